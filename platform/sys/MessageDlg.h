@@ -1,0 +1,30 @@
+#pragma once
+// The one message-dialog routine: a type and a set of buttons, the answer is the modal result
+// (mrOk 1, mrYes 6, mrNo 7). The widget layer installs the real dialog; tests install a hook that
+// answers without showing a window. With neither (headless, no application), the text goes to
+// standard error and the default answer (OK, or Yes for a confirmation) is returned.
+#include <QString>
+#include <functional>
+
+namespace kv {
+
+enum class MsgType { Warning, Error, Information, Confirmation };
+enum MsgButtons { mbOK = 1, mbYesNo = 2, mbOKCancel = 4 };
+enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+
+struct MessageRequest {
+    QString text;
+    MsgType type;
+    int buttons;
+};
+
+using MessageHandler = std::function<int(const MessageRequest&)>;
+
+int MessageDlg(const QString& text, MsgType type, int buttons = mbOK);
+
+// The widget layer's dialog (set once by the GUI library).
+void setMessageDialogImpl(MessageHandler impl);
+// A test hook that takes precedence over the dialog; returns the previous hook. Pass {} to remove.
+MessageHandler setMessageDlgHook(MessageHandler hook);
+
+} // namespace kv
