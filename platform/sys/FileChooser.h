@@ -1,0 +1,27 @@
+#pragma once
+// Save and open file choosers behind a hook, so the data layer can ask for a file without
+// widget headers and tests can answer without a window. The widget layer installs the real
+// dialogs; with nothing installed the chooser answers "cancelled" (an empty path).
+#include <QString>
+#include <functional>
+
+namespace kv {
+
+struct FileChooserRequest {
+    bool save = true;         // save dialog (true) or open dialog (false)
+    QString title;
+    QString folder;           // initial folder
+    QString fileName;         // proposed name
+    QString filterDescription;
+    QString filterMask;       // e.g. "*.xls"; empty: all files
+};
+
+using FileChooser = std::function<QString(const FileChooserRequest&)>;
+
+// Answers the chosen path, or an empty text when the user cancelled.
+QString chooseFile(const FileChooserRequest& request);
+void setFileChooserImpl(FileChooser impl);
+// Test hook; takes precedence over the dialog. Returns the previous hook.
+FileChooser setFileChooserHook(FileChooser hook);
+
+} // namespace kv
