@@ -1,0 +1,28 @@
+#pragma once
+// Zip archives: listing, extraction into a folder, creation from files.
+//
+// Extraction is all or nothing as far as the archive's names go: before anything is written, every
+// member name is checked, and an archive with a member that has an absolute path, a drive letter
+// or a ".." component is refused as a whole. Members overwrite existing files of the same name
+// and subfolders are created as needed; each file is written to a temporary name beside its
+// destination and renamed into place only when it is complete and its checksum matched.
+#include <QString>
+#include <QStringList>
+
+namespace kv::zip {
+
+// The member names of the archive in their stored order (folders end with "/"). Empty with an
+// error text when the archive cannot be opened.
+QStringList list(const QString& archive, QString* error = nullptr);
+
+// Extracts every member into the folder (created when missing). False with a clear error text on
+// a hostile member name, an archive that cannot be read, or a file that cannot be written.
+bool extractAll(const QString& archive, const QString& folder, QString* error = nullptr);
+
+// Creates (or replaces) the archive holding the given files, each stored by its file name only.
+bool create(const QString& archive, const QStringList& files, QString* error = nullptr);
+
+// True when a member name could escape the target folder: absolute, drive letter, ".." component.
+bool isUnsafeMemberName(const QString& name);
+
+} // namespace kv::zip
