@@ -1,0 +1,101 @@
+#pragma once
+// The parameter-array writer: one DML statement with named parameters (":NAME") executed for
+// many rows inside one transaction.
+//
+// Rows are sent in blocks through EXECUTE BLOCK (each row's values are parameters of the block,
+// up to blockSize() rows per statement, fewer when the rows are wide, as a statement's input
+// message is limited to 64 KB). A block that fails is undone by the server as a whole and is
+// sent again row by row: a failing row is then skipped and counted (skipFailedRows(), the
+// default) or stops the writer. The statement text is kept as given for the row-by-row path.
+//
+//     BatchWriter w(db, "UPDATE OR INSERT INTO T (A, B) VALUES (:A, :B) MATCHING (A)");
+//     w.setTypesFromTable("T");          // or setParamType("A", "VARCHAR(10)") ...
+//     w.begin();
+//     for (...) w.addRow({a, b});        // values in the order of paramNames()
+//     bool ok = w.finish();              // flush and commit
+//     w.written(); w.failed();
+//
+// Parameter types: given with setParamType() or setTypesFromTable() (columns of that name);
+// a parameter without a type takes one from the values of each block (text as VARCHAR of a
+// rounded-up length, integers BIGINT, numbers DOUBLE PRECISION, dates DATE, ...).
+#include "platform/data/SqlDatabase.h"
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QSqlQuery;
+
+namespace kv {
+
+class BatchWriter {
+public:
+    BatchWriter(SqlDatabase& db, const QString& sql);
+    ~BatchWriter(); // an unfinished writer rolls back the transaction it started
+    BatchWriter(const BatchWriter&) = delete;
+    BatchWriter& operator=(const BatchWriter&) = delete;
+
+    // Parameter names in order of first appearance in the statement (upper case, no colon).
+    const QStringList& paramNames() const { return names_; }
+
+    void setParamType(const QString& name, const QString& sqlType);
+    // Types of the parameters named like columns of `table` (read from the database).
+    bool setTypesFromTable(const QString& table);
+    void setBlockSize(int rows) { blockSize_ = rows < 1 ? 1 : rows; }
+    int blockSize() const { return blockSize_; }
+    void setSkipFailedRows(bool skip) { skip_ = skip; }
+    // Off: every row is sent on its own (for comparison and for statements that EXECUTE BLOCK
+    // cannot hold).
+    void setUseBlocks(bool on) { useBlocks_ = on; }
+
+    // Starts a transaction unless the connection is already in one (then the caller commits).
+    bool begin();
+    // Queues one row (values in the order of paramNames()); sends a block when it is full.
+    // False once the writer has stopped on an error.
+    bool addRow(const QVariantList& values);
+    bool flush();
+    // Flushes and commits the transaction begin() started. False on any stopping error or a
+    // failed commit (then everything of this transaction is rolled back).
+    bool finish();
+    void abort(); // rolls back the transaction begin() started
+
+    qint64 written() const { return written_; }
+    qint64 failed() const { return failed_; }
+    QString lastError() const { return lastError_; }
+    // The first failing rows' errors (at most 20), for reports.
+    const QStringList& rowErrors() const { return rowErrors_; }
+
+private:
+    struct Param {
+        QString type;   // SQL type text of the block parameter
+        int bytes = 0;  // its size in the input message
+    };
+    bool sendBlock(int from, int count);
+    bool sendRows(int from, int count);
+    QString typeFor(int param, int from, int count, int* bytes) const;
+    QString blockText(int count, const QStringList& types) const;
+    int rowsPerBlock() const;
+
+    SqlDatabase& db_;
+    QString sql_;        // as given
+    QString body_;       // the statement with ":NAME" turned into block variables
+    QStringList names_;
+    QHash<QString, Param> types_;
+    std::vector<QVariantList> rows_;
+    std::map<QString, std::unique_ptr<QSqlQuery>> prepared_;
+    std::unique_ptr<QSqlQuery> single_;
+    int blockSize_ = 50;
+    bool skip_ = true;
+    bool useBlocks_ = true;
+    bool ownTransaction_ = false;
+    bool stopped_ = false;
+    qint64 written_ = 0;
+    qint64 failed_ = 0;
+    QString lastError_;
+    QStringList rowErrors_;
+};
+
+} // namespace kv

@@ -1,0 +1,164 @@
+#include "platform/data/SqlDatabase.h"
+#include "platform/data/SqlQuery.h"
+#include <QSqlError>
+#include <QSqlQuery>
+#include <atomic>
+
+namespace kv {
+
+QString sqlParam(const SqlParams& params, const QString& name, const QString& def) {
+    for (const auto& [k, v] : params)
+        if (k.compare(name, Qt::CaseInsensitive) == 0) return v;
+    return def;
+}
+
+bool hasSqlParam(const SqlParams& params, const QString& name) {
+    for (const auto& kv : params)
+        if (kv.first.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+void setSqlParam(SqlParams& params, const QString& name, const QString& value) {
+    for (auto& kv : params)
+        if (kv.first.compare(name, Qt::CaseInsensitive) == 0) {
+            kv.second = value;
+            return;
+        }
+    params.emplace_back(name, value);
+}
+
+SqlParams sqlParamsFromLines(const QStringList& lines) {
+    SqlParams out;
+    for (const QString& l : lines) {
+        const qsizetype eq = l.indexOf(u'=');
+        if (eq <= 0) continue;
+        out.emplace_back(l.left(eq).trimmed(), l.mid(eq + 1));
+    }
+    return out;
+}
+
+namespace {
+std::atomic<int> g_next{0};
+}
+
+SqlDatabase::SqlDatabase() : name_(QStringLiteral("kv_fb_%1").arg(++g_next)) {}
+
+SqlDatabase::~SqlDatabase() {
+    close();
+    if (QSqlDatabase::contains(name_)) QSqlDatabase::removeDatabase(name_);
+}
+
+QSqlDatabase SqlDatabase::qt() const {
+    return QSqlDatabase::database(name_, false);
+}
+
+bool SqlDatabase::open(const SqlParams& params) {
+    close();
+    params_ = params;
+    lastError_.clear();
+    embedded_ = isEmbedded(params);
+    QSqlDatabase db = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
+                                                    : QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name_);
+    if (!db.isValid()) {
+        lastError_ = QStringLiteral("Firebird driver (QIBASE) not available");
+        return false;
+    }
+    const QString path = sqlParam(params, QStringLiteral("Database"));
+    if (path.isEmpty()) {
+        lastError_ = QStringLiteral("No database named in the connection parameters");
+        return false;
+    }
+    db.setDatabaseName(path);
+    db.setUserName(sqlParam(params, QStringLiteral("User_Name"), QStringLiteral("SYSDBA")));
+    db.setPassword(sqlParam(params, QStringLiteral("Password")));
+    db.setHostName(QString());
+    db.setPort(-1);
+    if (!embedded_) {
+        QString server = sqlParam(params, QStringLiteral("Server")).trimmed();
+        if (server.isEmpty()) server = QStringLiteral("localhost");
+        int port = -1;
+        const qsizetype slash = server.indexOf(u'/');
+        if (slash > 0) {
+            port = server.mid(slash + 1).toInt();
+            server = server.left(slash);
+        }
+        const QString p = sqlParam(params, QStringLiteral("Port")).trimmed();
+        if (!p.isEmpty()) port = p.toInt();
+        db.setHostName(server);
+        if (port > 0) db.setPort(port);
+    }
+    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    if (!db.open()) {
+        lastError_ = sqlErrorText(db.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool SqlDatabase::openFile(const QString& path, const QString& user, const QString& password) {
+    return open({{QStringLiteral("Database"), path}, {QStringLiteral("User_Name"), user},
+                 {QStringLiteral("Password"), password}});
+}
+
+bool SqlDatabase::isOpen() const {
+    return QSqlDatabase::contains(name_) && qt().isOpen();
+}
+
+void SqlDatabase::close() {
+    if (!QSqlDatabase::contains(name_)) return;
+    QSqlDatabase db = qt();
+    if (db.isOpen()) {
+        if (inTransaction_) db.rollback();
+        db.close();
+    }
+    inTransaction_ = false;
+}
+
+bool SqlDatabase::exec(const QString& sql) {
+    if (!isOpen()) {
+        lastError_ = QStringLiteral("Database not open");
+        return false;
+    }
+    QSqlQuery q(qt());
+    if (!q.exec(sql)) { // exec(QString) sends the text as written
+        lastError_ = sqlErrorText(q.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool SqlDatabase::transaction() {
+    if (inTransaction_) return true;
+    QSqlDatabase db = qt();
+    if (!db.isOpen() || !db.transaction()) {
+        lastError_ = db.isOpen() ? sqlErrorText(db.lastError()) : QStringLiteral("Database not open");
+        return false;
+    }
+    inTransaction_ = true;
+    return true;
+}
+
+bool SqlDatabase::commit() {
+    if (!inTransaction_) return true;
+    QSqlDatabase db = qt();
+    inTransaction_ = false;
+    if (!db.commit()) {
+        lastError_ = sqlErrorText(db.lastError());
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool SqlDatabase::rollback() {
+    if (!inTransaction_) return true;
+    inTransaction_ = false;
+    QSqlDatabase db = qt();
+    if (!db.rollback()) {
+        lastError_ = sqlErrorText(db.lastError());
+        return false;
+    }
+    return true;
+}
+
+} // namespace kv

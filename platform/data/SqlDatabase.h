@@ -1,0 +1,79 @@
+#pragma once
+// One Firebird connection through Qt SQL's QIBASE driver (one named QSqlDatabase per object).
+//
+// Opened from an ordered list of name=value parameters, the same names the settings file
+// CFGDB.txt uses ("Database", "User_Name", "Password", "Protocol", "Server", "Port",
+// "InstanceName", "DriverID", ...; names compared without regard to case, unknown ones kept
+// but unused):
+//  - without a "Protocol" parameter the connection is embedded: "Database" is a file path and no
+//    host is given, so the Firebird client library runs the engine inside this process;
+//  - with a "Protocol" parameter (any value) it is client/server: the database is reached on
+//    "Server" (default "localhost"; "host/port" and a separate "Port" are understood).
+// The connection speaks UTF-8 to the server whatever the database's own character set.
+//
+// DDL and PSQL go through exec(): the text reaches the server as written (Qt's prepare() would
+// rewrite ":names" inside PSQL bodies). Values in statements are bound through kv::SqlQuery.
+// Several SqlDatabase objects may attach to the same file; each has its own transaction.
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+namespace kv {
+
+using SqlParams = std::vector<std::pair<QString, QString>>;
+
+// Value of a parameter (names without regard to case); `def` when missing.
+QString sqlParam(const SqlParams& params, const QString& name, const QString& def = QString());
+bool hasSqlParam(const SqlParams& params, const QString& name);
+// Sets a parameter, replacing it when present and appending it otherwise.
+void setSqlParam(SqlParams& params, const QString& name, const QString& value);
+// Turns "name=value" lines into parameters (lines without "=" are skipped).
+SqlParams sqlParamsFromLines(const QStringList& lines);
+
+class SqlDatabase {
+public:
+    SqlDatabase();  // a connection of its own with a unique name
+    ~SqlDatabase(); // closes and removes the connection
+    SqlDatabase(const SqlDatabase&) = delete;
+    SqlDatabase& operator=(const SqlDatabase&) = delete;
+
+    // Closes any open connection and opens one from the parameters. False with lastError().
+    bool open(const SqlParams& params);
+    // Embedded shortcut.
+    bool openFile(const QString& path, const QString& user = QStringLiteral("SYSDBA"),
+                  const QString& password = QString());
+    bool isOpen() const;
+    void close();
+    // Parameters of the last open().
+    const SqlParams& params() const { return params_; }
+    // True when the last open() (or the parameters given) chose the embedded engine.
+    bool embedded() const { return embedded_; }
+    static bool isEmbedded(const SqlParams& params) { return !hasSqlParam(params, QStringLiteral("Protocol")); }
+
+    // Runs one statement without rows and without bound values (DDL, PSQL, EXECUTE BLOCK).
+    // Inside an open transaction() it runs there; otherwise it is committed on its own.
+    bool exec(const QString& sql);
+
+    // An explicit transaction: every query on this connection runs in it until commit/rollback.
+    bool transaction();
+    bool commit();   // false (and the transaction rolled back) when the commit fails
+    bool rollback();
+    bool inTransaction() const { return inTransaction_; }
+
+    QString lastError() const { return lastError_; }
+    void setLastError(const QString& text) { lastError_ = text; }
+
+    QSqlDatabase qt() const;
+    QString connectionName() const { return name_; }
+
+private:
+    QString name_;
+    SqlParams params_;
+    bool embedded_ = true;
+    bool inTransaction_ = false;
+    QString lastError_;
+};
+
+} // namespace kv

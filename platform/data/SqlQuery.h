@@ -1,0 +1,82 @@
+#pragma once
+// A query on a kv::SqlDatabase that is also a kv::DataSet.
+//
+// The SQL text names its values ":NAME"; they are always bound with bindValue() (never spliced
+// into the text). open() runs a statement with rows: rows are fetched on demand as the cursor
+// moves forward (first() after the cursor moved runs the statement again); recordCount() counts
+// the rows by reading the result once more without keeping them. exec() runs a statement
+// without rows. Field definitions are taken from the result: sizes of text fields in characters,
+// NUMERIC/DECIMAL with a scale as Money, BIGINT as LargeInt, DATE as Date, TIMESTAMP as DateTime,
+// text blobs as Memo, other blobs as Blob.
+//
+// Without an explicit transaction of its connection every statement commits on its own;
+// inside SqlDatabase::transaction() it runs in that transaction.
+#include "platform/data/DataSet.h"
+#include "platform/data/SqlDatabase.h"
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+namespace kv {
+
+class SqlQuery : public DataSet {
+public:
+    explicit SqlQuery(SqlDatabase& db, const QString& sql = QString());
+    ~SqlQuery() override;
+
+    void setSql(const QString& sql); // closes the query and clears the bound values
+    const QString& sql() const { return sql_; }
+    SqlDatabase& database() const { return *db_; }
+
+    // Binds a value to ":name" (the colon may be left out). A null QVariant binds NULL.
+    void bindValue(const QString& name, const QVariant& value);
+    QVariant boundValue(const QString& name) const;
+    void clearBindings();
+
+    bool open();  // a statement with rows
+    bool exec();  // a statement without rows (INSERT, UPDATE, DELETE, ...)
+    void close();
+    // Rows changed by the last exec() (-1 when unknown).
+    int rowsAffected() const { return rowsAffected_; }
+    QString lastError() const { return lastError_; }
+
+    int tag = 0;
+
+    // DataSet
+    int fieldCount() const override { return static_cast<int>(fields_.size()); }
+    const FieldDef& field(int index) const override { return fields_.at(static_cast<size_t>(index)); }
+    bool isOpen() const override { return open_; }
+    bool first() override;
+    bool next() override;
+    bool eof() const override { return eof_; }
+    bool isEmpty() override;
+    int recordCount() override;
+    QVariant value(int index) const override;
+    using DataSet::value;
+    // Number of the current row from 0 (-1 without one).
+    int recNo() const { return eof_ ? -1 : pos_; }
+
+private:
+    bool run(QSqlQuery& q, bool forward);
+    void takeFields(const QSqlQuery& q);
+    static QVariant normalise(const QVariant& v, FieldType t);
+
+    SqlDatabase* db_;
+    QString sql_;
+    std::vector<std::pair<QString, QVariant>> binds_;
+    std::unique_ptr<QSqlQuery> q_;
+    std::vector<FieldDef> fields_;
+    bool open_ = false;
+    bool eof_ = true;
+    int pos_ = -1;
+    int count_ = -1; // known row count (after the cursor reached the end)
+    int rowsAffected_ = -1;
+    QString lastError_;
+};
+
+// Texts of a QSqlError as one line.
+QString sqlErrorText(const class QSqlError& e);
+
+} // namespace kv
