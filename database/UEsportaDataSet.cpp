@@ -1,0 +1,130 @@
+#include "database/UEsportaDataSet.h"
+
+#include "platform/data/MemTable.h"
+#include "platform/text/ItFormat.h"
+#include "platform/text/Win1252.h"
+
+#include <QSaveFile>
+#include <exception>
+
+namespace {
+
+enum class Genere { Testo, Decimale, Data, Intero, Memo };
+
+Genere genereDi(kv::FieldType t) {
+    switch (t) {
+    case kv::FieldType::Float:
+    case kv::FieldType::Money: return Genere::Decimale;
+    case kv::FieldType::Date:
+    case kv::FieldType::DateTime: return Genere::Data;
+    case kv::FieldType::Integer:
+    case kv::FieldType::LargeInt: return Genere::Intero;
+    case kv::FieldType::Memo:
+    case kv::FieldType::Blob: return Genere::Memo;
+    default: return Genere::Testo;
+    }
+}
+
+QString tagliaEPadDestra(const QString& s, int n) { return s.left(n).leftJustified(n, QLatin1Char(' ')); }
+
+QString testoData(const QVariant& v) {
+    QDate d;
+    if (v.typeId() == QMetaType::QDateTime) d = v.toDateTime().date();
+    else if (!v.isNull()) d = v.toDate();
+    // A missing date is written as the date value 0.
+    if (!d.isValid()) d = QDate(1899, 12, 30);
+    return kv::it::formatDate(d);
+}
+
+} // namespace
+
+const QStringList& CampiStandardListino() {
+    static const QStringList campi = {"SIGLA",        "CODICE",    "EAN",         "EANCONFEZIONE", "DESCRIZIONE",
+                                      "UM",           "NPEZZI",    "PRZPUBBLICO", "SCACC",         "PRZNETTOBASE",
+                                      "SCEACC",       "PRZNETTISSIMO", "RAEE",    "QTARAEE",       "PRODUTTORE",
+                                      "PESORAME",     "VALRAME",   "COD_FAMSCO",  "COD_FAMSTAT"};
+    return campi;
+}
+
+bool EsportaDataSet(kv::DataSet& ds, const QString& percorso, const QString& tipo, const QString& separatore,
+                    const QString& apice, bool soloCampiStandard) {
+    auto* mem = dynamic_cast<kv::MemTable*>(&ds);
+    qint64 segno = -1;
+    if (mem) {
+        segno = mem->bookmark();
+        mem->disableControls();
+    }
+    bool ok = false;
+    try {
+        const bool fisso = tipo == QLatin1String("TXT");
+        struct Campo { int indice; Genere genere; int dim; QString nome; };
+        std::vector<Campo> campi;
+        for (int i = 0; i < ds.fieldCount(); ++i) {
+            const kv::FieldDef& f = ds.field(i);
+            const QString nome = f.name.trimmed();
+            if (soloCampiStandard && !CampiStandardListino().contains(nome)) continue;
+            campi.push_back({i, genereDi(f.type), f.size, nome});
+        }
+        QSaveFile file(percorso);
+        if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("open");
+
+        QString riga;
+        for (const Campo& c : campi) {
+            if (fisso) {
+                switch (c.genere) {
+                case Genere::Testo: riga += tagliaEPadDestra(c.nome, c.dim); break;
+                case Genere::Decimale: riga += tagliaEPadDestra(c.nome, 20); break;
+                case Genere::Data: riga += tagliaEPadDestra(c.nome, 8); break;
+                case Genere::Intero:
+                case Genere::Memo: riga += tagliaEPadDestra(c.nome, 10); break;
+                }
+            } else if (c.genere == Genere::Testo) {
+                riga += apice + c.nome + apice + separatore;
+            } else {
+                riga += c.nome + separatore;
+            }
+        }
+        riga += QLatin1String("\r\n");
+        if (file.write(kv::toWin1252(riga)) < 0) throw std::runtime_error("write");
+
+        for (bool ancora = ds.first(); ancora && !ds.eof(); ancora = ds.next()) {
+            riga.clear();
+            for (const Campo& c : campi) {
+                const QVariant v = ds.value(c.indice);
+                switch (c.genere) {
+                case Genere::Testo: {
+                    const QString t = v.isNull() ? QString() : v.toString().trimmed();
+                    riga += fisso ? t.leftJustified(c.dim, QLatin1Char(' ')) : apice + t + apice + separatore;
+                    break;
+                }
+                case Genere::Decimale: {
+                    const QString t = kv::it::formatNumber(v.isNull() ? 0.0 : v.toDouble(), 5);
+                    riga += fisso ? t.rightJustified(20, QLatin1Char(' ')) : t + separatore;
+                    break;
+                }
+                case Genere::Data: {
+                    const QString t = testoData(v);
+                    riga += fisso ? t : t + separatore;
+                    break;
+                }
+                case Genere::Intero: {
+                    const QString t = v.isNull() ? QString() : QString::number(v.toLongLong());
+                    riga += fisso ? t.rightJustified(10, QLatin1Char(' ')) : t + separatore;
+                    break;
+                }
+                case Genere::Memo: riga += fisso ? QStringLiteral(" ") : apice + apice + separatore; break;
+                }
+            }
+            riga += QLatin1String("\r\n");
+            if (file.write(kv::toWin1252(riga)) < 0) throw std::runtime_error("write");
+        }
+        ok = file.commit();
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (mem) {
+        if (segno >= 0 && mem->bookmarkValid(segno)) mem->gotoBookmark(segno);
+        mem->enableControls();
+    }
+    return ok;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The discount-sheet exchange text through which the host copies sheets in and out: rows
+// closed by "|" (the last one too), each of 26 fields followed by ";"; percentages written as
+// integers, the value times 100.
+//
+//   BASE;LISTINI_METEL;QZX;;;;1000;500;0;0;0;1450;N;0;0;0;0;0;0;N;2000;0;0;0;0;2000;|
+#include <QString>
+#include <QVariant>
+#include <array>
+#include <vector>
+
+// One row of SCHEDESCONTO as the exchange text carries it.
+struct RigaTestoScheda {
+    QString idScheda, listino, sigla, famsco, famstat, articolo;
+    std::array<double, 6> sc{};   // SC1..SC5, SCACC
+    QString substBase;
+    std::array<double, 6> sce{};  // SCE1..SCE5, SCEACC
+    QString substExtra;
+    std::array<double, 6> ric{};  // RIC1..RIC5, RICACC
+
+    // The 26 column values in the order of the exchange text and of the writer's statement.
+    QVariantList valori() const;
+    bool operator==(const RigaTestoScheda&) const = default;
+};
+
+// Column names of SCHEDESCONTO in the order of the 26 fields.
+const std::array<const char*, 26>& ColonneTestoScheda();
+
+// A percentage as the text carries it: times 100, rounded to the nearest integer with an
+// exact half going to the even one (12.5 % -> "1250", 0.125 % -> "12").
+QString PercentualeInTesto(double percentuale);
+// A number field read back: a plain integer (optional sign, digits) divided by 100; anything
+// else is 0.
+double PercentualeDaTesto(const QString& campo);
+
+// A text value as written: trimmed; ";" and "|", which the format cannot carry, become ",".
+QString TestoPerCampo(const QString& valore);
+
+QString ScriviRigaTestoScheda(const RigaTestoScheda& r);
+// Reads every row of the text. Fields are trimmed and cut to their column widths; fields after
+// the 26th are ignored; a row with fewer fields gives the missing ones empty values; a row
+// that is empty after trimming is skipped.
+std::vector<RigaTestoScheda> LeggiTestoSchedaSconti(const QString& testo);
