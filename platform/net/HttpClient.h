@@ -1,0 +1,78 @@
+#pragma once
+// The one HTTP client of the system (libcurl): GET into a file, HEAD, the final status code.
+//
+// - Only http and https are spoken, also when a redirect points elsewhere; redirects are followed
+//   up to a limit.
+// - A GET writes the body to a temporary file beside the destination and renames it into place
+//   only when the transfer completed and the final status is below 300; otherwise nothing is
+//   left behind and an existing destination is not touched.
+// - Connect timeout and stall timeout (no byte received for that long) are settable.
+// - The transfer runs on the calling thread; while it runs, user-interface events are pumped
+//   (kv::pumpEvents) so windows repaint and a cancel button can be clicked. Because of that, one
+//   request at a time: a request started while another runs is refused at once.
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+namespace kv {
+
+struct HttpOptions {
+    int connectTimeoutMs = 20000;
+    // The transfer fails when no byte arrives for this long (also while waiting for the answer).
+    int stallTimeoutMs = 60000;
+    // Whole transfer limit; 0 for none.
+    int totalTimeoutMs = 0;
+    int maxRedirects = 10;
+    bool followRedirects = true;
+    QByteArray userAgent = "Kelvara/4.0";
+    // Pump user-interface events while the transfer runs.
+    bool pumpEvents = true;
+};
+
+struct HttpResult {
+    long status = 0;      // final HTTP status; 0 when no answer came
+    bool completed = false; // the transfer ended without a transport error
+    bool saved = false;   // GET: the destination now holds the body
+    bool refused = false; // another request was running
+    bool cancelled = false;
+    qint64 bytes = 0;     // body bytes received of the final answer
+    QString error;        // empty on success
+    QString finalUrl;
+};
+
+class HttpClient {
+public:
+    explicit HttpClient(HttpOptions options = {});
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    HttpOptions& options() { return options_; }
+
+    // Called once the head of the final answer arrived (status below 300), with the announced
+    // length (-1 when unknown); then after each piece of body with the bytes so far and the
+    // announced length; then once at the end of a completed transfer.
+    std::function<void(qint64 expected)> onBegin;
+    std::function<void(qint64 soFar, qint64 expected)> onProgress;
+    std::function<void()> onEnd;
+
+    HttpResult get(const QString& url, const QString& destFile);
+    HttpResult head(const QString& url);
+
+    // Asks the running transfer of this client to stop (from a callback or a pumped event).
+    void cancel() { cancel_ = true; }
+
+    // True while any request of any client runs.
+    static bool busy();
+
+private:
+    struct Transfer;
+    HttpResult perform(const QString& url, const QString* destFile, bool headOnly);
+
+    HttpOptions options_;
+    std::atomic<bool> cancel_{false};
+};
+
+} // namespace kv
