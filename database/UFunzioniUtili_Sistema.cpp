@@ -1,0 +1,225 @@
+#include "database/UFunzioniUtili_Sistema.h"
+
+#include "platform/net/Zip.h"
+#include "platform/sys/FileChooser.h"
+#include "platform/sys/Notifier.h"
+#include "platform/sys/Processes.h"
+#include "platform/sys/VersionInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkInterface>
+#include <QSet>
+#include <QStandardPaths>
+
+namespace {
+
+// Every occurrence of oldText, left to right; inserted text is not searched again.
+void replaceAll(QString& text, const QString& oldText, const QString& newText) {
+    if (oldText.isEmpty()) return;
+    text.replace(oldText, newText, Qt::CaseSensitive);
+}
+
+// Trimmed text keeping only the characters that occur in `allowed`, in their order.
+QString keepOnly(const QString& text, const QString& allowed) {
+    QString out;
+    for (QChar c : text.trimmed())
+        if (allowed.contains(c)) out += c;
+    return out;
+}
+
+QString location(QStandardPaths::StandardLocation loc) { return QStandardPaths::writableLocation(loc); }
+
+std::function<bool()>& internetProbe() {
+    static std::function<bool()> probe;
+    return probe;
+}
+
+bool realInternetState() {
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& nif : interfaces) {
+        const auto flags = nif.flags();
+        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning)) continue;
+        if (flags & QNetworkInterface::IsLoopBack) continue;
+        for (const QNetworkAddressEntry& entry : nif.addressEntries()) {
+            const QHostAddress ip = entry.ip();
+            if (!ip.isNull() && !ip.isLoopback() && !ip.isLinkLocal()) return true;
+        }
+    }
+    return false;
+}
+
+QString desktopFolder() {
+    const QString d = CartellaSpeciale(CSIDL_DESKTOPDIRECTORY);
+    return d.isEmpty() ? QDir::homePath() : d;
+}
+
+} // namespace
+
+bool ScompattaZip(const QString& zipFile, const QString& folder, QString* error) {
+    return kv::zip::extractAll(zipFile, folder, error);
+}
+
+QString VersioneFile(const QString& path, bool* ok) {
+    kv::VersionInfo info;
+    const bool found = kv::readVersionInfo(path, info);
+    if (ok) *ok = found;
+    return found ? info.fileVersion() : QString();
+}
+
+bool CancellaCartella(const QString& path) {
+    if (path.trimmed().isEmpty()) return false;
+    const QFileInfo fi(path);
+    if (fi.isSymLink() || !fi.isDir()) return false;
+    const QString target = QDir::cleanPath(fi.canonicalFilePath());
+    if (target.isEmpty() || target == QLatin1String("/")) return false;
+    // Top-level folders (/usr, /home, /tmp ...) are never deleted.
+    if (target.count(u'/') < 2) return false;
+
+    const QString home = QDir::cleanPath(QFileInfo(QDir::homePath()).canonicalFilePath());
+    if (!home.isEmpty() && (target == home || home.startsWith(target + u'/'))) return false;
+
+    QSet<QString> special;
+    auto add = [&](const QString& p) {
+        if (p.isEmpty()) return;
+        const QFileInfo si(p);
+        special.insert(QDir::cleanPath(si.exists() ? si.canonicalFilePath() : si.absoluteFilePath()));
+    };
+    static const int csidls[] = {CSIDL_DESKTOP,        CSIDL_PROGRAMS,      CSIDL_PERSONAL,     CSIDL_FAVORITES,
+                                 CSIDL_STARTUP,        CSIDL_RECENT,        CSIDL_MYMUSIC,      CSIDL_MYVIDEO,
+                                 CSIDL_DESKTOPDIRECTORY, CSIDL_FONTS,       CSIDL_TEMPLATES,    CSIDL_APPDATA,
+                                 CSIDL_LOCAL_APPDATA,  CSIDL_INTERNET_CACHE, CSIDL_COMMON_APPDATA, CSIDL_WINDOWS,
+                                 CSIDL_SYSTEM,         CSIDL_PROGRAM_FILES, CSIDL_MYPICTURES,   CSIDL_PROFILE};
+    for (int id : csidls) add(CartellaSpeciale(id));
+    for (auto loc : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation, QStandardPaths::MusicLocation,
+                     QStandardPaths::MoviesLocation, QStandardPaths::PicturesLocation, QStandardPaths::DownloadLocation,
+                     QStandardPaths::TempLocation, QStandardPaths::GenericDataLocation,
+                     QStandardPaths::GenericConfigLocation, QStandardPaths::GenericCacheLocation,
+                     QStandardPaths::ConfigLocation, QStandardPaths::ApplicationsLocation,
+                     QStandardPaths::FontsLocation, QStandardPaths::PublicShareLocation,
+                     QStandardPaths::TemplatesLocation, QStandardPaths::RuntimeLocation})
+        add(location(loc));
+    add(QDir::tempPath());
+    if (special.contains(target)) return false;
+
+    return QDir(target).removeRecursively();
+}
+
+bool SoloCifre(const QString& text) {
+    for (QChar c : text)
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
+
+void SostituisciTesto(QString& text, const QString& oldText, const QString& newText) {
+    if (oldText == newText) return;
+    replaceAll(text, oldText, newText);
+}
+
+void ElencoFile(const QString& mask, QStringList& list) {
+    list.clear();
+    const QFileInfo fi(mask);
+    QString pattern = fi.fileName();
+    if (pattern.isEmpty()) return;
+    if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+    QDir dir(fi.path());
+    dir.setNameFilters({pattern});
+    dir.setFilter(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    dir.setSorting(QDir::Unsorted);
+    list = dir.entryList();
+}
+
+int InviaMessaggioFinestra(const QString& className, int offset, qint64 lParam) {
+    return kv::sendWindowMessage(className, kv::WM_USER + offset, 0, lParam);
+}
+
+int ContaProcessi(const QString& exeName) { return kv::countProcesses(exeName); }
+
+QString CartellaSpeciale(int csidl) {
+    using SP = QStandardPaths;
+    const QString home = QDir::homePath();
+    switch (csidl) {
+    case CSIDL_DESKTOP:
+    case CSIDL_DESKTOPDIRECTORY: return location(SP::DesktopLocation);
+    case CSIDL_PERSONAL: return location(SP::DocumentsLocation);
+    case CSIDL_MYMUSIC: return location(SP::MusicLocation);
+    case CSIDL_MYVIDEO: return location(SP::MoviesLocation);
+    case CSIDL_MYPICTURES: return location(SP::PicturesLocation);
+    case CSIDL_FONTS: return location(SP::FontsLocation);
+    case CSIDL_TEMPLATES: return location(SP::TemplatesLocation);
+    case CSIDL_PROFILE: return home;
+    case CSIDL_APPDATA:
+    case CSIDL_LOCAL_APPDATA: return location(SP::GenericDataLocation);
+    case CSIDL_INTERNET_CACHE: return location(SP::GenericCacheLocation);
+    case CSIDL_PROGRAMS: return location(SP::ApplicationsLocation);
+    case CSIDL_STARTUP: return location(SP::GenericConfigLocation) + QStringLiteral("/autostart");
+    case CSIDL_COMMON_APPDATA: return QStringLiteral("/usr/share");
+    case CSIDL_PROGRAM_FILES: return QStringLiteral("/opt");
+    case CSIDL_WINDOWS: return QStringLiteral("/usr");
+    case CSIDL_SYSTEM: return QStringLiteral("/usr/lib");
+    default: return {};
+    }
+}
+
+bool ConnessioneInternet() {
+    if (internetProbe()) return internetProbe()();
+    return realInternetState();
+}
+
+std::function<bool()> SetConnessioneInternetProbe(std::function<bool()> probe) {
+    std::function<bool()> old = std::move(internetProbe());
+    internetProbe() = std::move(probe);
+    return old;
+}
+
+bool ChiediFileDestinazione(const QString& nomeDefault, const QString& cartella, const QString& estensione,
+                            const QString& descrizioneFiltro, bool pulisciNome, bool cancellaEsistente,
+                            const QString& titolo, QString& fileScelto) {
+    fileScelto.clear();
+    QString nome = nomeDefault.isEmpty() ? QStringLiteral("NUOVO") : nomeDefault;
+    if (pulisciNome) nome = keepOnly(nome, QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_~"));
+    nome += estensione;
+
+    kv::FileChooserRequest req;
+    req.save = true;
+    req.folder = cartella.isEmpty() ? desktopFolder() : cartella;
+    req.fileName = nome;
+    req.title = titolo.isEmpty() ? QStringLiteral("Seleziona file di destinazione") : titolo;
+    if (!estensione.isEmpty()) {
+        req.filterDescription = descrizioneFiltro;
+        // An extension ".xls" filters the files "*.xls".
+        req.filterMask = estensione.startsWith(u'.') ? u'*' + estensione : estensione;
+    }
+    QString chosen = kv::chooseFile(req);
+    if (chosen.isEmpty()) return false;
+    if (!estensione.isEmpty() && QFileInfo(chosen).suffix().isEmpty()) {
+        if (chosen.endsWith(u'.') && estensione.startsWith(u'.')) chosen.chop(1);
+        if (!chosen.endsWith(u'.') && !estensione.startsWith(u'.')) chosen += u'.';
+        chosen += estensione;
+    }
+    if (cancellaEsistente && QFileInfo(chosen).isFile()) QFile::remove(chosen);
+    fileScelto = chosen;
+    return true;
+}
+
+bool ChiediFileOrigine(const QString& cartella, const QString& nomeDefault, const QString& titolo, bool mustExist,
+                       const QString& descrizioneFiltro, const QString& mascheraFiltro, QString& fileScelto) {
+    fileScelto.clear();
+    kv::FileChooserRequest req;
+    req.save = false;
+    req.folder = (!cartella.isEmpty() && QFileInfo(cartella).isDir()) ? cartella : desktopFolder();
+    if (!mascheraFiltro.isEmpty()) {
+        req.filterDescription = descrizioneFiltro;
+        req.filterMask = mascheraFiltro;
+    }
+    QString nome = nomeDefault;
+    nome.replace(u'\\', u'/');
+    req.fileName = QFileInfo(nome).fileName().trimmed();
+    req.title = titolo;
+    const QString chosen = kv::chooseFile(req);
+    if (chosen.isEmpty()) return false;
+    if (mustExist && !QFileInfo::exists(chosen)) return false;
+    fileScelto = chosen;
+    return true;
+}

@@ -1,0 +1,102 @@
+#include "platform/gui/TWGauge.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+namespace kv {
+namespace {
+
+// The form has no border icons; Escape must not close it behind the operation's back.
+class GaugeForm : public QDialog {
+public:
+    GaugeForm() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {}
+    void reject() override {}
+};
+
+constexpr int kClientWidth = 312;
+constexpr int kClientHeight = 58;
+
+} // namespace
+
+TWGauge::TWGauge(QObject* owner) : ProgressWindow(owner) {
+    form_ = new GaugeForm;
+    form_->setObjectName(QStringLiteral("TWGauge"));
+    form_->setWindowTitle(ProgressWindow::caption());
+    form_->setFixedSize(kClientWidth, kClientHeight);
+    form_->setModal(false);
+
+    gauge_ = new QProgressBar(form_);
+    gauge_->setObjectName(QStringLiteral("Gauge1"));
+    gauge_->setGeometry(6, 6, kClientWidth - 12, 20);
+    gauge_->setTextVisible(true);
+    gauge_->setFormat(QStringLiteral("%v"));
+    gauge_->setAlignment(Qt::AlignCenter);
+    gauge_->setRange(0, ProgressWindow::maximum());
+    gauge_->setValue(0);
+    gauge_->setStyleSheet(QStringLiteral(
+        "QProgressBar { border: 1px solid #6a8a6a; background: white; text-align: center; }"
+        "QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
+        " stop:0 rgb(0,160,0), stop:1 rgb(159,255,159)); }"));
+
+    cancel_ = new QPushButton(QStringLiteral("ANNULLA"), form_);
+    cancel_->setObjectName(QStringLiteral("BAnnulla"));
+    cancel_->setIcon(form_->style()->standardIcon(QStyle::SP_DialogCancelButton));
+    cancel_->setGeometry(kClientWidth - 106, kClientHeight - 28, 100, 24);
+    cancel_->setVisible(false);
+    QObject::connect(cancel_, &QPushButton::clicked, this, [this]() { requestCancel(); });
+
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect r = screen->availableGeometry();
+        form_->move(r.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+    }
+}
+
+TWGauge::~TWGauge() { delete form_; }
+
+void TWGauge::setCaption(const QString& caption) {
+    ProgressWindow::setCaption(caption);
+    form_->setWindowTitle(caption);
+}
+
+void TWGauge::setMaximum(int maximum) {
+    ProgressWindow::setMaximum(maximum);
+    gauge_->setMaximum(ProgressWindow::maximum());
+}
+
+void TWGauge::setPosition(int position) {
+    ProgressWindow::setPosition(position);
+    // Beyond the maximum the bar stays full.
+    gauge_->setValue(qBound(0, position, gauge_->maximum()));
+}
+
+void TWGauge::setCancelVisible(bool visible) {
+    ProgressWindow::setCancelVisible(visible);
+    if (form_->isVisible()) cancel_->setVisible(visible);
+}
+
+void TWGauge::moveBy(int dy) {
+    ProgressWindow::moveBy(dy);
+    form_->move(form_->x(), form_->y() + dy);
+}
+
+int TWGauge::height() const { return form_->height(); }
+
+void TWGauge::showWindow() {
+    setPosition(0);
+    cancel_->setVisible(cancelVisible());
+    form_->show();
+    form_->raise();
+}
+
+void TWGauge::closeWindow() {
+    gauge_->setValue(gauge_->maximum());
+    gauge_->repaint();
+    form_->hide();
+    ProgressWindow::closeWindow();
+}
+
+} // namespace kv

@@ -1,0 +1,104 @@
+#include "platform/sys/Notifier.h"
+
+#include <QDataStream>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+
+#include <unistd.h>
+
+namespace kv {
+namespace {
+constexpr int kFrameSize = 3 * 8;
+constexpr int kConnectTimeoutMs = 1000;
+} // namespace
+
+QString windowMessageSocketName(const QString& className) {
+    QString safe;
+    safe.reserve(className.size());
+    for (QChar c : className) {
+        const bool ok = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+                        (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
+        safe += ok ? c : QChar(u'_');
+    }
+    return QStringLiteral("kelvara-wm-%1-%2").arg(safe).arg(static_cast<qulonglong>(::getuid()));
+}
+
+WindowMessageListener::WindowMessageListener(const QString& className, QObject* parent)
+    : QObject(parent), className_(className) {}
+
+WindowMessageListener::~WindowMessageListener() {
+    if (server_) server_->close();
+}
+
+bool WindowMessageListener::isListening() const { return server_ && server_->isListening(); }
+
+bool WindowMessageListener::listen() {
+    if (isListening()) return true;
+    const QString name = windowMessageSocketName(className_);
+    if (!server_) {
+        server_ = new QLocalServer(this);
+        server_->setSocketOptions(QLocalServer::UserAccessOption);
+        connect(server_, &QLocalServer::newConnection, this, &WindowMessageListener::onNewConnection);
+    }
+    if (server_->listen(name)) return true;
+    if (server_->serverError() != QAbstractSocket::AddressInUseError) return false;
+    // The name is taken: by a live listener (then we step back) or by a stale socket file
+    // left by a program that ended without closing it (then it is removed).
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    if (probe.waitForConnected(200)) {
+        probe.abort();
+        return false;
+    }
+    QLocalServer::removeServer(name);
+    return server_->listen(name);
+}
+
+void WindowMessageListener::onNewConnection() {
+    while (QLocalSocket* sock = server_->nextPendingConnection()) {
+        connect(sock, &QLocalSocket::disconnected, sock, &QObject::deleteLater);
+        QPointer<QLocalSocket> guard(sock);
+        connect(sock, &QLocalSocket::readyRead, this, [this, guard]() {
+            if (!guard || guard->bytesAvailable() < kFrameSize) return;
+            QDataStream in(guard.data());
+            in.setByteOrder(QDataStream::LittleEndian);
+            WindowMessage m;
+            in >> m.message >> m.wParam >> m.lParam;
+            qint64 answer = 0;
+            if (handler_) answer = handler_(m);
+            emit messageReceived(m.message, m.wParam, m.lParam);
+            if (!guard) return;
+            QDataStream out(guard.data());
+            out.setByteOrder(QDataStream::LittleEndian);
+            out << answer;
+            guard->flush();
+        });
+    }
+}
+
+int sendWindowMessage(const QString& className, qint64 message, qint64 wParam, qint64 lParam,
+                      int timeoutMs, qint64* answer) {
+    QLocalSocket sock;
+    sock.connectToServer(windowMessageSocketName(className));
+    if (!sock.waitForConnected(qMin(timeoutMs, kConnectTimeoutMs))) return 1;
+    {
+        QDataStream out(&sock);
+        out.setByteOrder(QDataStream::LittleEndian);
+        out << message << wParam << lParam;
+    }
+    if (!sock.waitForBytesWritten(timeoutMs)) return sock.bytesToWrite() > 0 ? 1 : 0;
+    // Wait until the receiver's handler ran (it answers), at most timeoutMs.
+    while (sock.bytesAvailable() < 8 && sock.state() == QLocalSocket::ConnectedState) {
+        if (!sock.waitForReadyRead(timeoutMs)) break;
+    }
+    if (sock.bytesAvailable() >= 8 && answer) {
+        QDataStream in(&sock);
+        in.setByteOrder(QDataStream::LittleEndian);
+        in >> *answer;
+    }
+    sock.disconnectFromServer();
+    return 0;
+}
+
+} // namespace kv
