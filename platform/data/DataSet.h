@@ -34,9 +34,19 @@ struct FieldDef {
     QString displayFormat;         // e.g. "#,##0.00"
 
     static FieldDef str(const QString& n, int size, const QString& label = {}) {
-        return {n, FieldType::String, size, label};
+        FieldDef f;
+        f.name = n;
+        f.size = size;
+        f.label = label;
+        return f;
     }
-    static FieldDef of(const QString& n, FieldType t, const QString& label = {}) { return {n, t, 0, label}; }
+    static FieldDef of(const QString& n, FieldType t, const QString& label = {}) {
+        FieldDef f;
+        f.name = n;
+        f.type = t;
+        f.label = label;
+        return f;
+    }
 };
 
 bool isNumeric(FieldType t);
@@ -49,7 +59,7 @@ public:
     virtual int fieldCount() const = 0;
     virtual const FieldDef& field(int index) const = 0;
     // Index of a field by name, compared without regard to case; -1 when missing.
-    int fieldIndex(const QString& name) const;
+    virtual int fieldIndex(const QString& name) const;
     bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
     std::vector<FieldDef> fieldDefs() const;
 

@@ -47,6 +47,7 @@ public:
     // --- DataSet ---
     int fieldCount() const override;
     const FieldDef& field(int index) const override;
+    int fieldIndex(const QString& name) const override; // through a name index
     bool isOpen() const override;
     bool first() override;
     bool next() override;
@@ -88,6 +89,8 @@ public:
     int storedRowCount() const;
     QVariant storedValue(int storedRow, int field) const;
     qint64 storedBookmark(int storedRow) const;
+    // Stored index of a row that passes the filter; -1 when there is no such row.
+    int storedRowOf(int row) const;
     // Row index (among the rows that pass the filter) of a bookmark; -1 when hidden or gone.
     int rowOfBookmark(qint64 bookmark) const;
     // Value at a visible row without moving the cursor.
@@ -97,9 +100,16 @@ public:
     // Replaces every row at once without hooks (used by the SQL engine).
     void replaceRowsRaw(std::vector<QVariantList> rows);
     QVariantList rowValues(int row) const;
+    // Used by the SQL engine to write a statement's effect back, without hooks: rows named by
+    // bookmark take new values of their data fields, rows are removed, rows are appended.
+    // Calculated fields are recomputed and the filter evaluated again; one rowsReset.
+    void applyChangesRaw(const std::vector<std::pair<qint64, QVariantList>>& updated,
+                         const std::vector<qint64>& removed, const std::vector<QVariantList>& added);
 
     // --- filter: an SQL condition over the table's fields, evaluated by the SQL engine ---
-    void setFilter(const QString& condition); // empty removes it
+    // Empty removes it. A condition the SQL engine rejects throws std::runtime_error and leaves
+    // the previous filter in place.
+    void setFilter(const QString& condition);
     QString filter() const;
     bool filtered() const;
     void clearFilter();
@@ -109,6 +119,8 @@ public:
     void sortBy(const QStringList& fields);
 
     // --- views ---
+    // Nested. enableControls() of the outermost level sends structureChanged when the fields
+    // changed meanwhile, then one rowsReset.
     void disableControls();
     void enableControls();
     bool controlsDisabled() const;
