@@ -1,0 +1,56 @@
+#include "mainwindow/UMainListiniGeometria.h"
+
+#include <cmath>
+
+namespace kv::mainwin {
+
+QRect CalcolaPosiziona(const RichiestaPosizione& r, const Schermo& s) {
+    const int left = r.left == -1 ? 0 : r.left;
+    const int height = r.height == -1 ? 230 : r.height;
+    const int width = r.width == -1 ? s.workWidth : r.width;
+    const int top = r.top == -1 ? s.screenHeight - s.taskbarHeight - height : r.top;
+    return QRect(left, top, width, height);
+}
+
+RichiestaPosizione RichiestaPredefinita(const Schermo& s) {
+    RichiestaPosizione r;
+    // Banker's rounding of work height / 1.8.
+    r.height = static_cast<int>(std::nearbyint(s.workHeight / 1.8));
+    r.top = (s.workHeight - r.height) / 2;
+    r.left = 15;
+    r.width = s.workWidth - 30;
+    return r;
+}
+
+RichiestaPosizione RichiestaEdizioneGrossista(const Schermo& s, bool insideHostLibrary) {
+    if (insideHostLibrary) return {};
+    return {s.screenHeight / 2 - 300, 0, 600, s.screenWidth};
+}
+
+std::vector<QRect> DisponiBottoni(int toolbarWidth, int toolbarHeight, const std::vector<bool>& visibili) {
+    std::vector<QRect> out(visibili.size());
+    int n = 0;
+    for (bool v : visibili) n += v ? 1 : 0;
+    if (n == 0) return out;
+    const int w = (toolbarWidth - 4) / n;
+    int k = 0;
+    for (size_t i = 0; i < visibili.size(); ++i) {
+        if (!visibili[i]) continue;
+        out[i] = QRect(k * (w + 1) + 2, 0, w, toolbarHeight);
+        ++k;
+    }
+    return out;
+}
+
+int StileDaArgomento(const QString& text) {
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok, 10);
+    return ok ? v : 9;
+}
+
+bool EdizioneGrossista(const QString& progetto) {
+    return progetto == QLatin1String("BRENTI") || progetto == QLatin1String("KORMEL") ||
+           progetto == QLatin1String("DRAVO");
+}
+
+} // namespace kv::mainwin
