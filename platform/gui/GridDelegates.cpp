@@ -1,0 +1,100 @@
+#include "platform/gui/GridDelegates.h"
+
+#include "platform/gui/GridModel.h"
+#include "platform/gui/GridView.h"
+
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QPainter>
+#include <QSpinBox>
+
+namespace kv {
+
+GridDelegate::GridDelegate(GridView* view) : QStyledItemDelegate(view), view_(view) {}
+
+void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    view_->styleCell(*option, index);
+}
+
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const auto kind = GridColumnKind(index.data(GridModelBase::KindRole).toInt());
+    if (kind != GridColumnKind::CheckBox && kind != GridColumnKind::Colour && kind != GridColumnKind::Picture) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    opt.text.clear();
+    opt.features &= ~QStyleOptionViewItem::HasDecoration;
+    QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, opt.widget);
+    painter->save();
+    if (kind == GridColumnKind::CheckBox) {
+        const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, &opt, opt.widget);
+        const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, &opt, opt.widget);
+        QStyleOptionViewItem box(opt);
+        box.rect = QRect(opt.rect.center().x() - w / 2, opt.rect.center().y() - h / 2, w, h);
+        box.state &= ~(QStyle::State_On | QStyle::State_Off | QStyle::State_NoChange);
+        box.state |= index.data(GridModelBase::CheckedRole).toBool() ? QStyle::State_On : QStyle::State_Off;
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, opt.widget);
+    } else if (kind == GridColumnKind::Colour) {
+        const QColor c = index.data(GridModelBase::ColourRole).value<QColor>();
+        if (c.isValid()) {
+            const QRect r = opt.rect.adjusted(3, 2, -3, -2);
+            painter->fillRect(r, c);
+            painter->setPen(opt.palette.color(QPalette::Mid));
+            painter->drawRect(r.adjusted(0, 0, -1, -1));
+        }
+    } else {
+        const QPixmap pm = index.data(Qt::DecorationRole).value<QPixmap>();
+        if (!pm.isNull()) {
+            const QPixmap scaled = pm.scaled(opt.rect.size() - QSize(2, 2), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            const QPoint at(opt.rect.center().x() - scaled.width() / 2, opt.rect.center().y() - scaled.height() / 2);
+            painter->drawPixmap(at, scaled);
+        }
+    }
+    painter->restore();
+}
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const auto* model = qobject_cast<const GridModelBase*>(index.model());
+    const GridColumn* c = model ? model->column(index.column()) : nullptr;
+    if (c && c->kind() == GridColumnKind::SpinBox) {
+        if (c->spinDecimals() > 0) {
+            auto* e = new QDoubleSpinBox(parent);
+            e->setFrame(false);
+            e->setDecimals(c->spinDecimals());
+            e->setRange(c->spinMinimum(), c->spinMaximum());
+            return e;
+        }
+        auto* e = new QSpinBox(parent);
+        e->setFrame(false);
+        e->setRange(int(c->spinMinimum()), int(c->spinMaximum()));
+        return e;
+    }
+    return QStyledItemDelegate::createEditor(parent, option, index);
+}
+
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    const QVariant v = index.data(Qt::EditRole);
+    if (auto* d = qobject_cast<QDoubleSpinBox*>(editor)) return d->setValue(v.toDouble());
+    if (auto* s = qobject_cast<QSpinBox*>(editor)) return s->setValue(qRound(v.toDouble()));
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    if (auto* d = qobject_cast<QDoubleSpinBox*>(editor)) {
+        d->interpretText();
+        model->setData(index, d->value(), Qt::EditRole);
+        return;
+    }
+    if (auto* s = qobject_cast<QSpinBox*>(editor)) {
+        s->interpretText();
+        model->setData(index, s->value(), Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+} // namespace kv

@@ -1,0 +1,458 @@
+#include "platform/gui/GridView.h"
+
+#include "platform/gui/GridDelegates.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <climits>
+
+namespace kv {
+
+GridView::GridView(QWidget* parent) : QTableView(parent) {
+    header_ = new BandedHeader(this);
+    setHorizontalHeader(header_);
+    header_->setSectionsMovable(true);
+    header_->setHighlightSections(false);
+    header_->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header_->setStretchLastSection(false);
+    header_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header_, &QWidget::customContextMenuRequested, this, &GridView::headerMenu);
+    connect(header_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        header_->viewport()->update();
+        if (syncing_ || !model_ || header_->isSectionHidden(logical)) return;
+        GridColumn* c = model_->column(logical);
+        if (!c) return;
+        syncing_ = true;
+        c->setWidth(size);
+        syncing_ = false;
+        emit layoutEdited();
+    });
+    connect(header_, &QHeaderView::sectionMoved, this, [this](int, int, int) {
+        header_->viewport()->update();
+        if (syncing_ || !model_) return;
+        normaliseBands();
+        syncPositions();
+        emit layoutEdited();
+    });
+    connect(header_, &BandedHeader::bandsChanged, this, [this] {
+        applyAllColumns();
+        normaliseBands();
+        syncPositions();
+    });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, header_->viewport(), qOverload<>(&QWidget::update));
+
+    delegate_ = new GridDelegate(this);
+    setItemDelegate(delegate_);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setWordWrap(false);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (popup_) popup_->popup(viewport()->mapToGlobal(pos));
+    });
+    dragExecutor = [this](QMimeData* mime) {
+        auto* drag = new QDrag(this);
+        drag->setMimeData(mime);
+        drag->exec(Qt::CopyAction, Qt::CopyAction);
+    };
+}
+
+GridView::~GridView() {
+    for (auto& l : links_) disconnect(l);
+}
+
+void GridView::setGridModel(GridModelBase* model) {
+    for (auto& l : links_) disconnect(l);
+    links_.clear();
+    model_ = model;
+    QTableView::setModel(model);
+    if (!model) return;
+    links_.push_back(connect(model, &GridModelBase::columnChanged, this, [this](int logical, bool layout) {
+        if (!layout || syncing_) return;
+        applyColumn(logical);
+        normaliseBands();
+        syncPositions();
+        header_->viewport()->update();
+    }));
+    links_.push_back(connect(model, &GridModelBase::columnMoveRequested, this,
+                             [this](int logical, int pos) { moveColumn(model_->column(logical), pos); }));
+    links_.push_back(connect(model, &QAbstractItemModel::columnsInserted, this, [this](const QModelIndex&, int first, int last) {
+        for (int l = first; l <= last; ++l) applyColumn(l);
+        normaliseBands();
+        syncPositions();
+    }));
+    links_.push_back(connect(model, &QAbstractItemModel::columnsRemoved, this, [this] {
+        syncPositions();
+        header_->viewport()->update();
+    }));
+    // A model reset makes the header forget sizes, hidden sections and order: put them back.
+    links_.push_back(connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { syncPositions(); }));
+    links_.push_back(connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        applyAllColumns();
+        applyOrder();
+    }));
+    links_.push_back(connect(model, &GridModelBase::currentRowChanged, this, &GridView::followModelRow));
+    applyAllColumns();
+    applyOrder();
+    followModelRow(model->currentRow());
+}
+
+// ---------------------------------------------------------------- columns
+
+GridColumn* GridView::columnByFieldName(const QString& fieldName) const {
+    return model_ ? model_->columnByFieldName(fieldName) : nullptr;
+}
+
+GridColumn* GridView::createColumn(const QString& fieldName, const QString& caption) {
+    return model_ ? model_->createColumn(fieldName, caption) : nullptr;
+}
+
+void GridView::createAllColumns() {
+    if (model_) model_->createAllColumns();
+}
+
+void GridView::freeColumn(const QString& fieldName) {
+    if (model_) model_->freeColumn(fieldName);
+}
+
+void GridView::freeColumns() {
+    if (model_) model_->freeColumns();
+}
+
+std::vector<GridColumn*> GridView::columnsInOrder() const {
+    std::vector<GridColumn*> out;
+    if (!model_) return out;
+    for (int v = 0; v < header_->count(); ++v)
+        if (GridColumn* c = model_->column(header_->logicalIndex(v))) out.push_back(c);
+    return out;
+}
+
+QString GridView::fieldNameAt(const QModelIndex& index) const {
+    const GridColumn* c = model_ && index.isValid() ? model_->column(index.column()) : nullptr;
+    return c ? c->fieldName() : QString();
+}
+
+bool GridView::columnShown(const GridColumn* c) const {
+    if (!c || !c->visible()) return false;
+    const int b = c->band();
+    return b < 0 || b >= header_->bandCount() || header_->bandShown(b);
+}
+
+void GridView::applyColumn(int logical) {
+    GridColumn* c = model_ ? model_->column(logical) : nullptr;
+    if (!c || logical >= header_->count()) return;
+    const bool was = syncing_;
+    syncing_ = true;
+    if (columnShown(c)) {
+        header_->setSectionHidden(logical, false);
+        header_->resizeSection(logical, c->width());
+    } else {
+        header_->setSectionHidden(logical, true);
+    }
+    syncing_ = was;
+}
+
+void GridView::applyAllColumns() {
+    if (!model_) return;
+    for (int l = 0; l < model_->columnTotal(); ++l) applyColumn(l);
+}
+
+namespace {
+// Moves the header's sections into the order of `logicals` (one entry per section).
+void placeSections(QHeaderView* h, const std::vector<int>& logicals) {
+    for (int v = 0; v < int(logicals.size()); ++v) {
+        const int from = h->visualIndex(logicals[size_t(v)]);
+        if (from >= 0 && from != v) h->moveSection(from, v);
+    }
+}
+} // namespace
+
+void GridView::applyOrder() {
+    if (!model_) return;
+    std::vector<int> logicals;
+    for (int l = 0; l < model_->columnTotal() && l < header_->count(); ++l) logicals.push_back(l);
+    std::stable_sort(logicals.begin(), logicals.end(),
+                     [this](int a, int b) { return model_->column(a)->index() < model_->column(b)->index(); });
+    const bool was = syncing_;
+    syncing_ = true;
+    placeSections(header_, logicals);
+    syncing_ = was;
+    normaliseBands();
+    syncPositions();
+}
+
+void GridView::syncPositions() {
+    if (!model_) return;
+    for (int l = 0; l < model_->columnTotal() && l < header_->count(); ++l)
+        model_->column(l)->index_ = header_->visualIndex(l);
+}
+
+void GridView::normaliseBands() {
+    if (!model_ || header_->bandCount() == 0) return;
+    const std::vector<int> order = header_->bandOrder();
+    std::vector<int> rank(size_t(header_->bandCount()), INT_MAX);
+    for (size_t i = 0; i < order.size(); ++i) rank[size_t(order[i])] = int(i);
+    auto rankOf = [&](int logical) {
+        const int b = model_->column(logical)->band();
+        return b >= 0 && b < int(rank.size()) ? rank[size_t(b)] : INT_MAX;
+    };
+    std::vector<int> logicals;
+    for (int v = 0; v < header_->count(); ++v) {
+        const int l = header_->logicalIndex(v);
+        if (l < model_->columnTotal()) logicals.push_back(l);
+    }
+    std::vector<int> sorted = logicals;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return rankOf(a) < rankOf(b); });
+    if (sorted == logicals) return;
+    const bool was = syncing_;
+    syncing_ = true;
+    placeSections(header_, sorted);
+    syncing_ = was;
+    header_->viewport()->update();
+}
+
+void GridView::moveColumn(GridColumn* column, int position) {
+    if (!model_ || !column) return;
+    const int l = model_->columnOf(column);
+    if (l < 0 || l >= header_->count()) return;
+    position = std::clamp(position, 0, header_->count() - 1);
+    const bool was = syncing_;
+    syncing_ = true;
+    header_->moveSection(header_->visualIndex(l), position);
+    syncing_ = was;
+    normaliseBands();
+    syncPositions();
+}
+
+void GridView::scrollToBand(int band) {
+    const QRect r = header_->bandRect(band);
+    if (r.isEmpty()) return;
+    QScrollBar* sb = horizontalScrollBar();
+    if (r.right() >= viewport()->width()) sb->setValue(sb->value() + r.right() - viewport()->width() + 1);
+    else if (r.left() < 0) sb->setValue(sb->value() + r.left());
+}
+
+// ---------------------------------------------------------------- look
+
+void GridView::setBoldFocusedRow(bool on) {
+    boldFocused_ = on;
+    viewport()->update();
+}
+
+void GridView::setRowStyles(const QColor& evenBack, const QColor& evenText, const QColor& oddBack, const QColor& oddText) {
+    evenBack_ = evenBack;
+    evenText_ = evenText;
+    oddBack_ = oddBack;
+    oddText_ = oddText;
+    viewport()->update();
+}
+
+void GridView::setEmptyText(const QString& text) {
+    emptyText_ = text;
+    viewport()->update();
+}
+
+void GridView::setHeaderHeight(int h) { header_->setColumnRowHeight(h); }
+
+void GridView::setRowHeight(int h) { verticalHeader()->setDefaultSectionSize(std::max(1, h)); }
+
+void GridView::setRowIndicatorWidth(int w) {
+    if (w <= 0) return verticalHeader()->hide();
+    verticalHeader()->setFixedWidth(w);
+    verticalHeader()->show();
+}
+
+void GridView::styleCell(QStyleOptionViewItem& o, const QModelIndex& index) const {
+    const bool columnStyle = index.data(Qt::BackgroundRole).isValid();
+    if (!columnStyle) {
+        const bool even = index.row() % 2 == 0;
+        const QColor& back = even ? evenBack_ : oddBack_;
+        const QColor& text = even ? evenText_ : oddText_;
+        if (back.isValid()) o.backgroundBrush = back;
+        if (text.isValid()) o.palette.setColor(QPalette::Text, text);
+    }
+    o.state &= ~QStyle::State_HasFocus;
+    if (boldFocused_) {
+        // The focused row keeps its colours and is told apart by bold text.
+        o.state &= ~QStyle::State_Selected;
+        if (index.row() == currentIndex().row()) o.font.setBold(true);
+    }
+    if (customDrawCell) customDrawCell(index, o);
+}
+
+void GridView::paintEvent(QPaintEvent* e) {
+    QTableView::paintEvent(e);
+    if (emptyText_.isEmpty() || (model_ && model_->rowCount() > 0)) return;
+    QPainter p(viewport());
+    p.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    p.drawText(viewport()->rect().adjusted(4, 8, -4, -4), Qt::AlignHCenter | Qt::AlignTop, emptyText_);
+}
+
+// ---------------------------------------------------------------- current row
+
+void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (current.row() != previous.row()) {
+        viewport()->update();
+        if (model_ && !rowSync_ && current.isValid()) {
+            rowSync_ = true;
+            model_->setCurrentRow(current.row());
+            rowSync_ = false;
+        }
+    }
+}
+
+void GridView::followModelRow(int row) {
+    if (rowSync_ || !model_ || row < 0 || row >= model_->rowCount()) return;
+    if (currentIndex().isValid() && currentIndex().row() == row) return;
+    int col = currentIndex().isValid() ? currentIndex().column() : -1;
+    if (col < 0)
+        for (int v = 0; v < header_->count() && col < 0; ++v)
+            if (!header_->isSectionHidden(header_->logicalIndex(v))) col = header_->logicalIndex(v);
+    if (col < 0) return;
+    rowSync_ = true;
+    selectionModel()->setCurrentIndex(model_->index(row, col),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    rowSync_ = false;
+}
+
+// ---------------------------------------------------------------- mouse and keys
+
+bool GridView::isToggleCell(const QModelIndex& index) const {
+    const GridColumn* c = model_ && index.isValid() ? model_->column(index.column()) : nullptr;
+    return c && c->kind() == GridColumnKind::CheckBox;
+}
+
+void GridView::toggleCell(const QModelIndex& index) {
+    lastToggle_ = index;
+    emit toggleRequested(index);
+    const GridColumn* c = model_->column(index.column());
+    if (c && c->editable()) model_->toggleCheck(index);
+}
+
+void GridView::mousePressEvent(QMouseEvent* e) {
+    const QPoint pos = e->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    if (e->button() == Qt::LeftButton) {
+        pressPos_ = pos;
+        pressIndex_ = index;
+        dragArmed_ = index.isValid() && bool(dragText);
+    }
+    QTableView::mousePressEvent(e);
+}
+
+void GridView::mouseMoveEvent(QMouseEvent* e) {
+    if (dragArmed_ && (e->buttons() & Qt::LeftButton)) {
+        if ((e->position().toPoint() - pressPos_).manhattanLength() < QApplication::startDragDistance()) return;
+        dragArmed_ = false;
+        const QString text = pressIndex_.isValid() ? dragText(pressIndex_) : QString();
+        if (!text.isEmpty() && dragExecutor) {
+            auto* mime = new QMimeData;
+            mime->setText(text);
+            dragExecutor(mime);
+            return;
+        }
+    }
+    QTableView::mouseMoveEvent(e);
+}
+
+void GridView::mouseReleaseEvent(QMouseEvent* e) {
+    const QModelIndex index = indexAt(e->position().toPoint());
+    const bool secondOfDouble = inDoubleClick_;
+    inDoubleClick_ = false;
+    dragArmed_ = false;
+    QTableView::mouseReleaseEvent(e);
+    if (e->button() != Qt::LeftButton || secondOfDouble || !index.isValid() || index != pressIndex_) return;
+    emit cellClicked(index);
+    if (isToggleCell(index)) toggleCell(index);
+}
+
+void GridView::mouseDoubleClickEvent(QMouseEvent* e) {
+    inDoubleClick_ = true;
+    const QModelIndex index = indexAt(e->position().toPoint());
+    // The click that began the double-click has already toggled the cell.
+    const bool toggledByClick = index.isValid() && lastToggle_ == index;
+    QTableView::mouseDoubleClickEvent(e);
+    if (e->button() != Qt::LeftButton || !index.isValid()) return;
+    emit cellDoubleClicked(index);
+    if (isToggleCell(index) && !toggledByClick) toggleCell(index);
+}
+
+void GridView::keyPressEvent(QKeyEvent* e) {
+    if (keyHook && keyHook(e)) return;
+    if (e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier && isToggleCell(currentIndex())) {
+        toggleCell(currentIndex());
+        return;
+    }
+    QTableView::keyPressEvent(e);
+}
+
+// ---------------------------------------------------------------- menus
+
+QMenu* GridView::createColumnChooser(QWidget* parent) {
+    auto* menu = new QMenu(parent ? parent : this);
+    for (GridColumn* c : columnsInOrder()) {
+        if (!c->customizable()) continue;
+        const QString caption = c->caption().trimmed().isEmpty() ? c->fieldName() : c->caption();
+        QAction* a = menu->addAction(caption);
+        a->setCheckable(true);
+        a->setChecked(c->visible());
+        a->setData(c->fieldName());
+        const QString field = c->fieldName();
+        connect(a, &QAction::toggled, this, [this, field](bool on) {
+            if (GridColumn* col = columnByFieldName(field)) {
+                col->setVisible(on);
+                emit layoutEdited();
+            }
+        });
+    }
+    bool first = true;
+    for (int b : header_->bandOrder()) {
+        const GridBand& band = header_->band(b);
+        if (!band.customizable || band.caption.trimmed().isEmpty()) continue;
+        if (first) menu->addSeparator();
+        first = false;
+        QAction* a = menu->addAction(band.caption);
+        a->setCheckable(true);
+        a->setChecked(band.visible);
+        const QString caption = band.caption;
+        connect(a, &QAction::toggled, this, [this, caption](bool on) {
+            header_->setBandVisible(header_->bandByCaption(caption), on);
+            emit layoutEdited();
+        });
+    }
+    return menu;
+}
+
+void GridView::showColumnChooser(const QPoint& globalPos) {
+    QMenu* menu = createColumnChooser(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
+}
+
+void GridView::headerMenu(const QPoint& pos) {
+    QMenu* menu = createColumnChooser(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (headerMenuHook) headerMenuHook(menu, header_->logicalIndexAt(pos));
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->popup(header_->mapToGlobal(pos));
+}
+
+void GridView::setPopupMenu(QMenu* menu) { popup_ = menu; }
+
+} // namespace kv

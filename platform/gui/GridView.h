@@ -1,0 +1,129 @@
+#pragma once
+// The data grid: a table view over a grid model with columns found by field name, a banded
+// header (a plain header while it has no bands), the focused row drawn in bold, row colours,
+// check-box cells toggled once per click (a double-click does not toggle twice), a column
+// chooser, header menus, an empty-grid text and a drag of text that starts only once the mouse
+// has really moved past the drag distance.
+#include "platform/gui/BandedHeader.h"
+#include "platform/gui/GridModel.h"
+
+#include <QPersistentModelIndex>
+#include <QTableView>
+#include <functional>
+
+class QMenu;
+class QMimeData;
+
+namespace kv {
+
+class GridDelegate;
+
+class GridView : public QTableView {
+    Q_OBJECT
+public:
+    explicit GridView(QWidget* parent = nullptr);
+    ~GridView() override;
+
+    void setGridModel(GridModelBase* model);
+    GridModelBase* gridModel() const { return model_; }
+    BandedHeader* bandedHeader() const { return header_; }
+
+    // --- columns ---
+    GridColumn* columnByFieldName(const QString& fieldName) const;
+    GridColumn* createColumn(const QString& fieldName, const QString& caption = QString());
+    void createAllColumns();
+    void freeColumn(const QString& fieldName);
+    void freeColumns();
+    // Columns in display order (hidden ones included).
+    std::vector<GridColumn*> columnsInOrder() const;
+    // Moves a column to a display position (clamped).
+    void moveColumn(GridColumn* column, int position);
+    // Field name of the column of an index ("" when none).
+    QString fieldNameAt(const QModelIndex& index) const;
+    // Shown on screen: visible, and its band (if any) shown.
+    bool columnShown(const GridColumn* column) const;
+    // Makes a band's right edge come into view (a band just created, for example).
+    void scrollToBand(int band);
+
+    // --- look ---
+    void setBoldFocusedRow(bool on);
+    bool boldFocusedRow() const { return boldFocused_; }
+    // Colours of even rows (0, 2, ...) and odd rows; invalid colours leave the style's.
+    void setRowStyles(const QColor& evenBack, const QColor& evenText, const QColor& oddBack, const QColor& oddText);
+    void setEmptyText(const QString& text);
+    const QString& emptyText() const { return emptyText_; }
+    void setHeaderHeight(int h);
+    void setRowHeight(int h);
+    // Shows the row indicator column at a width (0 hides it).
+    void setRowIndicatorWidth(int w);
+    // The look the delegates give a cell: row colours, bold focused row, then customDrawCell.
+    void styleCell(QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // Last word on a cell's look (colours of the option's palette and background, font).
+    std::function<void(const QModelIndex&, QStyleOptionViewItem&)> customDrawCell;
+
+    // --- menus ---
+    // Menu of the columns (and bands) offered for customisation, with their visibility.
+    QMenu* createColumnChooser(QWidget* parent = nullptr);
+    void showColumnChooser(const QPoint& globalPos);
+    // Lets the owner add items to the header's menu (called with the menu and the column).
+    std::function<void(QMenu*, int logicalColumn)> headerMenuHook;
+    // Context menu of the data area (right-click); not owned.
+    void setPopupMenu(QMenu* menu);
+    QMenu* popupMenu() const { return popup_; }
+
+    // --- input hooks ---
+    // A key in the grid: return true when handled (the grid then ignores it).
+    std::function<bool(QKeyEvent*)> keyHook;
+    // Text to drag for the pressed cell, asked only when the drag really starts; empty: no drag.
+    std::function<QString(const QModelIndex&)> dragText;
+    // Runs the drag (the default starts a copy drag); tests replace it.
+    std::function<void(QMimeData*)> dragExecutor;
+
+signals:
+    // A single left click on a cell (not the second click of a double-click).
+    void cellClicked(const QModelIndex& index);
+    void cellDoubleClicked(const QModelIndex& index);
+    // A check-box cell asks to be toggled: once per click, once per double-click.
+    void toggleRequested(const QModelIndex& index);
+    // The user changed the layout (width, order, visibility).
+    void layoutEdited();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void applyColumn(int logical);
+    void applyAllColumns();
+    void applyOrder();
+    void syncPositions();
+    void normaliseBands();
+    bool isToggleCell(const QModelIndex& index) const;
+    void toggleCell(const QModelIndex& index);
+    void followModelRow(int row);
+    void headerMenu(const QPoint& pos);
+
+    GridModelBase* model_ = nullptr;
+    BandedHeader* header_ = nullptr;
+    GridDelegate* delegate_ = nullptr;
+    QMenu* popup_ = nullptr;
+    std::vector<QMetaObject::Connection> links_;
+    bool syncing_ = false;
+    bool rowSync_ = false;
+    bool boldFocused_ = true;
+    QColor evenBack_, evenText_, oddBack_, oddText_;
+    QString emptyText_;
+
+    QPoint pressPos_;
+    QPersistentModelIndex pressIndex_;
+    QPersistentModelIndex lastToggle_;
+    bool dragArmed_ = false;
+    bool inDoubleClick_ = false;
+};
+
+} // namespace kv
