@@ -41,16 +41,18 @@ bool WindowMessageListener::listen() {
         server_->setSocketOptions(QLocalServer::UserAccessOption);
         connect(server_, &QLocalServer::newConnection, this, &WindowMessageListener::onNewConnection);
     }
+    // A live listener already holding the name keeps it (we step back); a socket file left
+    // by a program that ended without closing it is stale and is replaced.
+    {
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (probe.waitForConnected(200)) {
+            probe.abort();
+            return false;
+        }
+    }
     if (server_->listen(name)) return true;
     if (server_->serverError() != QAbstractSocket::AddressInUseError) return false;
-    // The name is taken: by a live listener (then we step back) or by a stale socket file
-    // left by a program that ended without closing it (then it is removed).
-    QLocalSocket probe;
-    probe.connectToServer(name);
-    if (probe.waitForConnected(200)) {
-        probe.abort();
-        return false;
-    }
     QLocalServer::removeServer(name);
     return server_->listen(name);
 }
