@@ -1,0 +1,174 @@
+#include "database/UDMQuillon_Ricerca.h"
+
+#include "database/UTabelleListino.h"
+
+#include <limits>
+
+namespace kelvara {
+
+namespace {
+
+QString maiuscoleAscii(const QString& s) {
+    QString r = s;
+    for (QChar& c : r)
+        if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 'a' + 'A');
+    return r;
+}
+
+void sostituisciTutto(QString& t, const QString& vecchio, const QString& nuovo) {
+    while (t.contains(vecchio)) t.replace(vecchio, nuovo);
+}
+
+// Cuts the first word off t: up to the first blank, "+" or "|"; the rest is trimmed.
+QString estraiParola(QString& t) {
+    int i = 0;
+    while (i < t.size() && t[i] != u' ' && t[i] != u'+' && t[i] != u'|') ++i;
+    const QString parola = t.left(i);
+    t = i < t.size() ? t.mid(i + 1).trimmed() : QString();
+    return parola;
+}
+
+// The literal beginning of a LIKE pattern, before its first wildcard.
+QString inizioLetterale(const QString& codice) {
+    int i = 0;
+    while (i < codice.size() && codice[i] != u'%' && codice[i] != u'_') ++i;
+    return codice.left(i);
+}
+
+bool eBarcode(const QString& codice) {
+    if (codice.size() != 13) return false;
+    for (QChar c : codice)
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
+
+} // namespace
+
+QStringList ParoleRicerca(const QString& filtro) {
+    QString t = maiuscoleAscii(filtro.trimmed());
+    t.replace(u'&', u'+');
+    sostituisciTutto(t, QStringLiteral(" + "), QStringLiteral("+"));
+    sostituisciTutto(t, QStringLiteral("+ "), QStringLiteral("+"));
+    sostituisciTutto(t, QStringLiteral(" +"), QStringLiteral("+"));
+    QStringList parole;
+    while (true) {
+        const QString p = estraiParola(t);
+        if (p.isEmpty()) break;
+        parole << p;
+    }
+    return parole;
+}
+
+bool CostruisciRicerca(const QString& listino, const QString& codiceDigitato, const QString& filtro, bool use_like,
+                       bool usa_codice2, IstruzioniRicerca& out) {
+    out = IstruzioniRicerca();
+    QString codice = maiuscoleAscii(codiceDigitato.trimmed());
+    const QString descrizione = filtro.trimmed();
+    if (codice.isEmpty() && descrizione.isEmpty()) codice = kCodiceRicercaVuota;
+    const QStringList parole = ParoleRicerca(filtro);
+
+    QString condParole;
+    for (int i = 0; i < parole.size(); ++i) {
+        const QString nome = QStringLiteral("W%1").arg(i);
+        condParole += QStringLiteral(" AND DESCRIZIONE CONTAINING :") + nome;
+        out.parametri.emplace_back(nome, parole[i]);
+    }
+
+    QStringList tutte;
+    for (const QString& p : PartizioniListino()) {
+        const QString t = GetNomeTabella(listino, p);
+        if (t.isEmpty()) return false;
+        tutte << t;
+    }
+
+    QString condizione;
+    QString ordine;
+    if (eBarcode(codiceDigitato)) {
+        out.tipo = TipoRicerca::Barcode;
+        out.tabelle = tutte;
+        out.parametri.clear();
+        out.parametri.emplace_back(QStringLiteral("B"), codiceDigitato);
+        condizione = QStringLiteral("(EAN = :B OR EANCONFEZIONE = :B)");
+    } else if (use_like || codice.isEmpty()) {
+        out.tipo = TipoRicerca::Ovunque;
+        out.tabelle = tutte;
+        if (codice.isEmpty()) {
+            condizione = QStringLiteral("SIGLACODICE IS NOT NULL");
+        } else {
+            out.parametri.emplace_back(QStringLiteral("L"), QLatin1Char('%') + codice + QLatin1Char('%'));
+            condizione = QStringLiteral("(SIGLACODICE LIKE :L OR CODICE2 LIKE :L)");
+        }
+        condizione += condParole;
+        ordine = QStringLiteral(" ORDER BY 1");
+    } else {
+        // A pattern without wildcards is a plain beginning (STARTING WITH, which the indexes
+        // serve); with wildcards its literal beginning narrows the rows the LIKE then checks.
+        const QString inizio = inizioLetterale(codice);
+        const bool soloInizio = inizio == codice;
+        out.parametri.emplace_back(QStringLiteral("S"), inizio);
+        if (!soloInizio) out.parametri.emplace_back(QStringLiteral("L"), codice + QLatin1Char('%'));
+        auto prefisso = [&](const QString& col) {
+            QString c = col + QStringLiteral(" STARTING WITH :S");
+            if (!soloInizio) c += QStringLiteral(" AND ") + col + QStringLiteral(" LIKE :L");
+            return c;
+        };
+        if (usa_codice2) {
+            out.tipo = TipoRicerca::PrefissoConCodice2;
+            out.tabelle = tutte;
+            condizione = QLatin1Char('(') + prefisso(QStringLiteral("SIGLACODICE")) + QStringLiteral(" OR ") +
+                         prefisso(QStringLiteral("CODICE2")) + QLatin1Char(')');
+        } else {
+            out.tipo = TipoRicerca::Prefisso;
+            const QString t = GetNomeTabella(listino, codice);
+            if (t.isEmpty()) return false;
+            out.tabelle = {t};
+            condizione = prefisso(QStringLiteral("SIGLACODICE"));
+            ordine = QStringLiteral(" ORDER BY SIGLACODICE");
+        }
+        condizione += condParole;
+    }
+
+    QStringList dati, conta;
+    for (const QString& t : out.tabelle) {
+        dati << QStringLiteral("SELECT * FROM ") + t + QStringLiteral(" WHERE ") + condizione;
+        conta << QStringLiteral("SELECT COUNT(*) FROM ") + t + QStringLiteral(" WHERE ") + condizione;
+    }
+    out.dati = dati.join(QStringLiteral(" UNION ALL ")) + ordine;
+    out.conteggio = conta.join(QStringLiteral(" UNION ALL "));
+    return true;
+}
+
+int PreparaQuery(kv::SqlQuery& Q, const QString& listino, const QString& codice, const QString& filtro,
+                 bool use_like, bool usa_codice2) {
+    Q.close();
+    Q.setSql(QString());
+    IstruzioniRicerca r;
+    if (!CostruisciRicerca(listino, codice, filtro, use_like, usa_codice2, r)) return -1;
+
+    kv::SqlDatabase& db = Q.database();
+    int conteggio = 1;
+    {
+        kv::SqlQuery c(db, r.conteggio);
+        for (const auto& [n, v] : r.parametri) c.bindValue(n, v);
+        if (c.open()) {
+            qint64 somma = 0;
+            for (bool ok = c.first(); ok && !c.eof(); ok = c.next()) somma += c.value(0).toLongLong();
+            conteggio = int(qMin<qint64>(somma, std::numeric_limits<int>::max()));
+        }
+    }
+    Q.tag = conteggio;
+
+    // The catalogue never keeps the lists BNN and ASS of the group PELKO; the delete runs on
+    // its own, apart from the search's cursor, and never reports an error.
+    {
+        kv::SqlQuery d(db, QStringLiteral("DELETE FROM ELENCOLIS WHERE GRUPPO = 'PELKO' AND SIGLA IN ('BNN', 'ASS')"));
+        d.exec();
+    }
+
+    Q.setSql(r.dati);
+    for (const auto& [n, v] : r.parametri) Q.bindValue(n, v);
+    if (!Q.open()) return -1;
+    return conteggio;
+}
+
+} // namespace kelvara
