@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QUrl>
 
 #include <curl/curl.h>
 
@@ -27,6 +28,9 @@ QByteArray noProxyList() {
     if (!list.isEmpty()) list += ',';
     return list + "localhost,127.0.0.1,::1";
 }
+
+// Addresses in error texts never carry the user name and password of basic authentication.
+QString shown(const QString& url) { return QUrl(url).toDisplayString(QUrl::RemoveUserInfo); }
 
 struct RunningGuard {
     bool owned = false;
@@ -201,15 +205,15 @@ HttpResult HttpClient::perform(const QString& url, const QString* destFile, bool
     result.cancelled = t.cancelled;
 
     if (t.stalled) {
-        result.error = QStringLiteral("No data received for %1 ms from \"%2\"").arg(options_.stallTimeoutMs).arg(url);
+        result.error = QStringLiteral("No data received for %1 ms from \"%2\"").arg(options_.stallTimeoutMs).arg(shown(url));
     } else if (t.cancelled) {
         result.error = QStringLiteral("The download was cancelled");
     } else if (t.writeFailed) {
         result.error = QStringLiteral("Cannot write \"%1\": %2").arg(destFile ? *destFile : QString(), t.writeError);
     } else if (rc != CURLE_OK) {
-        result.error = QStringLiteral("%1: %2").arg(url, QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc)));
+        result.error = QStringLiteral("%1: %2").arg(shown(url), QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc)));
     } else if (status < 200 || status >= 300) {
-        result.error = QStringLiteral("%1 answered %2").arg(url).arg(status);
+        result.error = QStringLiteral("%1 answered %2").arg(shown(url)).arg(status);
     }
 
     curl_slist_free_all(headers);

@@ -65,6 +65,14 @@ TEST_F(HttpClientTest, GetSavesTheBodyAndHeadAnswersWithoutOne) {
     EXPECT_EQ(server.requestCount("/files/list.txt"), 2);
     EXPECT_EQ(c.head(server.url("/nothing")).status, 404);
     EXPECT_EQ(downloadFolder(), QStringList{"list.txt"});
+
+    // Basic authentication from the address; the password never shows in an error text.
+    const QString withUser = QString("http://user:secret@127.0.0.1:%1").arg(server.port());
+    EXPECT_TRUE(c.get(withUser + "/files/list.txt", dest).saved);
+    EXPECT_TRUE(server.lastHeaders("/files/list.txt").toLower().contains("authorization: basic"));
+    r = c.get(withUser + "/missing.txt", out.filePath("m"));
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_FALSE(r.error.contains("secret")) << r.error.toStdString();
 }
 
 TEST_F(HttpClientTest, ErrorAnswersLeaveNothingAndKeepAnExistingFile) {
