@@ -41,3 +41,17 @@ QString ScriviRigaTestoScheda(const RigaTestoScheda& r);
 // the 26th are ignored; a row with fewer fields gives the missing ones empty values; a row
 // that is empty after trimming is skipped.
 std::vector<RigaTestoScheda> LeggiTestoSchedaSconti(const QString& testo);
+
+namespace kv { class SqlDatabase; }
+
+// Every row of a sheet as exchange text (empty when it has none), in ID order. A database
+// error is thrown as std::runtime_error.
+QString EsportaSchedaSconti(kv::SqlDatabase& db, const QString& scheda);
+// Writes the rows of an exchange text into SCHEDESCONTO: a row whose six keys equal a stored
+// row's updates it, any other is inserted; rows not mentioned stay. Empty keys are stored as
+// empty texts. The whole text is one transaction written in batches of 1000 rows: "OK" when
+// written, "NO" (and the table as it was) when the text is blank or any batch fails.
+QString InserisciSchedaSconti(kv::SqlDatabase& db, const QString& testo);
+// Deletes every row of a sheet; false when the statement fails or the name is "DEFAULT"
+// (the default rows of every group).
+bool EliminaSchedaSconti(kv::SqlDatabase& db, const QString& scheda);
