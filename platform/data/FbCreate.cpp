@@ -109,6 +109,31 @@ bool createDatabase(const QString& path, const QString& user, const QString& pas
     return true;
 }
 
+bool setForcedWrites(const QString& path, const QString& user, const QString& password, bool on,
+                     QString* error) {
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    auto add = [&dpb](char tag, const QByteArray& v) {
+        dpb.append(tag);
+        dpb.append(char(v.size()));
+        dpb.append(v);
+    };
+    add(char(isc_dpb_user_name), user.toUtf8());
+    if (!password.isEmpty()) add(char(isc_dpb_password), password.toUtf8());
+    dpb.append(char(isc_dpb_force_write));
+    dpb.append(char(1));
+    dpb.append(char(on ? 1 : 0));
+    const QByteArray name = path.toUtf8();
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = 0;
+    if (isc_attach_database(status, 0, name.constData(), &db, static_cast<short>(dpb.size()), dpb.constData())) {
+        if (error) *error = QStringLiteral("Cannot attach %1: %2").arg(path, statusText(status));
+        return false;
+    }
+    isc_detach_database(status, &db);
+    return true;
+}
+
 bool runScript(SqlDatabase& db, const QString& script, QString* error, const QString& scriptName) {
     for (const QString& st : splitSqlScript(script)) {
         if (!db.exec(st)) {
@@ -123,7 +148,7 @@ bool runScript(SqlDatabase& db, const QString& script, QString* error, const QSt
 }
 
 bool makeDatabase(const QString& path, const QString& schemaDir, const QString& user,
-                  const QString& password, QString* error) {
+                  const QString& password, QString* error, bool forcedWrites) {
     QDir dir(schemaDir);
     const QStringList files = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
     if (!dir.exists() || files.isEmpty()) {
@@ -131,6 +156,7 @@ bool makeDatabase(const QString& path, const QString& schemaDir, const QString& 
         return false;
     }
     if (!createDatabase(path, user, password, error)) return false;
+    setForcedWrites(path, user, password, false);
     SqlDatabase db;
     if (!db.openFile(path, user, password)) {
         if (error) *error = QStringLiteral("Cannot open the new database %1: %2").arg(path, db.lastError());
@@ -148,6 +174,7 @@ bool makeDatabase(const QString& path, const QString& schemaDir, const QString& 
         }
     }
     db.close();
+    if (!setForcedWrites(path, user, password, forcedWrites, error)) return false;
     return true;
 }
 

@@ -26,8 +26,14 @@ bool createDatabase(const QString& path, const QString& user, const QString& pas
 bool runScript(SqlDatabase& db, const QString& script, QString* error,
                const QString& scriptName = QString());
 
-// Creates `path` and runs every *.sql of `schemaDir` in name order on it.
+// Creates `path` and runs every *.sql of `schemaDir` in name order on it. The scripts run with
+// forced writes off (much faster DDL); the finished file gets `forcedWrites` (on for a database
+// that is shipped, off is fine for throw-away test copies).
 bool makeDatabase(const QString& path, const QString& schemaDir, const QString& user,
-                  const QString& password, QString* error);
+                  const QString& password, QString* error, bool forcedWrites = true);
+
+// Switches the synchronous writes of a database file (embedded or "host:path").
+bool setForcedWrites(const QString& path, const QString& user, const QString& password, bool on,
+                     QString* error = nullptr);
 
 } // namespace kv

@@ -1,0 +1,311 @@
+#include "database/UTabelleListino.h"
+#include "platform/data/FbCreate.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/sys/EventPump.h"
+#include "platform/sys/Progress.h"
+#include <QFile>
+#include <QRegularExpression>
+
+namespace kelvara {
+
+using kv::FieldType;
+
+const std::array<CampoArticolo, 52> RecordArticolo = {{
+    {"SIGLACODICE", "STRINGA50", FieldType::String, 50, "Codice"},
+    {"SIGLA", "STRINGA5", FieldType::String, 5, "Sigla"},
+    {"CODICE", "STRINGA25", FieldType::String, 25, "Codice"},
+    {"CODICE2", "STRINGA50", FieldType::String, 50, "Codice 2"},
+    {"EAN", "STRINGA50", FieldType::String, 50, "Barcode"},
+    {"EANCONFEZIONE", "STRINGA50", FieldType::String, 50, "Barcode conf."},
+    {"DESCRIZIONE", "STRINGA100", FieldType::String, 100, "Descrizione"},
+    {"UM", "SIGLA3", FieldType::String, 3, "UM"},
+    {"NPEZZI", "INTERO_STD", FieldType::Integer, 0, "Molt."},
+    {"PRZPUBBLICO", "SOLDI", FieldType::Money, 0, "Listino"},
+    {"SC1", "PERC", FieldType::Float, 0, "SC1"},
+    {"SC2", "PERC", FieldType::Float, 0, "SC2"},
+    {"SC3", "PERC", FieldType::Float, 0, "SC3"},
+    {"SC4", "PERC", FieldType::Float, 0, "SC4"},
+    {"SC5", "PERC", FieldType::Float, 0, "SC5"},
+    {"SCACC", "PERC", FieldType::Float, 0, "sc. accorp."},
+    {"PRZNETTOBASE", "SOLDI", FieldType::Money, 0, "Netto"},
+    {"SCE1", "PERC", FieldType::Float, 0, "SCE1"},
+    {"SCE2", "PERC", FieldType::Float, 0, "SCE2"},
+    {"SCE3", "PERC", FieldType::Float, 0, "SCE3"},
+    {"SCE4", "PERC", FieldType::Float, 0, "SCE4"},
+    {"SCE5", "PERC", FieldType::Float, 0, "SCE5"},
+    {"SCEACC", "PERC", FieldType::Float, 0, "extra acc."},
+    {"PRZNETTISSIMO", "SOLDI", FieldType::Money, 0, "Nettissimo"},
+    {"RAEE", "SOLDI", FieldType::Money, 0, "RAEE"},
+    {"QTARAEE", "INTERO_STD", FieldType::Integer, 0, "Q.tà RAEE"},
+    {"RAEEVISIBLE", "SI_NO_STR", FieldType::String, 1, "RAEE vis."},
+    {"ULTAGGIORNAMENTO", "DATAD_STD", FieldType::Date, 0, "Ult. agg.to"},
+    {"COD_FAMSCO", "CODICE18", FieldType::String, 18, "Cod. fam. sconto"},
+    {"FAMSCO", "DESCR70", FieldType::String, 70, "FAMSCO"},
+    {"COD_FAMSTAT", "CODICE18", FieldType::String, 18, "Cod. fam. stat."},
+    {"FAMSTAT", "DESCR70", FieldType::String, 70, "FAMSTAT"},
+    {"LEADTIME", "STRINGA1", FieldType::String, 1, "Giorni"},
+    {"PRODUTTORE", "DESCR70", FieldType::String, 70, "Produttore"},
+    {"CATEGORIE_MERC", "STRINGA100", FieldType::String, 100, "Categ. merceol."},
+    {"PESORAME", "SOLDI", FieldType::Money, 0, "Peso rame"},
+    {"VALRAME", "SOLDI", FieldType::Money, 0, "Val. rame"},
+    {"VALUTA", "SIGLA3", FieldType::String, 3, "Valuta"},
+    {"KIT", "SI_NO_STR", FieldType::String, 1, "Kit"},
+    {"STATO", "STRINGA25", FieldType::String, 25, "Stato"},
+    {"IMMAGINI", "INTERO_STD", FieldType::Integer, 0, "IMMAGINI"},
+    {"P1STR", "STRINGA100", FieldType::String, 100, "P1STR"},
+    {"P2STR", "STRINGA100", FieldType::String, 100, "P2STR"},
+    {"P3STR", "STRINGA100", FieldType::String, 100, "P3STR"},
+    {"ELECTROCOD", "STRINGA25", FieldType::String, 25, "ELECTROCOD"},
+    {"QUALIFBARCODE", "STRINGA1", FieldType::String, 1, "Qual. barcode"},
+    {"QUALIFBARCODECONF", "STRINGA1", FieldType::String, 1, "QUALIFBARCODECONF"},
+    {"NLISTINO", "STRINGA10", FieldType::String, 10, "Nr. listino"},
+    {"DESCLISTINO", "STRINGA50", FieldType::String, 50, "DESCLISTINO"},
+    {"DATAVAR", "DATAD_STD", FieldType::Date, 0, "Data imm./var. listino"},
+    {"DATADECOR", "DATAD_STD", FieldType::Date, 0, "Data decorr. listino"},
+    {"FILLER", "STRINGA50", FieldType::String, 50, "FILLER"},
+}};
+
+int IndiceCampoArticolo(const QString& nome) {
+    for (int i = 0; i < NumeroCampiArticolo; ++i)
+        if (nome.compare(QLatin1String(RecordArticolo[i].nome), Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+std::vector<kv::FieldDef> CampiArticolo() {
+    std::vector<kv::FieldDef> out;
+    for (const auto& c : RecordArticolo) {
+        kv::FieldDef d;
+        d.name = QLatin1String(c.nome);
+        d.type = c.tipo;
+        d.size = c.dimensione;
+        d.label = QString::fromUtf8(c.etichetta);
+        out.push_back(d);
+    }
+    out.front().required = true;
+    return out;
+}
+
+const QStringList& PartizioniListino() {
+    static const QStringList p = [] {
+        QStringList l{QStringLiteral("0")};
+        for (char c = 'A'; c <= 'Z'; ++c) l << QString(QLatin1Char(c));
+        return l;
+    }();
+    return p;
+}
+
+bool NomeTabellaValido(const QString& nome) {
+    static const QRegularExpression re(QStringLiteral("^[A-Z][A-Z0-9_]{0,30}$"));
+    return re.match(nome.toUpper()).hasMatch();
+}
+
+QString PrefissoTabella(const QString& gruppo) {
+    const QString g = gruppo.toUpper();
+    if (g == QLatin1String("LISTINI_METEL") || g == QLatin1String("MET")) return QStringLiteral("MET");
+    return g;
+}
+
+QString GetNomeTabella(const QString& gruppo, const QString& sigla) {
+    if (sigla.isEmpty()) return {};
+    const QChar c = sigla.at(0).toUpper();
+    QString part;
+    if (c >= u'0' && c <= u'9') part = QStringLiteral("0");
+    else if (c >= u'A' && c <= u'Z') part = QString(c);
+    else return {};
+    const QString t = PrefissoTabella(gruppo) + u'_' + part;
+    return NomeTabellaValido(t) ? t : QString();
+}
+
+int NumeroCampiTabella(kv::SqlDatabase& db, const QString& nome) {
+    kv::SqlQuery q(db, QStringLiteral(
+        "select f.rdb$relation_name, f.rdb$field_name from rdb$relation_fields f join rdb$relations r "
+        "on f.rdb$relation_name = r.rdb$relation_name and r.rdb$view_blr is null and "
+        "(r.rdb$system_flag is null or r.rdb$system_flag = 0) and Upper(f.rdb$relation_name)=:A "
+        "order by 1, f.rdb$field_position"));
+    q.bindValue(QStringLiteral("A"), nome.toUpper());
+    if (!q.open()) return 0;
+    return q.recordCount();
+}
+
+bool EsisteTabella(kv::SqlDatabase& db, const QString& nome, int ncampi) {
+    const int n = NumeroCampiTabella(db, nome);
+    return ncampi == -1 ? n > 0 : n == ncampi;
+}
+
+bool EdizioneGrossista(const QString& edizione) {
+    const QString e = edizione.toUpper();
+    return e == QLatin1String("BRENTI") || e == QLatin1String("KORMEL") || e == QLatin1String("DRAVO");
+}
+
+namespace {
+const char* const kIndici[9][2] = {
+    {"_SIGLACODICE", "SIGLACODICE"}, {"_SIGLA", "SIGLA"}, {"_CODICE", "CODICE"},
+    {"_CFAMSCO", "COD_FAMSCO"}, {"_CFAMSTAT", "COD_FAMSTAT"}, {"_CODICE2", "CODICE2"},
+    {"_EAN", "EAN"}, {"_EANCONFEZIONE", "EANCONFEZIONE"}, {"_DESCRIZIONE", "DESCRIZIONE"}};
+
+QString sub(const QString& s, const QString& table) {
+    QString t = s;
+    return t.replace(QStringLiteral("***"), table);
+}
+} // namespace
+
+QStringList IstruzioniPartizione(const QString& tabella, const QString& edizione) {
+    const QString t = tabella.toUpper();
+    QStringList out;
+    QString create = QStringLiteral("CREATE TABLE ") + t + QStringLiteral(" (\n");
+    for (int i = 0; i < NumeroCampiArticolo; ++i) {
+        create += QStringLiteral("  %1 %2").arg(QLatin1String(RecordArticolo[i].nome),
+                                                 QLatin1String(RecordArticolo[i].dominio));
+        if (i == 0) create += QStringLiteral(" NOT NULL");
+        create += i + 1 < NumeroCampiArticolo ? QStringLiteral(",\n") : QStringLiteral(")");
+    }
+    out << create;
+    if (t.startsWith(QLatin1String("MET_")))
+        out << sub(QStringLiteral("ALTER TABLE *** ADD CONSTRAINT PK_*** PRIMARY KEY (SIGLACODICE)"), t);
+    for (const auto& ix : kIndici)
+        out << QStringLiteral("CREATE INDEX %1%2 ON %1 (%3)").arg(t, QLatin1String(ix[0]), QLatin1String(ix[1]));
+    QString trig = sub(QStringLiteral(
+        "CREATE OR ALTER TRIGGER ***_CFIELDS FOR ***\n"
+        "ACTIVE BEFORE INSERT OR UPDATE POSITION 0\n"
+        "AS\n"
+        "DECLARE VARIABLE appo_netto SOLDI;\n"
+        "DECLARE VARIABLE appo_extra SOLDI;\n"
+        "DECLARE VARIABLE acc PERC;\n"
+        "BEGIN\n"
+        "  EXECUTE PROCEDURE ACCORPA8S(NEW.SC1, NEW.SC2, NEW.SC3, NEW.SC4, NEW.SC5, 0, 0, 0) RETURNING_VALUES :acc;\n"
+        "  NEW.SCACC = acc;\n"
+        "  EXECUTE PROCEDURE ACCORPA8S(NEW.SCE1, NEW.SCE2, NEW.SCE3, NEW.SCE4, NEW.SCE5, 0, 0, 0) RETURNING_VALUES :acc;\n"
+        "  NEW.SCEACC = acc;\n"), t);
+    if (!EdizioneGrossista(edizione)) {
+        trig += QStringLiteral(
+            "  appo_netto=NEW.przpubblico-(NEW.przpubblico*NEW.SCACC)/100;\n"
+            "  appo_extra=appo_netto-(appo_netto*NEW.SCEACC)/100;\n"
+            "  NEW.PRZNETTOBASE = appo_netto;\n"
+            "  NEW.PRZNETTISSIMO = appo_extra;\n");
+    }
+    trig += QStringLiteral("END");
+    out << trig;
+    return out;
+}
+
+bool CreaTabellaListino(kv::SqlDatabase& db, const QString& L, const QString& edizione) {
+    bool ok = true;
+    for (const QString& p : PartizioniListino()) {
+        const QString t = L.toUpper() + u'_' + p;
+        if (!NomeTabellaValido(t)) return false;
+        if (EsisteTabella(db, t, -1)) continue;
+        for (const QString& st : IstruzioniPartizione(t, edizione))
+            if (!db.exec(st)) {
+                ok = false;
+                break;
+            }
+    }
+    return ok;
+}
+
+bool DropTabellaListino(kv::SqlDatabase& db, const QString& L) {
+    bool ok = true;
+    for (const QString& p : PartizioniListino()) {
+        const QString t = L.toUpper() + u'_' + p;
+        if (!NomeTabellaValido(t)) return false;
+        if (!EsisteTabella(db, t, -1)) continue;
+        if (!db.exec(QStringLiteral("Drop TABLE ") + t)) ok = false;
+    }
+    return ok;
+}
+
+QStringList PartizioniDaAdeguare(kv::SqlDatabase& db, const QString& listino) {
+    QStringList out;
+    for (const QString& p : PartizioniListino()) {
+        const QString t = GetNomeTabella(listino, p);
+        if (t.isEmpty()) continue;
+        const int n = NumeroCampiTabella(db, t);
+        if (n > 0 && n != NumeroCampiArticolo) out << t;
+    }
+    return out;
+}
+
+namespace {
+// The domain of a column, empty when the column is missing.
+QString dominioCampo(kv::SqlDatabase& db, const QString& tabella, const QString& campo) {
+    kv::SqlQuery q(db, QStringLiteral(
+        "select trim(rdb$field_source) as DOMINIO from rdb$relation_fields "
+        "where rdb$relation_name = :A and rdb$field_name = :B"));
+    q.bindValue(QStringLiteral("A"), tabella.toUpper());
+    q.bindValue(QStringLiteral("B"), campo.toUpper());
+    if (!q.open() || q.eof()) return {};
+    return q.text(QStringLiteral("DOMINIO"));
+}
+} // namespace
+
+bool AdeguaTabellaListino(kv::SqlDatabase& db, const QString& listino, kv::ProgressWindow* progress,
+                          QString* errore) {
+    bool ok = true;
+    auto fail = [&](const QString& e) {
+        if (ok && errore) *errore = e;
+        ok = false;
+    };
+    for (const QString& t : PartizioniDaAdeguare(db, listino)) {
+        // Only the columns still missing are added, so a partition left half-way by an earlier
+        // run is completed instead of failing.
+        for (int i = NumeroCampiArticoloVecchio; i < NumeroCampiArticolo; ++i) {
+            const QString c = QLatin1String(RecordArticolo[i].nome);
+            if (!dominioCampo(db, t, c).isEmpty()) continue;
+            if (!db.exec(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(t, c, QLatin1String(RecordArticolo[i].dominio))))
+                fail(t + QStringLiteral(": ") + db.lastError());
+        }
+        for (const char* c : {"EAN", "EANCONFEZIONE"}) {
+            const QString d = dominioCampo(db, t, QLatin1String(c));
+            if (d.isEmpty() || d == QLatin1String("STRINGA50")) continue;
+            if (!db.exec(QStringLiteral("ALTER TABLE %1 ALTER %2 TYPE STRINGA50").arg(t, QLatin1String(c))))
+                fail(t + QStringLiteral(": ") + db.lastError());
+        }
+        if (progress) progress->advance();
+    }
+    return ok;
+}
+
+bool AttivaDisattivaIndiciTriggerListino(kv::SqlDatabase& db, const QString& L, bool attiva,
+                                         kv::ProgressWindow* PB) {
+    if (PB) {
+        PB->setMaximum(26);
+        PB->setPosition(0);
+        PB->setCaption(QStringLiteral("Indicizzazione..."));
+    }
+    const QString stato = attiva ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE");
+    for (const QString& p : PartizioniListino()) {
+        const QString t = L.toUpper() + u'_' + p;
+        if (NomeTabellaValido(t) && EsisteTabella(db, t, -1)) {
+            db.exec(QStringLiteral("ALTER TRIGGER %1_CFIELDS %2").arg(t, stato));
+            for (const auto& ix : kIndici) db.exec(QStringLiteral("ALTER INDEX %1%2 %3").arg(t, QLatin1String(ix[0]), stato));
+        }
+        if (PB) PB->advance();
+        kv::pumpEvents();
+    }
+    if (PB) PB->setPosition(PB->maximum());
+    return true;
+}
+
+QString CartellaSchema() {
+    const QString env = qEnvironmentVariable("KELVARA_SCHEMA_DIR");
+    return env.isEmpty() ? QStringLiteral(KELVARA_SCHEMA_DIR) : env;
+}
+
+bool CreaDatabaseVuoto(const QString& path, const QString& edizione, QString* errore, bool forcedWrites) {
+    const QString user = QStringLiteral("SYSDBA");
+    if (!kv::makeDatabase(path, CartellaSchema(), user, QString(), errore, false)) return false;
+    {
+        kv::SqlDatabase db;
+        bool ok = db.openFile(path);
+        if (ok) ok = CreaTabellaListino(db, QStringLiteral("MET"), edizione);
+        if (!ok) {
+            if (errore) *errore = QStringLiteral("Metel partitions: ") + db.lastError();
+            db.close();
+            QFile::remove(path);
+            return false;
+        }
+    }
+    return kv::setForcedWrites(path, user, QString(), forcedWrites, errore);
+}
+
+} // namespace kelvara
