@@ -2,7 +2,6 @@
 #include "platform/data/MemTable.h"
 #include "platform/data/TxQuery.h"
 
-#include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -275,10 +274,12 @@ TEST(MemTable, FieldsAddedThroughATemporaryTableKeepRowsByName) {
 
 TEST(MemTable, ViewsHearNothingWhileControlsAreDisabled) {
     auto t = articles();
-    QSignalSpy reset(t.get(), &MemTable::rowsReset);
-    QSignalSpy inserted(t.get(), &MemTable::rowInserted);
-    QSignalSpy changed(t.get(), &MemTable::rowChanged);
-    QSignalSpy removed(t.get(), &MemTable::rowRemoved);
+    int reset = 0, inserted = 0, changed = 0;
+    QList<int> removed;
+    QObject::connect(t.get(), &MemTable::rowsReset, [&] { ++reset; });
+    QObject::connect(t.get(), &MemTable::rowInserted, [&](int) { ++inserted; });
+    QObject::connect(t.get(), &MemTable::rowChanged, [&](int) { ++changed; });
+    QObject::connect(t.get(), &MemTable::rowRemoved, [&](int r) { removed << r; });
     add(*t, "A", 1, 1);
     add(*t, "B", 1, 1);
     t->first();
@@ -286,21 +287,20 @@ TEST(MemTable, ViewsHearNothingWhileControlsAreDisabled) {
     t->setValue("QTA", 5);
     t->post();
     t->deleteRecord();
-    EXPECT_EQ(inserted.count(), 2);
-    EXPECT_EQ(changed.count(), 1);
-    ASSERT_EQ(removed.count(), 1);
-    EXPECT_EQ(removed.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(inserted, 2);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(removed, QList<int>({0}));
 
-    inserted.clear();
+    inserted = 0;
     t->disableControls();
     t->disableControls();
     for (int i = 0; i < 10; ++i) add(*t, QString::number(i), 1, 1);
     execTxQuery(*t, "UPDATE DATASET SET QTA = 2");
     t->enableControls();
-    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(reset, 0);
     t->enableControls();
-    EXPECT_EQ(inserted.count(), 0);
-    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(inserted, 0);
+    EXPECT_EQ(reset, 1);
 }
 
 // --- SQL over a table ---
