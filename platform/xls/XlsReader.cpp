@@ -24,9 +24,10 @@ QString precheck(const QString& path) {
     if (!f.open(QIODevice::ReadOnly)) return fileError(path, QStringLiteral("il file non è leggibile."));
     const QByteArray head = f.read(8);
     static const char signature[8] = {char(0xD0), char(0xCF), 0x11, char(0xE0), char(0xA1), char(0xB1), 0x1A, char(0xE1)};
-    if (head.size() < 8 || std::memcmp(head.constData(), signature, 8) != 0 || f.size() < 1024)
-        return fileError(path, QStringLiteral("non è un file XLS."));
-    return {};
+    if (head.size() == 8 && std::memcmp(head.constData(), signature, 8) == 0 && f.size() >= 1024) return {};
+    // An old workbook of one sheet (BIFF2 to BIFF4) is a bare record stream starting with BOF.
+    if (head.size() == 8 && (head[0] == 0x09 && (head[1] == 0x00 || head[1] == 0x02 || head[1] == 0x04))) return {};
+    return fileError(path, QStringLiteral("non è un file XLS."));
 }
 
 } // namespace
