@@ -1,5 +1,7 @@
 #include "database/UFunzioniUtili_Sistema.h"
 
+#include "database/UFunzioniUtili_Numeri.h"
+
 #include "platform/net/Zip.h"
 #include "platform/sys/FileChooser.h"
 #include "platform/sys/Notifier.h"
@@ -14,20 +16,6 @@
 #include <QStandardPaths>
 
 namespace {
-
-// Every occurrence of oldText, left to right; inserted text is not searched again.
-void replaceAll(QString& text, const QString& oldText, const QString& newText) {
-    if (oldText.isEmpty()) return;
-    text.replace(oldText, newText, Qt::CaseSensitive);
-}
-
-// Trimmed text keeping only the characters that occur in `allowed`, in their order.
-QString keepOnly(const QString& text, const QString& allowed) {
-    QString out;
-    for (QChar c : text.trimmed())
-        if (allowed.contains(c)) out += c;
-    return out;
-}
 
 QString location(QStandardPaths::StandardLocation loc) { return QStandardPaths::writableLocation(loc); }
 
@@ -114,7 +102,7 @@ bool SoloCifre(const QString& text) {
 
 void SostituisciTesto(QString& text, const QString& oldText, const QString& newText) {
     if (oldText == newText) return;
-    replaceAll(text, oldText, newText);
+    SostituisciTutto(text, oldText, newText);
 }
 
 void ElencoFile(const QString& mask, QStringList& list) {
@@ -178,7 +166,7 @@ bool ChiediFileDestinazione(const QString& nomeDefault, const QString& cartella,
                             const QString& titolo, QString& fileScelto) {
     fileScelto.clear();
     QString nome = nomeDefault.isEmpty() ? QStringLiteral("NUOVO") : nomeDefault;
-    if (pulisciNome) nome = keepOnly(nome, QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_~"));
+    if (pulisciNome) nome = FiltraCaratteri(nome, QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_~"));
     nome += estensione;
 
     kv::FileChooserRequest req;
