@@ -71,6 +71,7 @@ bool SqlQuery::run(QSqlQuery& q, bool forward) {
 
 void SqlQuery::takeFields(const QSqlQuery& q) {
     fields_.clear();
+    fixed_.clear();
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i) {
         const QSqlField f = rec.field(i);
@@ -107,7 +108,8 @@ void SqlQuery::takeFields(const QSqlQuery& q) {
             d.type = FieldType::Boolean;
             break;
         case QMetaType::QByteArray:
-            d.type = f.typeID() == 1 ? FieldType::Memo : FieldType::Blob;
+            // A blob (SQL type 520): text blobs carry their character set, byte blobs none.
+            d.type = (f.typeID() & ~1) == 520 && f.precision() > 0 ? FieldType::Memo : FieldType::Blob;
             break;
         default:
             d.type = FieldType::String;
@@ -115,13 +117,20 @@ void SqlQuery::takeFields(const QSqlQuery& q) {
         }
         d.required = f.requiredStatus() == QSqlField::Required;
         fields_.push_back(d);
+        fixed_.push_back(d.type == FieldType::String && (f.typeID() & ~1) == 452); // CHAR(n)
     }
 }
 
-QVariant SqlQuery::normalise(const QVariant& v, FieldType t) {
+QVariant SqlQuery::normalise(const QVariant& v, int index) const {
     if (v.isNull()) return {};
-    if (t == FieldType::Memo && v.metaType().id() == QMetaType::QByteArray)
+    const FieldDef& f = fields_[static_cast<size_t>(index)];
+    if (f.type == FieldType::Memo && v.metaType().id() == QMetaType::QByteArray)
         return QString::fromUtf8(v.toByteArray());
+    // CHAR(n) comes padded to its size in bytes: keep its n characters.
+    if (fixed_[static_cast<size_t>(index)] && f.size > 0) {
+        const QString t = v.toString();
+        if (t.size() > f.size) return t.left(f.size);
+    }
     return v;
 }
 
@@ -181,10 +190,8 @@ bool SqlQuery::first() {
     if (pos_ == 0 && !eof_) return true;
     // Forward-only cursor: run the statement again.
     const int known = count_;
-    auto fields = fields_;
     if (!open()) return false;
     if (known >= 0) count_ = known;
-    fields_ = std::move(fields);
     return !eof_;
 }
 
@@ -218,7 +225,7 @@ int SqlQuery::recordCount() {
 
 QVariant SqlQuery::value(int index) const {
     if (!open_ || eof_ || index < 0 || index >= fieldCount()) return {};
-    return normalise(q_->value(index), fields_[static_cast<size_t>(index)].type);
+    return normalise(q_->value(index), index);
 }
 
 } // namespace kv

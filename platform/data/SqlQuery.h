@@ -61,13 +61,14 @@ public:
 private:
     bool run(QSqlQuery& q, bool forward);
     void takeFields(const QSqlQuery& q);
-    static QVariant normalise(const QVariant& v, FieldType t);
+    QVariant normalise(const QVariant& v, int index) const;
 
     SqlDatabase* db_;
     QString sql_;
     std::vector<std::pair<QString, QVariant>> binds_;
     std::unique_ptr<QSqlQuery> q_;
     std::vector<FieldDef> fields_;
+    std::vector<bool> fixed_; // CHAR(n) fields
     bool open_ = false;
     bool eof_ = true;
     int pos_ = -1;
