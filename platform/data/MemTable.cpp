@@ -55,13 +55,49 @@ private:
     std::unique_ptr<sqlengine::Stmt> sel_;
 };
 
+// The cells of the rows, taken in blocks so that a new row costs no allocation of its own.
+// Cells of removed rows are nulled and reused.
+class CellArena {
+public:
+    void reset(int width) {
+        blocks_.clear();
+        free_.clear();
+        used_ = kRows;
+        width_ = std::max(1, width);
+    }
+    QVariant* take() {
+        if (!free_.empty()) {
+            QVariant* p = free_.back();
+            free_.pop_back();
+            return p;
+        }
+        if (used_ == kRows) {
+            blocks_.push_back(std::make_unique<QVariant[]>(size_t(kRows) * size_t(width_)));
+            used_ = 0;
+        }
+        return blocks_.back().get() + size_t(used_++) * size_t(width_);
+    }
+    void give(QVariant* p) {
+        for (int i = 0; i < width_; ++i) p[i] = QVariant();
+        free_.push_back(p);
+    }
+
+private:
+    static constexpr int kRows = 512;
+    std::vector<std::unique_ptr<QVariant[]>> blocks_;
+    std::vector<QVariant*> free_;
+    int used_ = kRows;
+    int width_ = 1;
+};
+
 } // namespace
 
 struct MemTable::Impl {
     struct Row {
         qint64 bm;
-        QVariantList v;
+        QVariant* v; // fields.size() cells in the arena
     };
+    CellArena arena;
 
     std::vector<FieldDef> fields;
     QHash<QString, int> nameIndex; // upper-case name -> index
@@ -86,8 +122,23 @@ struct MemTable::Impl {
     QVariantList buf;
     qint64 editBm = -1;
 
-    const QVariantList* calcRow = nullptr;
-    QVariantList* calcOut = nullptr;
+    const QVariant* calcRow = nullptr;
+    QVariant* calcOut = nullptr;
+
+    void clearRows() {
+        rows.clear();
+        arena.reset(int(fields.size()));
+        posDirty = true;
+    }
+    void nullBuffer() {
+        const int n = int(fields.size());
+        if (buf.size() != n) {
+            buf = QVariantList();
+            buf.resize(n);
+            return;
+        }
+        for (int i = 0; i < n; ++i) buf[i] = QVariant();
+    }
 
     int disabled = 0;
     bool pendingStructure = false;
@@ -226,9 +277,8 @@ void MemTable::open() {
     if (d->namesDirty) d->rebuildNames();
     d->open = true;
     d->state = State::Browse;
-    d->rows.clear();
+    d->clearRows();
     d->visible.clear();
-    d->posDirty = true;
     d->cur = -1;
     d->eof = d->bof = true;
     if (d->filtered() && !d->engine) {
@@ -247,11 +297,10 @@ void MemTable::close() {
     if (!d->open) return;
     if (beforeClose) beforeClose(*this);
     if (d->state == State::Edit || d->state == State::Insert) cancel();
-    d->rows.clear();
+    d->clearRows();
     d->rows.shrink_to_fit();
     d->visible.clear();
     d->posOf.clear();
-    d->posDirty = true;
     d->open = false;
     d->state = State::Inactive;
     d->cur = -1;
@@ -263,9 +312,8 @@ void MemTable::close() {
 void MemTable::emptyTable() {
     if (!d->open) return;
     if (d->state == State::Edit || d->state == State::Insert) cancel();
-    d->rows.clear();
+    d->clearRows();
     d->visible.clear();
-    d->posDirty = true;
     d->cur = -1;
     d->eof = d->bof = true;
     KV_NOTIFY(rowsReset());
@@ -363,10 +411,10 @@ bool MemTable::setRecNo(int row) {
 
 QVariant MemTable::value(int index) const {
     if (index < 0 || index >= int(d->fields.size())) return {};
-    if (d->calcRow) return d->calcRow->at(index);
+    if (d->calcRow) return d->calcRow[index];
     if (d->state == State::Edit || d->state == State::Insert) return d->buf.at(index);
     if (!d->open || d->cur < 0 || d->cur >= d->visibleCount()) return {};
-    return d->rows[size_t(d->storedOf(d->cur))].v.at(index);
+    return d->rows[size_t(d->storedOf(d->cur))].v[index];
 }
 
 // --- bookmarks and locate ---
@@ -412,10 +460,10 @@ bool MemTable::locate(const QStringList& names, const QVariantList& values, bool
     }
     const int n = d->visibleCount();
     for (int r = 0; r < n; ++r) {
-        const QVariantList& v = d->rows[size_t(d->storedOf(r))].v;
+        const QVariant* v = d->rows[size_t(d->storedOf(r))].v;
         bool all = true;
         for (size_t k = 0; k < idx.size() && all; ++k)
-            all = sqlengine::sameValue(d->fields[size_t(idx[k])], v.at(idx[k]), values.at(int(k)), caseInsensitive);
+            all = sqlengine::sameValue(d->fields[size_t(idx[k])], v[idx[k]], values.at(int(k)), caseInsensitive);
         if (all) return setRecNo(r);
     }
     return false;
@@ -428,8 +476,7 @@ MemTable::State MemTable::state() const { return d->state; }
 void MemTable::append() {
     if (!d->open) fail(*this, QStringLiteral("tabella chiusa"));
     if (d->state == State::Edit || d->state == State::Insert) post();
-    d->buf = QVariantList();
-    d->buf.resize(int(d->fields.size()));
+    d->nullBuffer();
     d->editBm = -1;
     d->state = State::Insert;
 }
@@ -444,7 +491,8 @@ void MemTable::edit() {
         return;
     }
     const Impl::Row& r = d->rows[size_t(d->storedOf(d->cur))];
-    d->buf = r.v;
+    d->nullBuffer();
+    for (int i = 0; i < int(d->fields.size()); ++i) d->buf[i] = r.v[i];
     d->editBm = r.bm;
     d->state = State::Edit;
 }
@@ -454,7 +502,7 @@ void MemTable::setValue(int index, const QVariant& value) {
     const FieldDef& f = d->fields[size_t(index)];
     if (d->state == State::CalcFields) {
         if (!f.calculated) fail(*this, QStringLiteral("solo i campi calcolati si scrivono nel calcolo: ") + f.name);
-        (*d->calcOut)[index] = convertTo(f, value);
+        d->calcOut[index] = convertTo(f, value);
         return;
     }
     if (d->state != State::Edit && d->state != State::Insert)
@@ -472,13 +520,12 @@ namespace {
 struct CalcScope {
     MemTable::State& state;
     MemTable::State saved;
-    const QVariantList*& row;
-    QVariantList*& out;
-    CalcScope(MemTable::State& s, const QVariantList*& r, QVariantList*& o, QVariantList& v)
-        : state(s), saved(s), row(r), out(o) {
+    const QVariant*& row;
+    QVariant*& out;
+    CalcScope(MemTable::State& s, const QVariant*& r, QVariant*& o, QVariant* v) : state(s), saved(s), row(r), out(o) {
         state = MemTable::State::CalcFields;
-        row = &v;
-        out = &v;
+        row = v;
+        out = v;
     }
     ~CalcScope() {
         state = saved;
@@ -489,10 +536,10 @@ struct CalcScope {
 } // namespace
 
 static void computeCalc(MemTable& t, const std::vector<FieldDef>& fields, bool hasCalc, const MemTable::Hook& hook,
-                        MemTable::State& state, const QVariantList*& row, QVariantList*& out, QVariantList& v) {
+                        MemTable::State& state, const QVariant*& row, QVariant*& out, QVariant* v) {
     if (!hasCalc) return;
     for (size_t i = 0; i < fields.size(); ++i)
-        if (fields[i].calculated) v[int(i)] = QVariant();
+        if (fields[i].calculated) v[i] = QVariant();
     if (!hook) return;
     CalcScope scope(state, row, out, v);
     hook(t);
@@ -512,7 +559,7 @@ void MemTable::post() {
         if (v.isNull() || (isTextual(f.type) && v.toString().isEmpty()))
             throw std::runtime_error(QStringLiteral("Il campo %1 deve avere un valore").arg(f.name).toStdString());
     }
-    KV_CALC(d->buf);
+    KV_CALC(d->buf.data());
 
     const bool inserting = d->state == State::Insert;
     int stored;
@@ -520,19 +567,21 @@ void MemTable::post() {
     if (inserting) {
         stored = int(d->rows.size());
         const qint64 bm = d->nextBm++;
-        d->rows.push_back({bm, std::move(d->buf)});
+        QVariant* cells = d->arena.take();
+        for (int i = 0; i < int(d->fields.size()); ++i) cells[i] = std::move(d->buf[i]); // leaves buf null
+        d->rows.push_back({bm, cells});
         if (!d->posDirty) d->posOf[bm] = stored;
     } else {
         stored = d->storedOfBookmark(d->editBm);
         if (stored < 0) { // the row went away meanwhile
             d->state = State::Browse;
-            d->buf.clear();
+            d->nullBuffer();
             return;
         }
         oldVisible = d->visibleOfStored(stored);
-        d->rows[size_t(stored)].v = std::move(d->buf);
+        QVariant* cells = d->rows[size_t(stored)].v;
+        for (int i = 0; i < int(d->fields.size()); ++i) cells[i] = std::move(d->buf[i]);
     }
-    d->buf = QVariantList();
     d->state = State::Browse;
     d->editBm = -1;
 
@@ -571,7 +620,7 @@ void MemTable::post() {
 
 void MemTable::cancel() {
     if (d->state != State::Edit && d->state != State::Insert) return;
-    d->buf = QVariantList();
+    d->nullBuffer();
     d->editBm = -1;
     d->state = State::Browse;
 }
@@ -588,6 +637,7 @@ void MemTable::deleteRecord() {
     if (d->cur < 0 || d->cur >= d->visibleCount()) return;
     const int vis = d->cur;
     const int stored = d->storedOf(vis);
+    d->arena.give(d->rows[size_t(stored)].v);
     d->rows.erase(d->rows.begin() + stored);
     d->posDirty = true;
     if (d->filtered()) {
@@ -610,8 +660,7 @@ int MemTable::storedRowCount() const { return int(d->rows.size()); }
 
 QVariant MemTable::storedValue(int storedRow, int field) const {
     if (storedRow < 0 || storedRow >= int(d->rows.size())) return {};
-    const QVariantList& v = d->rows[size_t(storedRow)].v;
-    return field >= 0 && field < v.size() ? v.at(field) : QVariant();
+    return field >= 0 && field < int(d->fields.size()) ? d->rows[size_t(storedRow)].v[field] : QVariant();
 }
 
 qint64 MemTable::storedBookmark(int storedRow) const {
@@ -631,25 +680,34 @@ QVariant MemTable::valueAt(int row, int field) const {
 
 QVariantList MemTable::rowValues(int row) const {
     if (!d->open || row < 0 || row >= d->visibleCount()) return {};
-    return d->rows[size_t(d->storedOf(row))].v;
+    const QVariant* v = d->rows[size_t(d->storedOf(row))].v;
+    QVariantList out;
+    out.reserve(int(d->fields.size()));
+    for (int i = 0; i < int(d->fields.size()); ++i) out.append(v[i]);
+    return out;
 }
 
-static QVariantList convertRow(const std::vector<FieldDef>& fields, const QVariantList& values) {
-    QVariantList out;
-    out.resize(int(fields.size()));
+// Cells for a row, filled with values converted to the field types; given back on an error.
+static QVariant* convertRow(CellArena& arena, const std::vector<FieldDef>& fields, const QVariantList& values) {
+    QVariant* out = arena.take();
     const int n = std::min<int>(int(fields.size()), int(values.size()));
-    for (int i = 0; i < n; ++i) out[i] = convertTo(fields[size_t(i)], values.at(i));
+    try {
+        for (int i = 0; i < n; ++i) out[i] = convertTo(fields[size_t(i)], values.at(i));
+    } catch (...) {
+        arena.give(out);
+        throw;
+    }
     return out;
 }
 
 void MemTable::appendRowRaw(const QVariantList& values) {
     if (!d->open) fail(*this, QStringLiteral("tabella chiusa"));
     if (d->state == State::Edit || d->state == State::Insert) post();
-    QVariantList v = convertRow(d->fields, values);
+    QVariant* v = convertRow(d->arena, d->fields, values);
     KV_CALC(v);
     const int stored = int(d->rows.size());
     const qint64 bm = d->nextBm++;
-    d->rows.push_back({bm, std::move(v)});
+    d->rows.push_back({bm, v});
     if (!d->posDirty) d->posOf[bm] = stored;
     int vis = stored;
     if (d->filtered()) {
@@ -688,12 +746,13 @@ void MemTable::replaceRowsRaw(std::vector<QVariantList> rows) {
     if (!d->open) fail(*this, QStringLiteral("tabella chiusa"));
     cancel();
     if (d->namesDirty) d->rebuildNames();
-    d->rows.clear();
+    d->clearRows();
     d->rows.reserve(rows.size());
     for (QVariantList& r : rows) {
-        QVariantList v = convertRow(d->fields, r);
+        QVariant* v = convertRow(d->arena, d->fields, r);
+        r = QVariantList();
         KV_CALC(v);
-        d->rows.push_back({d->nextBm++, std::move(v)});
+        d->rows.push_back({d->nextBm++, v});
     }
     d->posDirty = true;
     refilter(*this, d->engine, d->filter, d->visible, d->rows.size());
@@ -714,7 +773,7 @@ void MemTable::applyChangesRaw(const std::vector<std::pair<qint64, QVariantList>
     for (const auto& [bm, values] : updated) {
         int s = d->storedOfBookmark(bm);
         if (s < 0) continue;
-        QVariantList& v = d->rows[size_t(s)].v;
+        QVariant* v = d->rows[size_t(s)].v;
         for (int i = 0; i < int(d->fields.size()) && i < values.size(); ++i)
             if (!d->fields[size_t(i)].calculated) v[i] = convertTo(d->fields[size_t(i)], values.at(i));
         KV_CALC(v);
@@ -723,14 +782,18 @@ void MemTable::applyChangesRaw(const std::vector<std::pair<qint64, QVariantList>
         std::unordered_map<qint64, int> gone;
         for (qint64 bm : removed) gone[bm] = 1;
         d->rows.erase(std::remove_if(d->rows.begin(), d->rows.end(),
-                                     [&](const Impl::Row& r) { return gone.count(r.bm) > 0; }),
+                                     [&](const Impl::Row& r) {
+                                         if (gone.count(r.bm) == 0) return false;
+                                         d->arena.give(r.v);
+                                         return true;
+                                     }),
                       d->rows.end());
         d->posDirty = true;
     }
     for (const QVariantList& a : added) {
-        QVariantList v = convertRow(d->fields, a);
+        QVariant* v = convertRow(d->arena, d->fields, a);
         KV_CALC(v);
-        d->rows.push_back({d->nextBm++, std::move(v)});
+        d->rows.push_back({d->nextBm++, v});
         d->posDirty = true;
     }
     refilter(*this, d->engine, d->filter, d->visible, d->rows.size());
@@ -814,7 +877,7 @@ void MemTable::sortBy(const QStringList& spec) {
         for (int s : d->visible) shown.push_back(d->rows[size_t(s)].bm);
     std::stable_sort(d->rows.begin(), d->rows.end(), [&](const Impl::Row& a, const Impl::Row& b) {
         for (auto [i, desc] : keys) {
-            int c = sqlengine::compareValues(d->fields[size_t(i)], a.v.at(i), b.v.at(i));
+            int c = sqlengine::compareValues(d->fields[size_t(i)], a.v[i], b.v[i]);
             if (c != 0) return desc ? c > 0 : c < 0;
         }
         return false;
@@ -853,7 +916,7 @@ void MemTable::refreshCalcFields() {
     if (d->namesDirty) d->rebuildNames();
     if (!d->hasCalc) return;
     for (Impl::Row& r : d->rows) KV_CALC(r.v);
-    if (d->state == State::Edit || d->state == State::Insert) KV_CALC(d->buf);
+    if (d->state == State::Edit || d->state == State::Insert) KV_CALC(d->buf.data());
     if (d->filtered()) {
         const qint64 keep = bookmark();
         refilter(*this, d->engine, d->filter, d->visible, d->rows.size());
