@@ -18,6 +18,29 @@ void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
 }
 
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (index.data(GridModelBase::GroupRowRole).toBool()) {
+        // A group row: an arrow for its state, then its caption.
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        const QString text = opt.text;
+        opt.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        const int side = std::min(opt.rect.height(), 12);
+        QStyleOption arrow;
+        arrow.initFrom(opt.widget ? opt.widget : view_);
+        arrow.rect = QRect(opt.rect.left() + 3, opt.rect.center().y() - side / 2, side, side);
+        arrow.palette = opt.palette;
+        const bool expanded = index.data(GridModelBase::GroupExpandedRole).toBool();
+        style->drawPrimitive(expanded ? QStyle::PE_IndicatorArrowDown : QStyle::PE_IndicatorArrowRight, &arrow, painter,
+                             opt.widget);
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setPen(opt.palette.color(QPalette::Text));
+        painter->drawText(opt.rect.adjusted(side + 8, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter->restore();
+        return;
+    }
     const auto kind = GridColumnKind(index.data(GridModelBase::KindRole).toInt());
     if (kind != GridColumnKind::CheckBox && kind != GridColumnKind::Colour && kind != GridColumnKind::Picture) {
         QStyledItemDelegate::paint(painter, option, index);

@@ -438,13 +438,18 @@ void GridModel::setCurrentRow(int row) {
 int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!table_ || !table_->isOpen() || !index.isValid() || role != Qt::EditRole) return false;
+    if (!index.isValid() || role != Qt::EditRole) return false;
     const GridColumn* c = column(index.column());
-    if (!c || !c->editable() || c->fieldIndex() < 0 || c->calculated()) return false;
+    if (!c || !c->editable() || c->calculated()) return false;
+    return setFieldValue(index.row(), c->fieldIndex(), value);
+}
+
+bool GridModel::setFieldValue(int row, int fieldIndex, const QVariant& value) {
+    if (!table_ || !table_->isOpen() || row < 0 || row >= rows_ || fieldIndex < 0) return false;
     try {
-        if (table_->recNo() != index.row() && !table_->setRecNo(index.row())) return false;
+        if (table_->recNo() != row && !table_->setRecNo(row)) return false;
         if (table_->state() == MemTable::State::Browse) table_->edit();
-        table_->setValue(c->fieldIndex(), value);
+        table_->setValue(fieldIndex, value);
         table_->post();
     } catch (const std::exception& e) {
         try {
@@ -455,7 +460,7 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
         return false;
     }
     // The table signals the changed row itself; this covers a table that does not.
-    emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount() - 1));
+    if (columnCount() > 0) emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
     return true;
 }
 

@@ -28,7 +28,9 @@ public:
         FieldNameRole,                   // the column's field name
         KindRole,                        // int(GridColumnKind)
         CheckedRole,                     // bool, for check-box columns
-        ColourRole                       // QColor, for colour columns
+        ColourRole,                      // QColor, for colour columns
+        GroupRowRole,                    // bool: a group row of a grouped model
+        GroupExpandedRole                // bool: the group row is expanded
     };
     // Value of a calculated column for a row (the callback may read the row's other values).
     using CalcFn = std::function<QVariant(const GridModelBase& model, int row)>;
@@ -42,6 +44,8 @@ public:
     int fieldIndex(const QString& name) const; // -1 when missing (case-insensitive)
     // Stored value of a field at a row (no calculated columns).
     virtual QVariant rawValue(int row, int fieldIndex) const = 0;
+    // Writes a stored value of a row (false when the source cannot, or the write failed).
+    virtual bool setFieldValue(int row, int fieldIndex, const QVariant& value) { return false; }
     // Value by field name at a row; calculated columns included. Null when missing.
     QVariant value(int row, const QString& fieldName) const;
 
@@ -126,6 +130,7 @@ public:
     QVariant rawValue(int row, int fieldIndex) const override;
     int currentRow() const override;
     void setCurrentRow(int row) override;
+    bool setFieldValue(int row, int fieldIndex, const QVariant& value) override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;

@@ -1,6 +1,7 @@
 #include "platform/gui/GridView.h"
 
 #include "platform/gui/GridDelegates.h"
+#include "platform/gui/GridGroupModel.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -102,11 +103,31 @@ void GridView::setGridModel(GridModelBase* model) {
     links_.push_back(connect(model, &QAbstractItemModel::modelReset, this, [this] {
         applyAllColumns();
         applyOrder();
+        applySpans();
+        followModelRow(model_->currentRow());
     }));
+    links_.push_back(connect(model, &QAbstractItemModel::rowsInserted, this, [this] { applySpans(); }));
+    links_.push_back(connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { applySpans(); }));
     links_.push_back(connect(model, &GridModelBase::currentRowChanged, this, &GridView::followModelRow));
     applyAllColumns();
     applyOrder();
+    applySpans();
     followModelRow(model->currentRow());
+}
+
+bool GridView::isGroupRow(int row) const {
+    auto* g = qobject_cast<GridGroupModel*>(model_);
+    return g && g->isGroupRow(row);
+}
+
+// Group rows run across the whole width.
+void GridView::applySpans() {
+    auto* g = qobject_cast<GridGroupModel*>(model_);
+    if (!g) return;
+    clearSpans();
+    if (g->columnCount() < 2) return;
+    for (int r = 0; r < g->rowCount(); ++r)
+        if (g->isGroupRow(r)) setSpan(r, 0, 1, g->columnCount());
 }
 
 // ---------------------------------------------------------------- columns
@@ -259,6 +280,12 @@ void GridView::setRowStyles(const QColor& evenBack, const QColor& evenText, cons
     viewport()->update();
 }
 
+void GridView::setGroupRowStyle(const QColor& back, const QColor& text) {
+    groupBack_ = back;
+    groupText_ = text;
+    viewport()->update();
+}
+
 void GridView::setEmptyText(const QString& text) {
     emptyText_ = text;
     viewport()->update();
@@ -276,7 +303,10 @@ void GridView::setRowIndicatorWidth(int w) {
 
 void GridView::styleCell(QStyleOptionViewItem& o, const QModelIndex& index) const {
     const bool columnStyle = index.data(Qt::BackgroundRole).isValid();
-    if (!columnStyle) {
+    if (isGroupRow(index.row())) {
+        if (groupBack_.isValid()) o.backgroundBrush = groupBack_;
+        if (groupText_.isValid()) o.palette.setColor(QPalette::Text, groupText_);
+    } else if (!columnStyle) {
         const bool even = index.row() % 2 == 0;
         const QColor& back = even ? evenBack_ : oddBack_;
         const QColor& text = even ? evenText_ : oddText_;
@@ -288,6 +318,8 @@ void GridView::styleCell(QStyleOptionViewItem& o, const QModelIndex& index) cons
         // The focused row keeps its colours and is told apart by bold text.
         o.state &= ~QStyle::State_Selected;
         if (index.row() == currentIndex().row()) o.font.setBold(true);
+        // Cover the row highlight the table paints under the cell.
+        if (o.backgroundBrush.style() == Qt::NoBrush) o.backgroundBrush = o.palette.brush(QPalette::Base);
     }
     if (customDrawCell) customDrawCell(index, o);
 }
@@ -332,7 +364,7 @@ void GridView::followModelRow(int row) {
 
 bool GridView::isToggleCell(const QModelIndex& index) const {
     const GridColumn* c = model_ && index.isValid() ? model_->column(index.column()) : nullptr;
-    return c && c->kind() == GridColumnKind::CheckBox;
+    return c && c->kind() == GridColumnKind::CheckBox && !isGroupRow(index.row());
 }
 
 void GridView::toggleCell(const QModelIndex& index) {
@@ -348,7 +380,7 @@ void GridView::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) {
         pressPos_ = pos;
         pressIndex_ = index;
-        dragArmed_ = index.isValid() && bool(dragText);
+        dragArmed_ = index.isValid() && bool(dragText) && !isGroupRow(index.row());
     }
     QTableView::mousePressEvent(e);
 }
@@ -384,6 +416,10 @@ void GridView::mouseDoubleClickEvent(QMouseEvent* e) {
     const QModelIndex index = indexAt(e->position().toPoint());
     // The click that began the double-click has already toggled the cell.
     const bool toggledByClick = index.isValid() && lastToggle_ == index;
+    if (e->button() == Qt::LeftButton && index.isValid() && isGroupRow(index.row())) {
+        qobject_cast<GridGroupModel*>(model_)->toggleGroup(index.row());
+        return;
+    }
     QTableView::mouseDoubleClickEvent(e);
     if (e->button() != Qt::LeftButton || !index.isValid()) return;
     emit cellDoubleClicked(index);
@@ -392,6 +428,15 @@ void GridView::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void GridView::keyPressEvent(QKeyEvent* e) {
     if (keyHook && keyHook(e)) return;
+    if ((e->key() == Qt::Key_Left || e->key() == Qt::Key_Right || e->key() == Qt::Key_Plus ||
+         e->key() == Qt::Key_Minus) &&
+        isGroupRow(currentIndex().row())) {
+        auto* g = qobject_cast<GridGroupModel*>(model_);
+        const QString key = g->groupKey(currentIndex().row());
+        g->setExpanded(key, e->key() == Qt::Key_Right || e->key() == Qt::Key_Plus);
+        setCurrentIndex(g->index(g->groupRowOf(key), 0));
+        return;
+    }
     if (e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier && isToggleCell(currentIndex())) {
         toggleCell(currentIndex());
         return;

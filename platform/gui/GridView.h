@@ -50,6 +50,8 @@ public:
     bool boldFocusedRow() const { return boldFocused_; }
     // Colours of even rows (0, 2, ...) and odd rows; invalid colours leave the style's.
     void setRowStyles(const QColor& evenBack, const QColor& evenText, const QColor& oddBack, const QColor& oddText);
+    // Colours of the group rows of a grouped model.
+    void setGroupRowStyle(const QColor& back, const QColor& text);
     void setEmptyText(const QString& text);
     const QString& emptyText() const { return emptyText_; }
     void setHeaderHeight(int h);
@@ -107,6 +109,8 @@ private:
     void toggleCell(const QModelIndex& index);
     void followModelRow(int row);
     void headerMenu(const QPoint& pos);
+    bool isGroupRow(int row) const;
+    void applySpans();
 
     GridModelBase* model_ = nullptr;
     BandedHeader* header_ = nullptr;
@@ -116,7 +120,7 @@ private:
     bool syncing_ = false;
     bool rowSync_ = false;
     bool boldFocused_ = true;
-    QColor evenBack_, evenText_, oddBack_, oddText_;
+    QColor evenBack_, evenText_, oddBack_, oddText_, groupBack_, groupText_;
     QString emptyText_;
 
     QPoint pressPos_;

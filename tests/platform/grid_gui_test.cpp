@@ -3,6 +3,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/gui/BandedHeader.h"
 #include "platform/gui/GridDelegates.h"
+#include "platform/gui/GridGroupModel.h"
 #include "platform/gui/GridLayoutStore.h"
 #include "platform/gui/GridModel.h"
 #include "platform/gui/GridQueryModel.h"
@@ -102,6 +103,12 @@ QStringList order(const GridView& v) {
     QStringList r;
     for (GridColumn* c : v.columnsInOrder()) r << c->fieldName();
     return r;
+}
+
+bool styledBold(const GridView& v, const QModelIndex& index) {
+    QStyleOptionViewItem o;
+    v.styleCell(o, index);
+    return o.font.bold();
 }
 
 QPoint cellCentre(GridView& v, int row, int logical) { return v.visualRect(v.model()->index(row, logical)).center(); }
@@ -399,6 +406,7 @@ TEST(GridView, FocusedRowIsBoldInItsOwnColours) {
     auto styled = [&](int row, int col) {
         QStyleOptionViewItem o;
         o.state = QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_Enabled;
+        o.backgroundBrush = qvariant_cast<QBrush>(m.index(row, col).data(Qt::BackgroundRole)); // as the delegate does
         v.styleCell(o, m.index(row, col));
         return o;
     };
@@ -411,7 +419,9 @@ TEST(GridView, FocusedRowIsBoldInItsOwnColours) {
     EXPECT_EQ(styled(2, 1).backgroundBrush.color(), QColor("#ffffff"));
     EXPECT_EQ(styled(3, 4).backgroundBrush.color(), QColor("#ff0000"));
     // A column's own style is not replaced by the row colours.
-    EXPECT_NE(styled(2, 3).backgroundBrush.color(), QColor("#ffffff"));
+    EXPECT_EQ(styled(2, 3).backgroundBrush.color(), QColor("#ffff00"));
+    EXPECT_EQ(styled(1, 3).backgroundBrush.color(), QColor("#ffff00"));
+    EXPECT_TRUE(styled(1, 3).font.bold());
 
     // The spin editor writes the quantity through the table.
     GridColumn* qta = m.columnByFieldName("QTA");
@@ -660,4 +670,75 @@ TEST(GridView, ScreenshotOfABandedGrid) {
     const QString file = QDir(folder).filePath("grid_banded.png");
     ASSERT_TRUE(shot.save(file));
     EXPECT_TRUE(QFile::exists(file));
+}
+
+TEST(GridGroupModel, GroupRowsCollapseExpandAndMapToTheTable) {
+    MemTable t("TLis");
+    t.addField(FieldDef::str("GRUPPO", 50));
+    t.addField(FieldDef::str("SIGLA", 10));
+    t.addField(FieldDef::str("DENOMINAZIONE", 50));
+    t.addField(FieldDef::str("SELEZIONATO", 1));
+    t.open();
+    for (const auto& [g, s] : {std::pair{"LISTINI_METEL", "ABB"}, {"LISTINI_METEL", "BTI"}, {"LISTINI_METEL", "GEW"},
+                               {"PELKO", "PEL"}, {"ZUB", "ZU1"}, {"ZUB", "ZU2"}})
+        t.appendRowRaw({g, s, QStringLiteral("Listino %1").arg(s), "N"});
+    t.first();
+    GridModel source(&t);
+    GridGroupModel m(&source, "GRUPPO");
+    GridColumn* sel = m.createColumn("SELEZIONATO", " ");
+    sel->setKind(GridColumnKind::CheckBox);
+    sel->setEditable(true);
+    m.createColumn("SIGLA");
+    m.createColumn("DENOMINAZIONE");
+    GridView v;
+    v.setGridModel(&m);
+    v.setGroupRowStyle(QColor("#d8e4f8"), QColor("#000040"));
+    v.resize(420, 260);
+    v.show();
+    pump();
+
+    ASSERT_EQ(m.rowCount(), 9);
+    EXPECT_TRUE(m.isGroupRow(0));
+    EXPECT_EQ(m.data(m.index(0, 1)).toString(), "LISTINI_METEL (3)");
+    EXPECT_EQ(m.data(m.index(2, 1)).toString(), "BTI");
+    EXPECT_EQ(m.sourceRow(5), 3);
+    EXPECT_EQ(v.columnSpan(0, 0), 3);
+
+    m.collapseAll();
+    EXPECT_EQ(m.rowCount(), 3);
+    m.setExpanded("ZUB", true);
+    EXPECT_EQ(m.rowCount(), 5);
+    EXPECT_EQ(m.data(m.index(3, 1)).toString(), "ZU1");
+    doubleClick(v, cellCentre(v, 2, 1)); // the group row of ZUB
+    EXPECT_EQ(m.rowCount(), 3);
+    doubleClick(v, cellCentre(v, 0, 1));
+    EXPECT_EQ(m.rowCount(), 6);
+    m.expandAll();
+
+    // The check box of a data row writes into the table's row; a group row has none.
+    click(v, cellCentre(v, 5, 0)); // PEL
+    EXPECT_EQ(t.valueAt(3, 3).toString(), "S");
+    EXPECT_EQ(t.recNo(), 3);
+    const int before = m.rowCount();
+    click(v, cellCentre(v, 0, 0));
+    EXPECT_EQ(m.rowCount(), before);
+
+    // The table's cursor and the view's current row follow each other.
+    ASSERT_TRUE(t.locate("SIGLA", "ZU2"));
+    EXPECT_EQ(v.currentIndex().row(), 8);
+    EXPECT_TRUE(styledBold(v, m.index(8, 1)));
+
+    // A new row of the table lands in its group.
+    t.append();
+    t.setValue("GRUPPO", "PELKO");
+    t.setValue("SIGLA", "PE2");
+    t.post();
+    t.sortBy({"GRUPPO", "SIGLA"});
+    EXPECT_EQ(m.rowCount(), 10);
+    EXPECT_EQ(m.data(m.index(4, 1)).toString(), "PELKO (2)");
+    EXPECT_EQ(m.data(m.index(5, 1)).toString(), "PE2");
+
+    const QString folder = qEnvironmentVariableIsEmpty("KELVARA_BUILD_DIR") ? QDir::currentPath()
+                                                                           : qEnvironmentVariable("KELVARA_BUILD_DIR");
+    EXPECT_TRUE(v.grab().toImage().save(QDir(folder).filePath("grid_grouped.png")));
 }
