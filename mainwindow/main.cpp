@@ -1,8 +1,12 @@
-// Program entry of Kelvara.
+// Program entry of Kelvara: the start-up sequence on the program's own folder and arguments.
+#include "mainwindow/UKelvara.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Kelvara");
-    return 0;
+    InizializzaApplicazione(app);
+    OpzioniAvvio opzioni;
+    opzioni.argomenti = app.arguments().mid(1);
+    return EseguiKelvara(app, opzioni);
 }

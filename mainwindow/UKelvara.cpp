@@ -1,0 +1,110 @@
+#include "mainwindow/UKelvara.h"
+
+#include "database/UDMQuillon.h"
+#include "database/UFunzioniUtili_Sistema.h"
+#include "mainwindow/UIntroBrenti.h"
+#include "mainwindow/UMainListini.h"
+#include "mainwindow/UMainListiniGeometria.h"
+#include "platform/gui/MessageDialog.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#ifndef KELVARA_EDITION
+#define KELVARA_EDITION "BRENTI"
+#endif
+
+void InizializzaApplicazione(QApplication& app) {
+    QApplication::setApplicationName(QStringLiteral("Kelvara"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Kelvara"));
+    kv::installWidgetDialogs();
+}
+
+namespace {
+
+// The edition's own tables: the partitions of its list group, its companies and discount tables.
+void AssicuraTabelleEdizione(int avanzamento) {
+    TDMQuillon& dm = *DMQuillon;
+    const QString p = dm.Progetto;
+    switch (avanzamento) {
+    case 1:
+        // A current partition has 52 columns, so this asks for the missing partitions every time;
+        // only those are created.
+        if (!dm.EsisteTabella(QStringLiteral("LISTINO_") + p + QStringLiteral("_0"), 44))
+            dm.CreaTabellaListino(QStringLiteral("LISTINO_") + p);
+        break;
+    case 2:
+        if (!dm.EsisteTabella(QStringLiteral("AZIENDE") + p)) dm.CreaTabellaAziendeGrossista(p);
+        break;
+    case 3:
+        if (!dm.EsisteTabella(QStringLiteral("TABSCO") + p)) dm.CreaTabellaScontiGrossista(p);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+TWMainListini* PreparaKelvara(const OpzioniAvvio& o) {
+    ProgettoAvvio = o.progetto.isEmpty() ? QStringLiteral(KELVARA_EDITION) : o.progetto;
+    Is_DLL_Avvio.clear();
+    OrvikHandle = -1;
+
+    // The data module: connection (or the end of the process), schema, first list.
+    new TDMQuillon(qApp, o.cartellaProgramma);
+    TDMQuillon& dm = *DMQuillon;
+
+    // Working folders.
+    const QString appData = o.cartellaAppData.isEmpty() ? CartellaSpeciale(CSIDL_APPDATA) : o.cartellaAppData;
+    const QString desktop = o.cartellaDesktop.isEmpty() ? CartellaSpeciale(CSIDL_DESKTOP) : o.cartellaDesktop;
+    const QString base = appData + QLatin1Char('/') + dm.Progetto + QStringLiteral("LIS");
+    dm.CartellaTemporanea = base + QStringLiteral("/TEMP");
+    dm.CartellaExport = desktop + QStringLiteral("/EXPORT");
+    QDir().mkpath(dm.CartellaTemporanea);
+    if (kv::mainwin::EdizioneGrossista(dm.Progetto)) dm.SetBrentiFolders();
+
+    WIntroBrenti = new TWIntroBrenti(dm.Progetto);
+    WIntroBrenti->show();
+    WIntroBrenti->Azzera(15);
+
+    for (int i = 1; i <= 16; ++i) {
+        WIntroBrenti->Avanza(1);
+        if (o.dopoAvanzamento) o.dopoAvanzamento(i, *WIntroBrenti);
+        if (i <= 3) {
+            AssicuraTabelleEdizione(i);
+        } else if (i == 4) {
+            dm.Amministrazione = o.argomenti.value(0);
+            dm.Stile_1 = kv::mainwin::StileDaArgomento(o.argomenti.value(1));
+        } else if (i == 13) {
+            dm.SettaStili();
+        } else if (i == 14) {
+            WMainListini = new TWMainListini(nullptr);
+        }
+    }
+
+    WIntroBrenti->hide();
+    delete WIntroBrenti;
+    WIntroBrenti = nullptr;
+    return WMainListini;
+}
+
+void ChiudiKelvara() {
+    delete WMainListini;
+    WMainListini = nullptr;
+    delete DMQuillon;
+    DMQuillon = nullptr;
+}
+
+int EseguiKelvara(QApplication& app, const OpzioniAvvio& opzioni) {
+    TWMainListini* w = PreparaKelvara(opzioni);
+    int rc = 0;
+    if (w) {
+        QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
+        w->show();
+        rc = app.exec();
+    }
+    ChiudiKelvara();
+    return rc;
+}
