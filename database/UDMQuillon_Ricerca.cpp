@@ -160,9 +160,15 @@ int PreparaQuery(kv::SqlQuery& Q, const QString& listino, const QString& codice,
 
     // The catalogue never keeps the lists BNN and ASS of the group PELKO; the delete runs on
     // its own, apart from the search's cursor, and never reports an error.
+    // Looking first keeps the common case (nothing to remove) free of a write and its commit.
     {
-        kv::SqlQuery d(db, QStringLiteral("DELETE FROM ELENCOLIS WHERE GRUPPO = 'PELKO' AND SIGLA IN ('BNN', 'ASS')"));
-        d.exec();
+        kv::SqlQuery c(db, QStringLiteral("SELECT FIRST 1 1 FROM ELENCOLIS WHERE GRUPPO = 'PELKO' AND SIGLA IN ('BNN', 'ASS')"));
+        const bool presenti = !c.open() || !c.isEmpty();
+        c.close();
+        if (presenti) {
+            kv::SqlQuery d(db, QStringLiteral("DELETE FROM ELENCOLIS WHERE GRUPPO = 'PELKO' AND SIGLA IN ('BNN', 'ASS')"));
+            d.exec();
+        }
     }
 
     Q.setSql(r.dati);
