@@ -545,7 +545,11 @@ static void computeCalc(MemTable& t, const std::vector<FieldDef>& fields, bool h
     hook(t);
 }
 
-#define KV_CALC(v) computeCalc(*this, d->fields, d->hasCalc, onCalcFields, d->state, d->calcRow, d->calcOut, v)
+#define KV_CALC(v) \
+    do { \
+        if (d->namesDirty) d->rebuildNames(); \
+        computeCalc(*this, d->fields, d->hasCalc, onCalcFields, d->state, d->calcRow, d->calcOut, v); \
+    } while (0)
 
 void MemTable::post() {
     if (d->state != State::Edit && d->state != State::Insert) return;
