@@ -1,6 +1,8 @@
 // The shared grid: models over memory tables and paged cursors, the view's clicks and drags,
 // the banded header and layouts in ini files.
+#include "platform/data/FbCreate.h"
 #include "platform/data/MemTable.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/gui/BandedHeader.h"
 #include "platform/gui/GridDelegates.h"
 #include "platform/gui/GridGroupModel.h"
@@ -269,6 +271,49 @@ TEST(QueryGridModel, AMillionRowCursorIsReadOnlyAsFarAsTheViewScrolls) {
     EXPECT_EQ(m.data(m.index(599, 0)).toString(), "ABC0000599");
     EXPECT_TRUE(m.canFetchMore(QModelIndex()));
     EXPECT_EQ(cursor.firstCalls, 1);
+}
+
+TEST(QueryGridModel, PagesARealDatabaseCursor) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("grid.fdb");
+    QString error;
+    ASSERT_TRUE(createDatabase(path, "SYSDBA", "masterkey", &error)) << error.toStdString();
+    SqlDatabase db;
+    ASSERT_TRUE(db.openFile(path)) << db.lastError().toStdString();
+    ASSERT_TRUE(db.exec("CREATE TABLE ART (SIGLACODICE VARCHAR(30) NOT NULL PRIMARY KEY, PRZPUBBLICO NUMERIC(18,5))"));
+    ASSERT_TRUE(db.exec("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 5000) DO BEGIN "
+                        "INSERT INTO ART VALUES ('C' || LPAD(:I, 5, '0'), :I * 1.5); I = I + 1; END END"))
+        << db.lastError().toStdString();
+    SqlQuery q(db, "SELECT SIGLACODICE, PRZPUBBLICO FROM ART ORDER BY SIGLACODICE");
+    ASSERT_TRUE(q.open()) << q.lastError().toStdString();
+
+    QueryGridModel m;
+    m.setDataSet(&q);
+    m.createAllColumns();
+    m.columnByFieldName("PRZPUBBLICO")->setDisplayFormat("#,##0.00");
+    GridView v;
+    v.setGridModel(&m);
+    v.resize(400, 300);
+    v.show();
+    pump();
+    EXPECT_EQ(m.rowCount(), 200);
+    EXPECT_LE(q.recNo(), 200);
+    EXPECT_EQ(m.data(m.index(199, 0)).toString(), "C00199");
+    EXPECT_EQ(m.data(m.index(199, 1)).toString(), "298,50");
+    v.scrollToBottom();
+    pump();
+    EXPECT_EQ(m.rowCount(), 400);
+    m.fetchAll();
+    EXPECT_EQ(m.rowCount(), 5000);
+    EXPECT_TRUE(m.atEnd());
+    EXPECT_EQ(m.data(m.index(4999, 1)).toString(), "7.498,50");
+
+    // The query run again (a new search) shows its first page again.
+    q.setSql("SELECT SIGLACODICE, PRZPUBBLICO FROM ART WHERE SIGLACODICE STARTING WITH 'C0490' ORDER BY 1");
+    ASSERT_TRUE(q.open());
+    m.reload();
+    EXPECT_EQ(m.rowCount(), 10);
+    EXPECT_EQ(m.data(m.index(0, 0)).toString(), "C04900");
 }
 
 TEST(QueryGridModel, RefreshRowRecomputesOneRowWithoutReadingAgain) {
