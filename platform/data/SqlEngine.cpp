@@ -237,6 +237,20 @@ int compareValues(const FieldDef& f, const QVariant& a, const QVariant& b) {
 
 // --- SQLite ---
 
+namespace {
+// UPPER and LOWER for every letter, not only the ASCII ones ("è" and "È" meet).
+void caseFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString t = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                                        sqlite3_value_bytes(argv[0]));
+    const QByteArray r = (sqlite3_user_data(ctx) ? t.toUpper() : t.toLower()).toUtf8();
+    sqlite3_result_text(ctx, r.constData(), int(r.size()), SQLITE_TRANSIENT);
+}
+} // namespace
+
 Db::Db() {
     if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK) {
@@ -245,6 +259,9 @@ Db::Db() {
         db_ = nullptr;
         throw SqlError(e.toStdString());
     }
+    static int upper = 1;
+    sqlite3_create_function(db_, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &upper, caseFunction, nullptr, nullptr);
+    sqlite3_create_function(db_, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, caseFunction, nullptr, nullptr);
 }
 
 Db::~Db() {

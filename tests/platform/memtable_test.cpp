@@ -345,6 +345,17 @@ TEST(TxQuery, SelectWithParametersFillsATypedResult) {
     EXPECT_EQ(res.integer("TOTRIGHE"), 1);
     EXPECT_DOUBLE_EQ(res.number("M"), 20);
 
+    // UPPER knows accented letters; a pattern comes in as a value.
+    t->last();
+    t->edit();
+    t->setValue("DESCR", "perché è così");
+    t->post();
+    r = execTxQuery(*t, "select CODICE from DATASET where upper(DESCR) like :P0", {"%CHÉ È%"}, &res);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    ASSERT_EQ(res.recordCount(), 1);
+    res.first();
+    EXPECT_EQ(res.text("CODICE"), "C");
+
     // Only the rows the filter shows are seen.
     t->setFilter("SELEZIONATO = 'N'");
     r = execTxQuery(*t, "select count(*) as N from DATASET", {}, &res);
