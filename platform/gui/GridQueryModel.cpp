@@ -1,8 +1,24 @@
 #include "platform/gui/GridQueryModel.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <exception>
 
 namespace kv {
+
+namespace {
+struct WaitCursor {
+    explicit WaitCursor(bool on) : on_(on && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        if (on_) QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor() {
+        if (on_) QApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+    bool on_;
+};
+} // namespace
 
 QueryGridModel::QueryGridModel(DataSet* dataSet, QObject* parent) : GridModelBase(parent) { setDataSet(dataSet); }
 
@@ -77,6 +93,7 @@ void QueryGridModel::fetchRows(int count) {
         atEnd_ = true;
         return;
     }
+    WaitCursor wait(waitCursor_);
     if (beforeFetch) beforeFetch();
     std::vector<Row> page = readRows(count);
     if (!page.empty()) {

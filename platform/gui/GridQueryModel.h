@@ -36,8 +36,10 @@ public:
     // Computes the calculated values of every row read so far again.
     void refreshCalculated();
 
-    // Called around each read of rows (a wait cursor, a status line).
+    // Called around each read of rows (a status line, for instance).
     std::function<void()> beforeFetch, afterFetch;
+    // Shows the wait cursor while rows are read (the normal cursor comes back on every path).
+    void setWaitCursor(bool on) { waitCursor_ = on; }
 
     int fieldCount() const override { return int(fields_.size()); }
     const FieldDef& field(int index) const override { return fields_.at(size_t(index)); }
@@ -72,6 +74,7 @@ private:
     std::vector<FieldDef> fields_;
     std::vector<Row> rows_;
     int pageSize_ = 200;
+    bool waitCursor_ = false;
     bool atEnd_ = true;
     int current_ = -1;
 };

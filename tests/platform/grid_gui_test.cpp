@@ -288,9 +288,14 @@ TEST(QueryGridModel, PagesARealDatabaseCursor) {
     ASSERT_TRUE(q.open()) << q.lastError().toStdString();
 
     QueryGridModel m;
+    m.setWaitCursor(true);
+    bool waitShown = false;
+    m.beforeFetch = [&] { waitShown = QApplication::overrideCursor() != nullptr; };
     m.setDataSet(&q);
     m.createAllColumns();
     m.columnByFieldName("PRZPUBBLICO")->setDisplayFormat("#,##0.00");
+    EXPECT_TRUE(waitShown);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     GridView v;
     v.setGridModel(&m);
     v.resize(400, 300);
@@ -561,6 +566,15 @@ TEST(BandedHeader, BandsFoundOrCreatedKeepTheirColumnsTogetherAndFreeThem) {
     EXPECT_FALSE(v.isColumnHidden(m.columnOf("QTA")));
     h->setBandVisible(band1, true);
     EXPECT_FALSE(v.isColumnHidden(m.columnOf("S2_SC1")));
+
+    // A band past the right edge is scrolled into view.
+    v.resize(260, 200);
+    pump();
+    ASSERT_GT(h->bandRect(s2).right(), v.viewport()->width());
+    v.scrollToBand(s2);
+    pump();
+    EXPECT_GT(v.horizontalScrollBar()->value(), 0);
+    EXPECT_LE(h->bandRect(s2).right(), v.viewport()->width());
 
     // Freeing a band takes its columns; the bands after it move down one place.
     h->freeBand(s1);
