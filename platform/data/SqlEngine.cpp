@@ -76,6 +76,24 @@ QString dateTimeIso(const QDateTime& dt) {
 QVariant convertTo(const FieldDef& f, const QVariant& v) {
     if (!v.isValid() || v.isNull()) return {};
     const int id = v.typeId();
+    // Values already in the field's form pass as they are.
+    switch (f.type) {
+    case FieldType::String:
+        if (id == QMetaType::QString &&
+            (f.size <= 0 || static_cast<const QString*>(v.constData())->size() <= f.size))
+            return v;
+        break;
+    case FieldType::Memo:
+        if (id == QMetaType::QString) return v;
+        break;
+    case FieldType::Integer:
+        if (id == QMetaType::Int) return v;
+        break;
+    case FieldType::LargeInt:
+        if (id == QMetaType::LongLong) return v;
+        break;
+    default: break;
+    }
     switch (f.type) {
     case FieldType::String:
     case FieldType::Memo: {
