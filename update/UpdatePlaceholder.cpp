@@ -1,1 +1,0 @@
-// Placeholder until the first real source of this folder lands.
