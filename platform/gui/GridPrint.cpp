@@ -1,107 +1,135 @@
 #include "platform/gui/GridPrint.h"
 
-#include <QAbstractItemModel>
-#include <QAbstractItemView>
-#include <QHeaderView>
+#include "platform/gui/GridGroupModel.h"
+#include "platform/gui/GridQueryModel.h"
+#include "platform/gui/GridView.h"
+
+#include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QTableView>
-#include <QTextDocument>
-#include <QTreeView>
-#include <vector>
+#include <exception>
 
 namespace kv {
 
-namespace {
+int paintGrid(GridView& view, QPainter& painter, const QRect& page, const QString& title,
+              const std::function<void()>& newPage) {
+    GridModelBase* model = view.gridModel();
+    if (!model || page.isEmpty()) return 0;
+    if (auto* q = qobject_cast<QueryGridModel*>(model)) q->fetchAll();
+    auto* grouped = qobject_cast<GridGroupModel*>(model);
 
-// The columns the view shows, in their visual order.
-std::vector<int> colonneVisibili(QAbstractItemView* grid, const QAbstractItemModel* model) {
-    QHeaderView* header = nullptr;
-    if (auto* t = qobject_cast<QTableView*>(grid)) header = t->horizontalHeader();
-    else if (auto* t = qobject_cast<QTreeView*>(grid)) header = t->header();
-    std::vector<int> cols;
-    const int n = model->columnCount();
-    if (header && header->count() == n) {
-        for (int v = 0; v < n; ++v) {
-            const int logical = header->logicalIndex(v);
-            if (logical >= 0 && !header->isSectionHidden(logical)) cols.push_back(logical);
+    std::vector<GridColumn*> cols;
+    int total = 0;
+    for (GridColumn* c : view.columnsInOrder())
+        if (view.columnShown(c) && c->width() > 0) {
+            cols.push_back(c);
+            total += c->width();
         }
-    } else {
-        for (int c = 0; c < n; ++c) cols.push_back(c);
-    }
-    return cols;
-}
+    if (cols.empty()) return 0;
+    // Screen pixels to page units, never wider than the page.
+    const double screenToPage = double(painter.device()->logicalDpiX()) / double(view.logicalDpiX());
+    const double scale = std::min(screenToPage, double(page.width()) / double(total));
 
-QString allineamento(const QVariant& a) {
-    if (!a.isValid()) return {};
-    const auto f = Qt::Alignment(a.toInt());
-    if (f & Qt::AlignRight) return QStringLiteral(" align=\"right\"");
-    if (f & Qt::AlignHCenter) return QStringLiteral(" align=\"center\"");
-    return {};
-}
+    QFont font = view.font();
+    painter.setFont(font);
+    const int rowH = int(painter.fontMetrics().height() * 1.4);
+    QFont bold = font;
+    bold.setBold(true);
+    QFont titleFont = font;
+    titleFont.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * 1.5 : 14);
+    titleFont.setBold(true);
 
-void righe(const QAbstractItemModel* model, const QModelIndex& parent, const std::vector<int>& cols, int livello,
-           QString& html) {
-    const int n = model->rowCount(parent);
-    for (int r = 0; r < n; ++r) {
-        html += QStringLiteral("<tr>");
-        bool primo = true;
-        for (int c : cols) {
-            const QModelIndex i = model->index(r, c, parent);
-            QString testo = model->data(i, Qt::DisplayRole).toString().toHtmlEscaped();
-            if (primo && livello > 0) testo.prepend(QString(livello * 4, QChar(0x00A0)));
-            primo = false;
-            html += QStringLiteral("<td%1>%2</td>").arg(allineamento(model->data(i, Qt::TextAlignmentRole)), testo);
+    int pages = 1;
+    int y = page.top();
+    auto header = [&] {
+        painter.setFont(bold);
+        double x = page.left();
+        for (GridColumn* c : cols) {
+            const QRectF r(x, y, c->width() * scale, rowH);
+            painter.fillRect(r, QColor(230, 230, 230));
+            painter.drawRect(r);
+            painter.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                             c->caption());
+            x += c->width() * scale;
         }
-        html += QStringLiteral("</tr>\n");
-        const QModelIndex first = model->index(r, 0, parent);
-        if (model->hasChildren(first)) righe(model, first, cols, livello + 1, html);
+        y += rowH;
+        painter.setFont(font);
+    };
+    if (!title.isEmpty()) {
+        painter.setFont(titleFont);
+        const int h = painter.fontMetrics().height() * 2;
+        painter.drawText(QRect(page.left(), y, page.width(), h), Qt::AlignLeft | Qt::AlignVCenter, title);
+        y += h;
+        painter.setFont(font);
     }
+    header();
+    const int rows = model->rowCount();
+    for (int r = 0; r < rows; ++r) {
+        if (y + rowH > page.bottom()) {
+            if (newPage) newPage();
+            ++pages;
+            y = page.top();
+            header();
+        }
+        double x = page.left();
+        if (grouped && grouped->isGroupRow(r)) {
+            const QRectF band(x, y, total * scale, rowH);
+            painter.fillRect(band, QColor(240, 240, 240));
+            painter.setFont(bold);
+            painter.drawText(band.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                             model->data(model->index(r, 0)).toString());
+            painter.setFont(font);
+            y += rowH;
+            continue;
+        }
+        for (GridColumn* c : cols) {
+            const int logical = model->columnOf(c);
+            const QModelIndex idx = model->index(r, logical);
+            const QRectF cell(x, y, c->width() * scale, rowH);
+            painter.drawLine(cell.bottomLeft(), cell.bottomRight());
+            if (c->kind() == GridColumnKind::CheckBox) {
+                const double s = std::min(cell.height(), cell.width()) * 0.5;
+                const QRectF box(cell.center().x() - s / 2, cell.center().y() - s / 2, s, s);
+                painter.drawRect(box);
+                if (idx.data(GridModelBase::CheckedRole).toBool()) {
+                    painter.drawLine(box.topLeft(), box.bottomRight());
+                    painter.drawLine(box.topRight(), box.bottomLeft());
+                }
+            } else {
+                const int align = idx.data(Qt::TextAlignmentRole).toInt();
+                painter.drawText(cell.adjusted(2, 0, -2, 0), (align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
+                                 model->displayText(r, logical));
+            }
+            x += c->width() * scale;
+        }
+        y += rowH;
+    }
+    return pages;
 }
 
-} // namespace
-
-std::unique_ptr<QTextDocument> documentoGriglia(QAbstractItemView* grid, const QString& title) {
-    auto doc = std::make_unique<QTextDocument>();
-    QString html = QStringLiteral("<html><body><h3>%1</h3>").arg(title.toHtmlEscaped());
-    const QAbstractItemModel* model = grid ? grid->model() : nullptr;
-    if (model) {
-        const std::vector<int> cols = colonneVisibili(grid, model);
-        html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\"><thead><tr>");
-        for (int c : cols)
-            html += QStringLiteral("<th>%1</th>")
-                        .arg(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toHtmlEscaped());
-        html += QStringLiteral("</tr></thead>\n");
-        righe(model, QModelIndex(), cols, 0, html);
-        html += QStringLiteral("</table>");
-    }
-    html += QStringLiteral("</body></html>");
-    doc->setHtml(html);
-    doc->setMetaInformation(QTextDocument::DocumentTitle, title);
-    return doc;
+int printGrid(GridView& view, QPrinter& printer, const QString& title) {
+    QPainter painter;
+    if (!painter.begin(&printer)) return 0;
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution()).translated(
+        -printer.pageLayout().paintRectPixels(printer.resolution()).topLeft());
+    const int pages = paintGrid(view, painter, page, title, [&] { printer.newPage(); });
+    painter.end();
+    return pages;
 }
 
-void stampaGriglia(QAbstractItemView* grid, const QString& title, QPrinter* printer) {
-    if (!printer) return;
-    printer->setDocName(title);
-    documentoGriglia(grid, title)->print(printer);
+void showGridPrintPreview(GridView& view, const QString& title, QWidget* parent) {
+    try {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(title);
+        QPrintPreviewDialog dlg(&printer, parent ? parent : view.window());
+        dlg.setWindowTitle(title);
+        QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
+                         [&](QPrinter* p) { printGrid(view, *p, title); });
+        dlg.setWindowState(dlg.windowState() | Qt::WindowMaximized);
+        dlg.exec();
+    } catch (const std::exception&) {
+        // The preview never reports an error.
+    }
 }
 
 } // namespace kv
-
-void StampaComponenti(QAbstractItemView* C, const QString& Titolo, int) {
-    try {
-        if (!C) return;
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setDocName(Titolo);
-        QPrintPreviewDialog preview(&printer, C->window());
-        preview.setObjectName(QStringLiteral("StampaComponenti"));
-        preview.setWindowTitle(Titolo);
-        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested,
-                         [&](QPrinter* p) { kv::stampaGriglia(C, Titolo, p); });
-        preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
-        preview.exec();
-    } catch (...) {
-        // The print preview never reports an error.
-    }
-}

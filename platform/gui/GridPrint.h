@@ -1,24 +1,26 @@
 #pragma once
-// Grid printing: the rows of a grid (what its model shows, in the columns the view shows and
-// in their order) as a document with the title above, shown in a print preview from which the
-// user prints.
+// Printing a grid: the shown columns in their order and width (scaled down to the page when
+// wider), every row of the model (a paged cursor is read to its end first), the column captions
+// repeated on each page, and a title over the first page.
+#include <QRect>
 #include <QString>
-#include <memory>
+#include <functional>
 
-class QAbstractItemView;
+class QPainter;
 class QPrinter;
-class QTextDocument;
+class QWidget;
 
 namespace kv {
 
-// The document of a grid's rows: a title, the header and one table row per model row (the
-// children of a tree follow their parent, indented).
-std::unique_ptr<QTextDocument> documentoGriglia(QAbstractItemView* grid, const QString& title);
-// Prints the grid's rows on a printer (a PDF file printer in tests).
-void stampaGriglia(QAbstractItemView* grid, const QString& title, QPrinter* printer);
+class GridView;
+
+// Prints the grid on a printer that is set up and not yet begun; the number of pages printed
+// (0 when the printer cannot start).
+int printGrid(GridView& view, QPrinter& printer, const QString& title);
+// Draws the grid on pages of `pageRect` through `painter`, calling `newPage` between pages.
+int paintGrid(GridView& view, QPainter& painter, const QRect& pageRect, const QString& title,
+              const std::function<void()>& newPage);
+// Shows the print preview of the grid (maximized, modal); errors are not reported.
+void showGridPrintPreview(GridView& view, const QString& title, QWidget* parent = nullptr);
 
 } // namespace kv
-
-// The print preview of a grid, maximized, titled Titolo; tipo is not used. Never reports an
-// error: a grid that cannot be printed shows nothing.
-void StampaComponenti(QAbstractItemView* C, const QString& Titolo, int tipo = 0);

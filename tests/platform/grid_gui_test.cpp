@@ -8,6 +8,7 @@
 #include "platform/gui/GridGroupModel.h"
 #include "platform/gui/GridLayoutStore.h"
 #include "platform/gui/GridModel.h"
+#include "platform/gui/GridPrint.h"
 #include "platform/gui/GridQueryModel.h"
 #include "platform/gui/GridView.h"
 #include "platform/text/IniFile.h"
@@ -15,9 +16,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPrinter>
 #include <QScrollBar>
 #include <QSet>
 #include <QSpinBox>
@@ -800,4 +804,31 @@ TEST(GridGroupModel, GroupRowsCollapseExpandAndMapToTheTable) {
     const QString folder = qEnvironmentVariableIsEmpty("KELVARA_BUILD_DIR") ? QDir::currentPath()
                                                                            : qEnvironmentVariable("KELVARA_BUILD_DIR");
     EXPECT_TRUE(v.grab().toImage().save(QDir(folder).filePath("grid_grouped.png")));
+}
+
+TEST(GridPrint, EveryRowOnPagesWithTheCaptionsRepeated) {
+    CountingCursor cursor(300);
+    QueryGridModel m;
+    m.setDataSet(&cursor);
+    m.createAllColumns();
+    GridView v;
+    v.setGridModel(&m);
+    ASSERT_EQ(m.rowCount(), 200);
+
+    QImage sheet(600, 800, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    int breaks = 0;
+    const int pages = paintGrid(v, painter, QRect(20, 20, 560, 760), "Listino", [&] { ++breaks; });
+    painter.end();
+    EXPECT_EQ(m.rowCount(), 300); // the cursor was read to its end
+    EXPECT_GT(pages, 1);
+    EXPECT_EQ(breaks, pages - 1);
+
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("grid.pdf"));
+    EXPECT_GT(printGrid(v, printer, "Listino"), 1);
+    EXPECT_GT(QFileInfo(dir.filePath("grid.pdf")).size(), 1000);
 }
