@@ -214,7 +214,7 @@ QString BatchWriter::blockText(int count, const QStringList& types) const {
 
 bool BatchWriter::sendBlock(int from, int count) {
     if (count <= 0) return true;
-    if (!useBlocks_ || count == 1) return sendRows(from, count);
+    if (!useBlocks_ || count == 1 || names_.isEmpty()) return sendRows(from, count);
     QStringList types;
     int rowBytes = 0;
     for (int p = 0; p < names_.size(); ++p) {
@@ -240,6 +240,7 @@ bool BatchWriter::sendBlock(int from, int count) {
     for (int r = from; r < from + count; ++r)
         for (const QVariant& v : rows_[static_cast<size_t>(r)]) q.addBindValue(v);
     if (q.exec()) {
+        ++blocks_;
         written_ += count;
         return true;
     }
@@ -248,18 +249,29 @@ bool BatchWriter::sendBlock(int from, int count) {
 }
 
 bool BatchWriter::sendRows(int from, int count) {
-    if (!single_) {
-        single_ = std::make_unique<QSqlQuery>(db_.qt());
-        if (!single_->prepare(sql_)) {
-            lastError_ = sqlErrorText(single_->lastError());
-            single_.reset();
-            stopped_ = true;
-            return false;
-        }
-    }
     for (int r = from; r < from + count; ++r) {
-        const QVariantList& row = rows_[static_cast<size_t>(r)];
-        for (int p = 0; p < names_.size(); ++p) single_->bindValue(u':' + names_[p], row[p]);
+        // One row is sent as a block of one as well: the block's parameters accept NULL, so a
+        // NULL reaches the table's own checks (a prepared statement's NOT NULL parameter would
+        // turn it into an empty value on the client side).
+        QStringList types;
+        for (int p = 0; p < names_.size(); ++p) {
+            int b = 0;
+            types << typeFor(p, r, 1, &b);
+        }
+        const QString text = names_.isEmpty() ? sql_ : blockText(1, types);
+        if (!single_ || singleText_ != text) {
+            single_ = std::make_unique<QSqlQuery>(db_.qt());
+            singleText_ = text;
+            if (!single_->prepare(text)) {
+                lastError_ = sqlErrorText(single_->lastError());
+                single_.reset();
+                singleText_.clear();
+                stopped_ = true;
+                return false;
+            }
+        }
+        for (const QVariant& v : rows_[static_cast<size_t>(r)]) single_->addBindValue(v);
+        ++singles_;
         if (single_->exec()) {
             ++written_;
             continue;

@@ -47,8 +47,7 @@ public:
     void setBlockSize(int rows) { blockSize_ = rows < 1 ? 1 : rows; }
     int blockSize() const { return blockSize_; }
     void setSkipFailedRows(bool skip) { skip_ = skip; }
-    // Off: every row is sent on its own (for comparison and for statements that EXECUTE BLOCK
-    // cannot hold).
+    // Off: every row is sent on its own (as a block of one row), for comparison.
     void setUseBlocks(bool on) { useBlocks_ = on; }
 
     // Starts a transaction unless the connection is already in one (then the caller commits).
@@ -65,6 +64,9 @@ public:
     qint64 written() const { return written_; }
     qint64 failed() const { return failed_; }
     QString lastError() const { return lastError_; }
+    // Statements sent: blocks, and rows sent on their own (fallback or setUseBlocks(false)).
+    qint64 blocksSent() const { return blocks_; }
+    qint64 rowsSentSingly() const { return singles_; }
     // The first failing rows' errors (at most 20), for reports.
     const QStringList& rowErrors() const { return rowErrors_; }
 
@@ -87,6 +89,7 @@ private:
     std::vector<QVariantList> rows_;
     std::map<QString, std::unique_ptr<QSqlQuery>> prepared_;
     std::unique_ptr<QSqlQuery> single_;
+    QString singleText_;
     int blockSize_ = 50;
     bool skip_ = true;
     bool useBlocks_ = true;
@@ -94,6 +97,8 @@ private:
     bool stopped_ = false;
     qint64 written_ = 0;
     qint64 failed_ = 0;
+    qint64 blocks_ = 0;
+    qint64 singles_ = 0;
     QString lastError_;
     QStringList rowErrors_;
 };
