@@ -442,3 +442,75 @@ TEST(TxQuery, ABadStatementReportsAnErrorAndChangesNothing) {
     MemTable closed;
     EXPECT_FALSE(execTxQuery(closed, "select 1").ok);
 }
+
+// Random edits, deletes, SQL updates, sorts and filters, checked against a plain list of rows.
+TEST(MemTable, VisibleRowsStayConsistentUnderMixedChanges) {
+    MemTable t;
+    t.addField(FieldDef::of("ID", FieldType::Integer));
+    t.addField(FieldDef::of("V", FieldType::Integer));
+    t.open();
+    struct ModelRow {
+        qint64 bm;
+        int id, v;
+    };
+    std::vector<ModelRow> model;
+    bool filtered = false; // V % 2 = 0
+    unsigned seed = 12345;
+    auto rnd = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % unsigned(n));
+    };
+    int nextId = 1;
+    for (int step = 0; step < 400; ++step) {
+        const int op = rnd(7);
+        if (op <= 1 || t.isEmpty()) {
+            t.append();
+            t.setValue("ID", nextId);
+            const int v = rnd(10);
+            t.setValue("V", v);
+            t.post();
+            model.push_back({-1, nextId++, v});
+            model.back().bm = t.storedBookmark(t.storedRowCount() - 1);
+        } else if (op == 2) {
+            t.setRecNo(rnd(t.recordCount()));
+            const int id = t.integer("ID"), v = rnd(10);
+            t.edit();
+            t.setValue("V", v);
+            t.post();
+            for (auto& m : model)
+                if (m.id == id) m.v = v;
+        } else if (op == 3) {
+            t.setRecNo(rnd(t.recordCount()));
+            const int id = t.integer("ID");
+            t.deleteRecord();
+            std::erase_if(model, [&](const ModelRow& m) { return m.id == id; });
+        } else if (op == 4) {
+            const int limit = rnd(10);
+            ASSERT_TRUE(execTxQuery(t, "update DATASET set V = V + 1 where V < :P0", {limit}).ok);
+            for (auto& m : model)
+                if ((!filtered || m.v % 2 == 0) && m.v < limit) ++m.v;
+        } else if (op == 5) {
+            filtered = !filtered;
+            if (filtered) t.setFilter("V % 2 = 0");
+            else t.clearFilter();
+        } else {
+            const bool desc = rnd(2) == 1;
+            t.sortBy({desc ? "V DESC" : "V"});
+            std::stable_sort(model.begin(), model.end(),
+                             [&](const ModelRow& a, const ModelRow& b) { return desc ? a.v > b.v : a.v < b.v; });
+        }
+        std::vector<ModelRow> shown;
+        for (const auto& m : model)
+            if (!filtered || m.v % 2 == 0) shown.push_back(m);
+        ASSERT_EQ(t.recordCount(), int(shown.size())) << "step " << step;
+        ASSERT_EQ(t.storedRowCount(), int(model.size())) << "step " << step;
+        for (int r = 0; r < int(shown.size()); ++r) {
+            ASSERT_EQ(t.valueAt(r, 0).toInt(), shown[size_t(r)].id) << "step " << step << " row " << r;
+            ASSERT_EQ(t.valueAt(r, 1).toInt(), shown[size_t(r)].v) << "step " << step << " row " << r;
+            ASSERT_EQ(t.rowOfBookmark(shown[size_t(r)].bm), r) << "step " << step;
+        }
+        if (!shown.empty()) {
+            ASSERT_GE(t.recNo(), 0) << "step " << step;
+        }
+    }
+}
