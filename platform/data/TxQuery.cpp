@@ -106,7 +106,6 @@ TxResult run(MemTable& table, const QString& sql, const QVariantList& params, Me
         stored.push_back(table.storedRowOf(r));
         bms.push_back(table.storedBookmark(stored.back()));
     }
-    loadRows(db, table, stored);
 
     QByteArray u = sql.toUtf8();
     sqlite3_stmt* raw = nullptr;
@@ -126,6 +125,7 @@ TxResult run(MemTable& table, const QString& sql, const QVariantList& params, Me
         return res;
     }
     bindParams(raw, params);
+    loadRows(db, table, stored); // after the statement compiled: a bad one costs no load
 
     const int ncol = sqlite3_column_count(raw);
     if (ncol > 0) {
