@@ -281,13 +281,15 @@ void BandedHeader::mouseDoubleClickEvent(QMouseEvent* e) {
     QHeaderView::mouseDoubleClickEvent(e);
 }
 
+bool BandedHeader::requestBandMenu(const QPoint& pos) {
+    const int b = bandAt(pos);
+    if (b < 0 || !isSignalConnected(QMetaMethod::fromSignal(&BandedHeader::bandContextMenuRequested))) return false;
+    emit bandContextMenuRequested(b, viewport()->mapToGlobal(pos));
+    return true;
+}
+
 void BandedHeader::contextMenuEvent(QContextMenuEvent* e) {
-    const int b = bandAt(e->pos());
-    if (b >= 0 && isSignalConnected(QMetaMethod::fromSignal(&BandedHeader::bandContextMenuRequested))) {
-        emit bandContextMenuRequested(b, e->globalPos());
-        return;
-    }
-    QHeaderView::contextMenuEvent(e);
+    if (!requestBandMenu(e->pos())) QHeaderView::contextMenuEvent(e);
 }
 
 } // namespace kv

@@ -63,6 +63,10 @@ public:
     // Band under a point of the viewport (the band row), -1 when none.
     int bandAt(const QPoint& pos) const;
 
+    // A menu asked at a point of the viewport: true when it falls on a band and the band menu
+    // is wanted (bandContextMenuRequested has a receiver), which is then sent.
+    bool requestBandMenu(const QPoint& pos);
+
     void setBandRowHeight(int h);
     int bandRowHeight() const { return bandRowHeight_; }
     // Height of the column-caption row (0: from the style).

@@ -31,8 +31,8 @@ void GridColumn::setVisible(bool v) {
     changed(true);
 }
 void GridColumn::setIndex(int v) {
+    index_ = v; // a view showing the model moves the column and keeps the index
     if (model_) emit model_->columnMoveRequested(model_->columnOf(this), v);
-    else index_ = v;
 }
 void GridColumn::setAlignment(Qt::Alignment v) {
     alignment_ = v;

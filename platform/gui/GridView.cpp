@@ -488,6 +488,7 @@ void GridView::showColumnChooser(const QPoint& globalPos) {
 }
 
 void GridView::headerMenu(const QPoint& pos) {
+    if (header_->requestBandMenu(pos)) return;
     QMenu* menu = createColumnChooser(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (headerMenuHook) headerMenuHook(menu, header_->logicalIndexAt(pos));
@@ -495,7 +496,7 @@ void GridView::headerMenu(const QPoint& pos) {
         delete menu;
         return;
     }
-    menu->popup(header_->mapToGlobal(pos));
+    menu->popup(header_->viewport()->mapToGlobal(pos));
 }
 
 void GridView::setPopupMenu(QMenu* menu) { popup_ = menu; }
