@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <zip.h>
 
 namespace kvtest {
 
@@ -97,6 +98,22 @@ QString ScriviZipMET(const QString& cartella, const QString& sigla, const QStrin
 
 QString ScriviZipMETGenerato(const QString& cartella, const QString& sigla, qint64 n) {
     return zippa(cartella, sigla, [&](const QString& p) { return ScriviFileMETGenerato(p, sigla, n); });
+}
+
+bool ScriviZipMembri(const QString& archivio, const QList<QPair<QString, QByteArray>>& membri) {
+    QFile::remove(archivio);
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(archivio).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!z) return false;
+    for (const auto& [nome, dati] : membri) {
+        zip_source_t* src = zip_source_buffer(z, dati.constData(), zip_uint64_t(dati.size()), 0);
+        if (!src || zip_file_add(z, nome.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+            if (src) zip_source_free(src);
+            zip_discard(z);
+            return false;
+        }
+    }
+    return zip_close(z) == 0;
 }
 
 bool ScriviAziendeXls(const QString& path, const QStringList& intestazioni, const QList<QVariantList>& righe) {

@@ -32,6 +32,9 @@ QString ScriviZipMET(const QString& cartella, const QString& sigla, const QStrin
 // The same with n generated articles.
 QString ScriviZipMETGenerato(const QString& cartella, const QString& sigla, qint64 n);
 
+// An archive holding the given members as named (any name, "../x" included), for hostile cases.
+bool ScriviZipMembri(const QString& archivio, const QList<QPair<QString, QByteArray>>& membri);
+
 // "Aziende_Met.xls": the header row and one row per manufacturer (numbers, texts, QDate cells).
 bool ScriviAziendeXls(const QString& path, const QStringList& intestazioni, const QList<QVariantList>& righe);
 // cartella + "/aziendemetelzip.zip" holding "Aziende_Met.xls". Answers the archive's path.
