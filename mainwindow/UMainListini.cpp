@@ -83,6 +83,8 @@ void TWMainListini::CostruisciFinestra() {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
+    // The placement decides the size, also below the contents' minimum.
+    root->setSizeConstraint(QLayout::SetNoConstraint);
 
     Pmenu = new QWidget(this);
     Pmenu->setObjectName(QStringLiteral("Pmenu"));
@@ -235,8 +237,11 @@ kv::mainwin::Schermo TWMainListini::SchermoCorrente() {
 }
 
 void TWMainListini::Posiziona() {
+    // The four values are those of the outer frame, as the placement rules mean them.
     const QRect r = kv::mainwin::CalcolaPosiziona({__Top, __Left, __Height, __Width}, SchermoCorrente());
-    setGeometry(r);
+    const QMargins m = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    move(r.topLeft());
+    resize(qMax(0, r.width() - m.left() - m.right()), qMax(0, r.height() - m.top() - m.bottom()));
 }
 
 void TWMainListini::SetPrezziVisibili(int come) {
@@ -371,6 +376,8 @@ bool TWMainListini::PaginaPrincClosePage(int index) {
         }
     }
     PaginaPrinc->removeTab(index);
+    // The name goes at once, so a new page of the group is not confused with this one.
+    page->setObjectName(QString());
     page->deleteLater();
     return true;
 }
