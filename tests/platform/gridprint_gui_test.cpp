@@ -1,4 +1,4 @@
-#include "platform/gui/GridPrint.h"
+#include "platform/gui/StampaComponenti.h"
 
 #include <QApplication>
 #include <QFile>
