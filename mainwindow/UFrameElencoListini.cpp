@@ -5,6 +5,7 @@
 #include "platform/data/MemTable.h"
 #include "database/UFunzioniUtili_Query.h"
 #include "mainwindow/UMainListiniGrafica.h"
+#include "update/UListiniDaAggiornare.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -113,6 +114,9 @@ TFrameElencoListini::TFrameElencoListini(QWidget* parent) : QWidget(parent), TLi
     AttivazioneSelettiva->setObjectName(QStringLiteral("Attivazioneselettiva1"));
     DisattivaTutte = PopElencoListini->addAction(QStringLiteral("Disattiva tutte le sigle"));
     DisattivaTutte->setObjectName(QStringLiteral("Disattivatuttelesigle1"));
+    AggioMetel = PopElencoListini->addAction(QStringLiteral("Aggiornamento listini METEL"));
+    AggioMetel->setObjectName(QStringLiteral("AggioMetel"));
+    connect(AggioMetel, &QAction::triggered, this, [this] { AggioMetelClick(); });
 
     BSubMenu = new QToolButton(PCercaLis);
     BSubMenu->setObjectName(QStringLiteral("BSubMenu"));
@@ -473,4 +477,25 @@ bool TFrameElencoListini::VaiA(const QString& gruppo, const QString& s) {
         return false;
     SincronizzaCorrente();
     return true;
+}
+
+void TFrameElencoListini::M_AggiornaElencoClick() {
+    CaricaElenco();
+    espandiTutto(true);
+}
+
+void TFrameElencoListini::AggioMetelClick() {
+    // The Metel update items: one window at a time.
+    QList<QAction*> metel;
+    for (QAction* a : PopElencoListini->actions())
+        if (a->objectName() == QLatin1String("AggioMetel") || a->objectName() == QLatin1String("AggioMetel2") ||
+            a->objectName() == QLatin1String("AggioMetel3"))
+            metel << a;
+    for (QAction* a : metel) a->setEnabled(false);
+    auto* w = new TWListiniDaAggiornare(this);
+    WListiniDaAggiornare = w;
+    w->F = this;
+    w->M_AggiornaElencoClick = [this] { M_AggiornaElencoClick(); };
+    w->exec(); // frees itself when closed
+    for (QAction* a : metel) a->setEnabled(true);
 }

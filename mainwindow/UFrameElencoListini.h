@@ -31,7 +31,10 @@ public:
     // (Re)loads TLis for the frame's kind; the current list (group and code) stays current.
     void CaricaElenco();
     // Reload entry points of the update windows and of the context menu.
-    void M_AggiornaElencoClick() { CaricaElenco(); }
+    // Reloads the frame and expands every group row.
+    void M_AggiornaElencoClick();
+    // The Metel update window, modal, with this frame as owner (its items disabled meanwhile).
+    void AggioMetelClick();
     void Refreshelenco1Click() { CaricaElenco(); }
 
     // The ELENCOLIS statement and its values for a kind.
@@ -77,6 +80,7 @@ public:
     QAction* AttivaTuttiFull = nullptr;
     QAction* AttivazioneSelettiva = nullptr;
     QAction* DisattivaTutte = nullptr;
+    QAction* AggioMetel = nullptr;
 
     // Column positions of the grid.
     enum Colonna { ColSelezionato = 0, ColIco, ColEstensione, ColSigla, ColDenominazione, ColUltimoAgg, NColonne };

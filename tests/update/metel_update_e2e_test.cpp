@@ -1,0 +1,185 @@
+// The Metel update end to end, offscreen, generic edition: the window opens from the navigator,
+// the manufacturer list comes from a loopback server, ticked manufacturers are activated and
+// their lists downloaded and imported; their articles are then found by the search.
+#include "database/UDMQuillon_Ricerca.h"
+#include "mainwindow/UFrameElencoListini.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/sys/MessageDlg.h"
+#include "tests/support/HttpServer.h"
+#include "tests/support/MetelFixture.h"
+#include "tests/support/TestDatabase.h"
+#include "update/UListiniDaAggiornare.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <functional>
+
+namespace {
+
+const QString kPercorso = "/Downloads/orviklis/Metel2/";
+
+class MetelUpdate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        t_ = std::make_unique<kvtest::TestDatabase>("ZELVO");
+        ASSERT_TRUE(t_->valid()) << t_->error().toStdString();
+        cartella_ = dir_.path() + "/server" + kPercorso;
+        QDir().mkpath(cartella_);
+        server_ = std::make_unique<kv::test::HttpServer>(dir_.path() + "/server");
+        t_->dm()->Metel_Ver2 = server_->url(kPercorso);
+        t_->dm()->CartellaTemporanea = dir_.path() + "/TEMP";
+        QDir().mkpath(t_->dm()->CartellaTemporanea);
+        hook_ = kv::setMessageDlgHook([this](const kv::MessageRequest& r) {
+            messaggi_ << r.text;
+            return r.buttons == kv::mbYesNo ? int(kv::mrYes) : int(kv::mrOk);
+        });
+    }
+    void TearDown() override { kv::setMessageDlgHook(hook_); }
+
+    void pubblica(const QList<QVariantList>& aziende) {
+        ASSERT_FALSE(kvtest::ScriviZipAziende(cartella_, kvtest::IntestazioniAziende(), aziende).isEmpty());
+    }
+    void listino(const QString& sigla, int articoli) {
+        ASSERT_FALSE(kvtest::ScriviZipMETGenerato(cartella_, sigla, articoli).isEmpty());
+    }
+    QVariant uno(const QString& s) {
+        kv::SqlQuery q(t_->db(), s);
+        if (!q.open() || q.eof()) return {};
+        return q.value(0);
+    }
+    // Opens the window from the navigator and runs `passo` once it has loaded; the window is
+    // closed afterwards so that the modal loop ends.
+    void conFinestra(TFrameElencoListini& f, const std::function<void(TWListiniDaAggiornare&)>& passo) {
+        bool fatto = false;
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [&] {
+            TWListiniDaAggiornare* w = WListiniDaAggiornare;
+            if (fatto || !w || !w->Caricato()) return;
+            fatto = true;
+            timer->stop();
+            passo(*w);
+            w->close();
+        });
+        timer->start(20);
+        f.AggioMetelClick();
+        delete timer;
+        EXPECT_TRUE(fatto);
+        EXPECT_EQ(WListiniDaAggiornare, nullptr); // freed when closed
+    }
+    static void spunta(kv::MemTable& t, const QString& sigla) {
+        ASSERT_TRUE(t.locate("SIGLA", sigla)) << sigla.toStdString();
+        t.edit();
+        t.setValue("SELEZIONATO", "S");
+        t.post();
+    }
+
+    std::unique_ptr<kvtest::TestDatabase> t_;
+    QTemporaryDir dir_;
+    QString cartella_;
+    std::unique_ptr<kv::test::HttpServer> server_;
+    kv::MessageHandler hook_;
+    QStringList messaggi_;
+};
+
+} // namespace
+
+TEST_F(MetelUpdate, TickedManufacturersAreActivatedAndImportedAndAMissingListFailsAlone) {
+    const QDate recente = QDate::currentDate().addDays(-3);
+    pubblica({kvtest::RigaAzienda("ABB", "ABB ITALIA", recente), kvtest::RigaAzienda("BTI", "BTICINO", recente),
+              kvtest::RigaAzienda("GEW", "GEWISS", recente), kvtest::RigaAzienda("ZZZ", "ZETA NON SCELTA", recente)});
+    listino("ABB", 2500);
+    listino("GEW", 40);
+    // BTI has no archive on the server: 404.
+
+    TFrameElencoListini f;
+    f.InitListini(4, "LISTINI_METEL", QString());
+    EXPECT_TRUE(f.RigheVisibili().isEmpty());
+    QString stato;
+    QStringList esiti;
+    conFinestra(f, [&](TWListiniDaAggiornare& w) {
+        EXPECT_EQ(w.CodiceErroreMarche(), 0) << w.TestoStato().toStdString();
+        EXPECT_EQ(w.TLisA->recordCount(), 0);
+        EXPECT_EQ(w.TLisNA->recordCount(), 4);
+        EXPECT_TRUE(w.Filtro2->isChecked());
+        for (const char* s : {"ABB", "BTI", "GEW"}) spunta(*w.TLisNA, s);
+        EXPECT_TRUE(w.BAggiorna->isVisibleTo(&w));
+        w.BAggiornaClick();
+        stato = w.TestoStato();
+        for (const char* s : {"ABB", "BTI", "GEW", "ZZZ"}) esiti << w.Esito(s);
+        EXPECT_EQ(w.TLisA->storedRowCount(), 3);
+        EXPECT_EQ(w.TLisNA->storedRowCount(), 1);
+    });
+    EXPECT_EQ(esiti, QStringList({"S", "N", "S", ""}));
+
+    // Activated: catalogue rows of the Metel group; dated today when imported.
+    EXPECT_EQ(uno("select count(*) from ELENCOLIS where GRUPPO='LISTINI_METEL'").toInt(), 3);
+    EXPECT_EQ(uno("select ULTIMOAGGIORNAMENTO from ELENCOLIS where GRUPPO='LISTINI_METEL' and SIGLA='ABB'").toDate(),
+              QDate::currentDate());
+    EXPECT_EQ(uno("select ULTIMOAGGIORNAMENTO from ELENCOLIS where GRUPPO='LISTINI_METEL' and SIGLA='BTI'").toDate(),
+              QDate(2000, 1, 1));
+    EXPECT_EQ(uno("select ATTIVATA from AZIENDEMETEL where SIGLA='BTI'").toInt(), 1);
+    EXPECT_EQ(uno("select ATTIVATA from AZIENDEMETEL where SIGLA='ZZZ'").toInt(), 0);
+    EXPECT_EQ(uno("select DATAULTDWL from AZIENDEMETEL where SIGLA='GEW'").toDate(), QDate::currentDate());
+
+    // The imported articles are found by the search.
+    kv::SqlQuery q(t_->db());
+    EXPECT_EQ(kelvara::PreparaQuery(q, "LISTINI_METEL", "ABBC000012", "", false, false), 10);
+    EXPECT_EQ(kelvara::PreparaQuery(q, "LISTINI_METEL", "GEW", "", false, false), 40);
+    EXPECT_EQ(uno("select count(*) from MET_A where SIGLA='ABB'").toInt(), 2500);
+
+    // The navigator was reloaded and shows the new date.
+    EXPECT_TRUE(f.RigheVisibili().contains("LISTINI_METEL/ABB"));
+    ASSERT_TRUE(f.VaiA("LISTINI_METEL", "ABB"));
+    ASSERT_NE(f.GViewElencoListini->currentItem(), nullptr);
+    EXPECT_EQ(f.GViewElencoListini->currentItem()->text(TFrameElencoListini::ColUltimoAgg),
+              QDate::currentDate().toString("dd/MM/yy"));
+}
+
+TEST_F(MetelUpdate, InterrompiStopsTheLoopAndLeavesTheRemainingCodesUntouched) {
+    const QDate recente = QDate::currentDate().addDays(-3);
+    pubblica({kvtest::RigaAzienda("ACQ", "ACQUA SRL", recente), kvtest::RigaAzienda("VIM", "VIMAR", recente)});
+    listino("ACQ", 3000);
+    listino("VIM", 10);
+    server_->setChunks(kPercorso + "ACQZIP.zip", 4096, 30);
+    TFrameElencoListini f;
+    f.InitListini(4, "LISTINI_METEL", QString());
+    QStringList esiti;
+    bool chiusuraRifiutata = false;
+    conFinestra(f, [&](TWListiniDaAggiornare& w) {
+        spunta(*w.TLisNA, "ACQ");
+        spunta(*w.TLisNA, "VIM");
+        // "Interrompi" while the first code downloads; a close meanwhile waits for the loop.
+        QTimer::singleShot(50, &w, [&w, &chiusuraRifiutata] {
+            EXPECT_TRUE(w.InAggiornamento());
+            EXPECT_FALSE(w.Filtro3->isEnabled());
+            w.BInterrompiClick();
+            chiusuraRifiutata = !w.close() && w.isVisible();
+        });
+        w.BAggiornaClick();
+        for (const char* s : {"ACQ", "VIM"}) esiti << w.Esito(s);
+    });
+    EXPECT_TRUE(chiusuraRifiutata);
+    EXPECT_EQ(esiti, QStringList({"N", ""}));
+    EXPECT_EQ(uno("select count(*) from MET_V").toInt(), 0);
+    EXPECT_EQ(uno("select ULTIMOAGGIORNAMENTO from ELENCOLIS where GRUPPO='LISTINI_METEL' and SIGLA='VIM'").toDate(),
+              QDate(2000, 1, 1));
+}
+
+TEST_F(MetelUpdate, AMissingManufacturerListLeavesBothPagesEmpty) {
+    TFrameElencoListini f;
+    f.InitListini(4, "LISTINI_METEL", QString());
+    conFinestra(f, [&](TWListiniDaAggiornare& w) {
+        EXPECT_EQ(w.CodiceErroreMarche(), 107);
+        EXPECT_EQ(w.TestoStato(), "Errore nel download aziende Metel. - Codice errore: 107");
+        EXPECT_EQ(w.TLisA->recordCount(), 0);
+        EXPECT_EQ(w.TLisNA->recordCount(), 0);
+    });
+}

@@ -1,0 +1,586 @@
+#include "update/UListiniDaAggiornare.h"
+
+#include "database/UDMQuillon.h"
+#include "database/UDMQuillon_Selezione.h"
+#include "database/UFunzioniUtili_Query.h"
+#include "database/UFunzioniUtili_Sistema.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/gui/GridModel.h"
+#include "platform/gui/GridView.h"
+#include "platform/gui/Theme.h"
+#include "platform/sys/EventPump.h"
+#include "platform/sys/MessageDlg.h"
+#include "update/UAziendeMetel.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+TWListiniDaAggiornare* WListiniDaAggiornare = nullptr;
+
+using kv::FieldDef;
+using kv::FieldType;
+using kv::MemTable;
+
+namespace {
+
+const QDate kData2000(2000, 1, 1);
+
+QString cartellaTemporanea() {
+    QString c = DMQuillon ? DMQuillon->CartellaTemporanea : QString();
+    if (c.isEmpty() && DMQuillon) c = DMQuillon->PRGDIR + QStringLiteral("/TEMP");
+    if (c.isEmpty()) c = QDir::tempPath() + QStringLiteral("/Kelvara");
+    QDir().mkpath(c);
+    return c;
+}
+
+// The search text as one quoted literal: it can only be compared, never change the condition.
+QString letterale(QString t) {
+    t.remove(QChar(0));
+    t.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+} // namespace
+
+// The progress cell of the code being imported: the AVANZAMENTO of a row of "ATTIVATI".
+class TWListiniDaAggiornare::Cella : public DownloadTarget {
+public:
+    explicit Cella(TWListiniDaAggiornare& w) : w_(w) {}
+    void setCellPercent(int row, int, int percent) override {
+        MemTable& t = *w_.TLisA;
+        const qint64 bm = t.bookmark();
+        if (!t.setRecNo(row)) return;
+        t.edit();
+        t.setValue(QStringLiteral("AVANZAMENTO"), percent);
+        t.post();
+        if (bm >= 0) t.gotoBookmark(bm);
+    }
+
+private:
+    TWListiniDaAggiornare& w_;
+};
+
+// The status bar: caption in panel 0, progress in panel 1.
+class TWListiniDaAggiornare::Stato : public DownloadTarget {
+public:
+    explicit Stato(TWListiniDaAggiornare& w) : w_(w) {}
+    void setMaximum(qint64 m) override {
+        max_ = m;
+        w_.BarraProgresso->setMaximum(100);
+    }
+    qint64 maximum() const override { return max_; }
+    void setPosition(qint64 p) override {
+        w_.BarraProgresso->setValue(max_ > 0 ? int(std::min<qint64>(100, p * 100 / max_)) : 0);
+        if (max_ > 0 && p >= max_) w_.BarraProgresso->setValue(100);
+    }
+    void setCaption(const QString& c) override { w_.BarraTesto->setText(c); }
+
+private:
+    TWListiniDaAggiornare& w_;
+    qint64 max_ = 0;
+};
+
+TWListiniDaAggiornare::TWListiniDaAggiornare(QWidget* owner) : QDialog(owner) {
+    // FormCreate
+    setObjectName(QStringLiteral("WListiniDaAggiornare"));
+    setWindowTitle(QStringLiteral("Seleziona listini da aggiornare"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(900, 600);
+    TLisA = std::make_unique<MemTable>(QStringLiteral("TLisA"));
+    TLisNA = std::make_unique<MemTable>(QStringLiteral("TLisNA"));
+    definisciTabella(*TLisA);
+    definisciTabella(*TLisNA);
+    cella_ = std::make_unique<Cella>(*this);
+
+    auto* v = new QVBoxLayout(this);
+    auto* top = new QWidget(this);
+    top->setObjectName(QStringLiteral("PTop"));
+    auto* h = new QHBoxLayout(top);
+    Filtro2 = new QCheckBox(QStringLiteral("Visualizza solo listini  da aggiornare"), top);
+    Filtro2->setObjectName(QStringLiteral("Filtro2"));
+    auto* cerca = new QVBoxLayout;
+    cerca->addWidget(new QLabel(QStringLiteral("Cerca un listino per descrizione (anche parziale)"), top));
+    auto* riga = new QHBoxLayout;
+    Filtro3 = new QLineEdit(top);
+    Filtro3->setObjectName(QStringLiteral("Filtro3"));
+    Filtro3Bottone = new QPushButton(QStringLiteral("AGGIORNA VISUALIZZAZIONE (F10)"), top);
+    riga->addWidget(Filtro3);
+    riga->addWidget(Filtro3Bottone);
+    cerca->addLayout(riga);
+    BAggiorna = new QPushButton(QStringLiteral(" Aggiorna"), top);
+    BAggiorna->setObjectName(QStringLiteral("BAggiorna"));
+    BInterrompi = new QPushButton(QStringLiteral("Interrompi"), top);
+    BInterrompi->setObjectName(QStringLiteral("BInterrompi"));
+    h->addWidget(Filtro2);
+    h->addLayout(cerca, 1);
+    h->addWidget(BAggiorna);
+    h->addWidget(BInterrompi);
+    v->addWidget(top);
+
+    Pager = new QTabWidget(this);
+    Pager->setObjectName(QStringLiteral("Pager"));
+    Pager->setTabPosition(QTabWidget::West);
+    GViewAttivati = creaVista(*TLisA, modelA_, true);
+    GViewAttivati->setObjectName(QStringLiteral("GViewAttivati"));
+    cxGridDBTableView1 = creaVista(*TLisNA, modelNA_, false);
+    cxGridDBTableView1->setObjectName(QStringLiteral("cxGridDBTableView1"));
+    Pager->addTab(GViewAttivati, QStringLiteral("ATTIVATI"));
+    Pager->addTab(cxGridDBTableView1, QStringLiteral("DA ATTIVARE"));
+    v->addWidget(Pager, 1);
+
+    Barra = new QStatusBar(this);
+    Barra->setObjectName(QStringLiteral("Barra"));
+    BarraTesto = new QLabel(Barra);
+    BarraProgresso = new QProgressBar(Barra);
+    BarraProgresso->setRange(0, 100);
+    BarraProgresso->setValue(0);
+    Barra->addWidget(BarraTesto, 1);
+    Barra->addPermanentWidget(BarraProgresso);
+    v->addWidget(Barra);
+    stato_ = std::make_unique<Stato>(*this);
+
+    Popup = new QMenu(this);
+    const char* voci[] = {"Seleziona tutto", "Deseleziona tutto", nullptr, "Inverti selezione"};
+    int tag = 0;
+    for (const char* voce : voci) {
+        if (!voce) {
+            Popup->addSeparator();
+            continue;
+        }
+        const int t = tag++;
+        Popup->addAction(QString::fromUtf8(voce), this, [this, t] { Selezionatutto1Click(t); });
+    }
+    GViewAttivati->setPopupMenu(Popup);
+    cxGridDBTableView1->setPopupMenu(Popup);
+
+    TTT = new QTimer(this);
+    TTT->setInterval(100);
+    TTT->setSingleShot(true);
+    connect(TTT, &QTimer::timeout, this, &TWListiniDaAggiornare::TTTTimer);
+    connect(Filtro2, &QCheckBox::clicked, this, &TWListiniDaAggiornare::Filtro1Click);
+    connect(Filtro3Bottone, &QPushButton::clicked, this, &TWListiniDaAggiornare::Filtro3PropertiesButtonClick);
+    connect(Filtro3, &QLineEdit::returnPressed, this, &TWListiniDaAggiornare::Filtro3PropertiesButtonClick);
+    connect(BAggiorna, &QPushButton::clicked, this, &TWListiniDaAggiornare::BAggiornaClick);
+    connect(BInterrompi, &QPushButton::clicked, this, &TWListiniDaAggiornare::BInterrompiClick);
+
+    if (DMQuillon)
+        kv::SettaGrafica(this, DMQuillon->Stile_1, DMQuillon->Stile_2, DMQuillon->Stile_3, DMQuillon->Stile_4,
+                         DMQuillon->Stile_5);
+    Annulla_ImpoListini = false;
+    BAggiorna->setVisible(false);
+    BInterrompi->setVisible(false);
+}
+
+TWListiniDaAggiornare::~TWListiniDaAggiornare() {
+    if (WListiniDaAggiornare == this) WListiniDaAggiornare = nullptr;
+    // The views go before the tables they show.
+    delete GViewAttivati;
+    delete cxGridDBTableView1;
+    GViewAttivati = cxGridDBTableView1 = nullptr;
+}
+
+void TWListiniDaAggiornare::definisciTabella(MemTable& t) {
+    std::vector<FieldDef> f = {
+        FieldDef::str("SIGLA", 3),        FieldDef::str("RAGSOC", 50),
+        FieldDef::str("SITO", 100),       FieldDef::str("SIGLAAZIENDA", 3),
+        FieldDef::of("FLGSMF", FieldType::Integer), FieldDef::of("ULTAGG", FieldType::Date, "Ult. agg."),
+        FieldDef::str("NLISTINO", 50, "Nr. listino"), FieldDef::of("DECORRENZA", FieldType::Date),
+        FieldDef::of("DATAULTLIS", FieldType::Date), FieldDef::of("DATAULTFST", FieldType::Date),
+        FieldDef::of("DATAULTFSC", FieldType::Date), FieldDef::of("DATAULTBAR", FieldType::Date),
+        FieldDef::of("DATAULTCTRL", FieldType::Date), FieldDef::of("DATAULTDWL", FieldType::Date, "Ult. download"),
+        FieldDef::of("ATTIVATA", FieldType::Integer), FieldDef::str("URL", 150),
+        FieldDef::str("SELEZIONATO", 1),  FieldDef::of("AVANZAMENTO", FieldType::Integer),
+        FieldDef::str("INIZIALE", 5),     FieldDef::str("ESITO", 1),
+        // "S" when the code has a newer list on the server than the user's last download.
+        FieldDef::str("DAAGGIORNARE", 1)};
+    t.setFields(f);
+    t.beforePost = [this](MemTable& m) { ListiniBeforePost(m); };
+    t.afterPost = [this](MemTable& m) { ListiniAfterPost(m); };
+}
+
+kv::GridView* TWListiniDaAggiornare::creaVista(MemTable& t, kv::GridModel*& model, bool esito) {
+    auto* view = new kv::GridView(this);
+    model = new kv::GridModel(&t, view);
+    view->setGridModel(model);
+    auto* sel = view->createColumn(QStringLiteral("SELEZIONATO"), QString());
+    sel->setKind(kv::GridColumnKind::CheckBox);
+    sel->setEditable(true);
+    sel->setWidth(24);
+    view->createColumn(QStringLiteral("INIZIALE"))->setVisible(false);
+    view->createColumn(QStringLiteral("SIGLA"), QStringLiteral("Sigla"))->setWidth(50);
+    view->createColumn(QStringLiteral("RAGSOC"), QStringLiteral("Ragione sociale"))->setWidth(300);
+    view->createColumn(QStringLiteral("NLISTINO"), QStringLiteral("Nr. listino"))->setWidth(90);
+    view->createColumn(QStringLiteral("DATAULTDWL"), QStringLiteral("Ult. download"))->setWidth(90);
+    view->createColumn(QStringLiteral("ULTAGG"), QStringLiteral("Ult. agg."))->setWidth(90);
+    auto* av = view->createColumn(QStringLiteral("AVANZAMENTO"), QStringLiteral("%"));
+    av->setWidth(60);
+    if (esito) view->createColumn(QStringLiteral("ESITO"), QStringLiteral("Esito"))->setWidth(40);
+    view->createColumn(QStringLiteral("ATTIVATA"))->setVisible(false);
+    return view;
+}
+
+int TWListiniDaAggiornare::Modo(const MemTable& t) const { return &t == TLisA.get() ? modoA_ : modoNA_; }
+
+void TWListiniDaAggiornare::ImpostaModo(MemTable& t, int modo) {
+    (&t == TLisA.get() ? modoA_ : modoNA_) = modo;
+}
+
+void TWListiniDaAggiornare::ListiniBeforePost(MemTable& t) {
+    try {
+        if (t.text(QStringLiteral("SELEZIONATO")) != QLatin1String("S")) t.setValue(QStringLiteral("SELEZIONATO"), QStringLiteral("N"));
+        const QString esito = t.text(QStringLiteral("ESITO"));
+        if (!esito.isEmpty() && esito != QLatin1String("S")) t.setValue(QStringLiteral("ESITO"), QStringLiteral("N"));
+        if (t.isNull(QStringLiteral("AVANZAMENTO"))) t.setValue(QStringLiteral("AVANZAMENTO"), 0);
+        t.setValue(QStringLiteral("SIGLA"), t.text(QStringLiteral("SIGLA")).toUpper().trimmed());
+        const QString ragsoc = t.text(QStringLiteral("RAGSOC")).toUpper().trimmed();
+        t.setValue(QStringLiteral("RAGSOC"), ragsoc);
+        t.setValue(QStringLiteral("INIZIALE"), kelvara::GruppoIniziale(ragsoc));
+        // A missing date counts as the earliest possible date.
+        const QDate dwl = t.date(QStringLiteral("DATAULTDWL"));
+        const QDate ult = t.date(QStringLiteral("ULTAGG"));
+        const bool daAggiornare = ult.isValid() && (!dwl.isValid() || dwl < ult);
+        t.setValue(QStringLiteral("DAAGGIORNARE"), daAggiornare ? QStringLiteral("S") : QStringLiteral("N"));
+    } catch (...) {
+    }
+}
+
+void TWListiniDaAggiornare::ListiniAfterPost(MemTable& t) {
+    if (Modo(t) == 2) return;
+    int att = 0, daatt = 0, att_sel = 0, daatt_sel = 0;
+    if (Conta(att, daatt, att_sel, daatt_sel))
+        BarraTesto->setText(QStringLiteral("Tot. listini: %1 - Attivati: %2  (sel. %3)")
+                                .arg(att + daatt)
+                                .arg(att)
+                                .arg(att_sel + daatt_sel));
+    if (!aggiornando_) {
+        BAggiorna->setVisible(att_sel + daatt_sel > 0);
+        BInterrompi->setVisible(false);
+    }
+}
+
+bool TWListiniDaAggiornare::Conta(int& att, int& daatt, int& att_sel, int& daatt_sel) {
+    try {
+        att = TLisA->isOpen() ? TLisA->recordCount() : 0;
+        daatt = TLisNA->isOpen() ? TLisNA->recordCount() : 0;
+        auto selezionati = [](MemTable& t) {
+            if (!t.isOpen()) return 0;
+            QVariantList campi{QStringLiteral("TOTRIGHE")};
+            if (!EseguiTxQuery(t, QStringLiteral("select count(SIGLA) as TOTRIGHE from DATASET where SELEZIONATO='S'"), {},
+                               {}, &campi))
+                return 0;
+            return campi.value(0).toInt();
+        };
+        att_sel = selezionati(*TLisA);
+        daatt_sel = selezionati(*TLisNA);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TWListiniDaAggiornare::ListiniFilterRecord(MemTable& t) {
+    QString cond;
+    const int modo = Modo(t);
+    if (modo == 1) {
+        cond = QStringLiteral("SELEZIONATO = 'S'");
+    } else if (modo == 0) {
+        QStringList parti;
+        if (Filtro2->isChecked()) parti << QStringLiteral("DAAGGIORNARE = 'S'");
+        if (!Filtro3->text().isEmpty()) {
+            const QString testo = Filtro3->text().trimmed().toUpper();
+            // A text of blanks only is found nowhere.
+            if (testo.isEmpty()) parti << QStringLiteral("0 = 1");
+            else {
+                const QString l = letterale(testo);
+                parti << QStringLiteral("(instr(upper(RAGSOC), %1) > 0 OR instr(upper(SIGLA), %1) > 0 OR "
+                                        "instr(upper(SIGLAAZIENDA), %1) > 0)").arg(l);
+            }
+        }
+        cond = parti.join(QStringLiteral(" AND "));
+    }
+    try {
+        t.setFilter(cond);
+    } catch (...) {
+        t.clearFilter();
+    }
+}
+
+void TWListiniDaAggiornare::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (!caricato_ && !TTT->isActive()) TTT->start();
+}
+
+void TWListiniDaAggiornare::caricaTabelle() {
+    if (!DMQuillon || !DMQuillon->Connessione) return;
+    struct Pagina {
+        MemTable* t;
+        int attivata;
+    } pagine[] = {{TLisA.get(), 1}, {TLisNA.get(), 0}};
+    for (const Pagina& p : pagine) {
+        p.t->close();
+        ImpostaModo(*p.t, 2);
+        ListiniFilterRecord(*p.t);
+        p.t->open();
+        OpzioniCaricaQuery o;
+        o.senzaGauge = true;
+        o.owner = this;
+        CaricaQueryInMemTable(QStringLiteral("select * from AZIENDEMETEL where ATTIVATA=:A order by RAGSOC"),
+                              *DMQuillon->Connessione, *p.t, o, {{QStringLiteral("A"), p.attivata}});
+        p.t->sortBy({QStringLiteral("INIZIALE"), QStringLiteral("RAGSOC"), QStringLiteral("SIGLA")});
+        ImpostaModo(*p.t, 0);
+    }
+}
+
+void TWListiniDaAggiornare::TTTTimer() {
+    TTT->stop();
+    Annulla_ImpoListini = false;
+    BarraTesto->clear();
+    BarraProgresso->setValue(0);
+    codiceMarche_ = 107;
+    QString errore;
+    if (DMQuillon && DMQuillon->Connessione)
+        codiceMarche_ = kelvara::ScaricaAziendeMetel(
+            *DMQuillon->Connessione, download_, DMQuillon->Metel_Ver2, cartellaTemporanea(), stato_.get(),
+            [this](int pos, int max) {
+                BarraProgresso->setMaximum(std::max(1, max));
+                BarraProgresso->setValue(pos);
+                BarraProgresso->repaint();
+            },
+            &errore);
+    if (codiceMarche_ != 107) caricaTabelle();
+    BarraTesto->clear();
+    BarraProgresso->setMaximum(100);
+    BarraProgresso->setValue(0);
+    Filtro2->setChecked(true);
+    Filtro1Click();
+    if (codiceMarche_ != 0)
+        BarraTesto->setText(QStringLiteral("Errore nel download aziende Metel. - Codice errore: %1").arg(codiceMarche_));
+    TLisA->first();
+    TLisNA->first();
+    Pager->setCurrentIndex(0);
+    caricato_ = true;
+}
+
+bool TWListiniDaAggiornare::AggiornaMarche() {
+    if (!DMQuillon || !DMQuillon->Connessione) return false;
+    BarraProgresso->setValue(0);
+    BarraTesto->setText(QStringLiteral("Elaborazione..."));
+    return kelvara::AggiornaMarche(*DMQuillon->Connessione, cartellaTemporanea() + QStringLiteral("/Aziende_Met.xls"),
+                                   {}, [this](int pos, int max) {
+                                       BarraProgresso->setMaximum(std::max(1, max));
+                                       BarraProgresso->setValue(pos);
+                                       BarraProgresso->repaint();
+                                   });
+}
+
+void TWListiniDaAggiornare::Filtro1Click() {
+    for (MemTable* t : {TLisA.get(), TLisNA.get()}) {
+        ListiniFilterRecord(*t);
+        if (t->isOpen()) ListiniAfterPost(*t);
+    }
+}
+
+void TWListiniDaAggiornare::Filtro3PropertiesButtonClick() {
+    if (aggiornando_) return;
+    ImpostaModo(*TLisA, 0);
+    ImpostaModo(*TLisNA, 0);
+    Filtro1Click();
+}
+
+void TWListiniDaAggiornare::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F10) {
+        Filtro3PropertiesButtonClick();
+        return;
+    }
+    if (e->key() == Qt::Key_Escape && aggiornando_) return; // closing goes through closeEvent
+    QDialog::keyPressEvent(e);
+}
+
+MemTable& TWListiniDaAggiornare::tabellaAttiva() { return Pager->currentIndex() == 0 ? *TLisA : *TLisNA; }
+kv::GridView* TWListiniDaAggiornare::vistaAttiva() {
+    return Pager->currentIndex() == 0 ? GViewAttivati : cxGridDBTableView1;
+}
+
+void TWListiniDaAggiornare::Selezionatutto1Click(int tag) {
+    if (aggiornando_) return;
+    MemTable& t = tabellaAttiva();
+    if (!t.isOpen()) return;
+    kelvara::TSelezioneSchede::SelezionaRighe(t, tag + 1, nullptr, QStringLiteral("SIGLA"));
+    ListiniAfterPost(t);
+}
+
+void TWListiniDaAggiornare::Gestisci(const QString& sigla, const QString& ragsoc) {
+    kv::SqlDatabase& db = *DMQuillon->Connessione;
+    if (!db.transaction()) throw std::runtime_error(db.lastError().toStdString());
+    kv::SqlQuery e(db, QStringLiteral(
+        "update or insert into ELENCOLIS (GRUPPO, SIGLA, DENOMINAZIONE, TIPO, ULTIMOAGGIORNAMENTO, ZIPPATO, "
+        "ESTENSIONEFILE, CONFIGURAZIONE, FILETIPO) values ('LISTINI_METEL', :A, :D, 'ONLIN', :U, '.ZIP', '1', '', '') "
+        "matching (GRUPPO, SIGLA)"));
+    e.bindValue(QStringLiteral("A"), sigla);
+    e.bindValue(QStringLiteral("D"), ragsoc);
+    e.bindValue(QStringLiteral("U"), kData2000);
+    kv::SqlQuery a(db, QStringLiteral("update AZIENDEMETEL set DATAULTDWL=:U, ATTIVATA=1 where SIGLA=:A"));
+    a.bindValue(QStringLiteral("A"), sigla);
+    a.bindValue(QStringLiteral("U"), kData2000);
+    if (!e.exec() || !a.exec()) {
+        const QString err = e.lastError().isEmpty() ? a.lastError() : e.lastError();
+        db.rollback();
+        throw std::runtime_error(err.toStdString());
+    }
+    if (!db.commit()) throw std::runtime_error(db.lastError().toStdString());
+}
+
+bool TWListiniDaAggiornare::AggioListiniMetelNoThread(const QString& marca, kv::GridView* GView, int record_idx,
+                                                      int col_idx) {
+    (void)GView;
+    if (!DMQuillon || !DMQuillon->Connessione) return false;
+    kelvara::TAggioListiniMetel imp(*DMQuillon->Connessione, download_, cartellaTemporanea(), DMQuillon->Metel_Ver2);
+    imp.Target = cella_.get();
+    imp.Record = record_idx;
+    imp.Colonna = col_idx;
+    imp.Annullato = [this] { return Annulla_ImpoListini; };
+    return imp.AggioListiniMetelNoThread(marca);
+}
+
+void TWListiniDaAggiornare::abilitaComandi(bool on) {
+    GViewAttivati->setEnabled(on);
+    cxGridDBTableView1->setEnabled(on);
+    Filtro2->setEnabled(on);
+    Filtro3->setEnabled(on);
+    Filtro3Bottone->setEnabled(on);
+    Pager->tabBar()->setEnabled(on);
+}
+
+void TWListiniDaAggiornare::BAggiornaClick() {
+    if (aggiornando_ || !caricato_) return;
+    InviaMessaggioFinestra(QStringLiteral("TFMainDiZ"), WM_AVVISO_LISTINI_OFFSET, 1);
+    for (MemTable* t : {TLisA.get(), TLisNA.get()}) {
+        try {
+            if (t->state() == MemTable::State::Edit || t->state() == MemTable::State::Insert) t->post();
+        } catch (...) {
+        }
+    }
+    // Activation of the ticked codes of "DA ATTIVARE".
+    try {
+        TLisNA->disableControls();
+        ImpostaModo(*TLisNA, 1);
+        ListiniFilterRecord(*TLisNA);
+        QStringList daAttivare;
+        for (bool ok = TLisNA->first(); ok && !TLisNA->eof(); ok = TLisNA->next())
+            daAttivare << TLisNA->text(QStringLiteral("SIGLA"));
+        for (const QString& s : daAttivare) {
+            if (!TLisNA->locate(QStringLiteral("SIGLA"), s)) continue;
+            Gestisci(s, TLisNA->text(QStringLiteral("RAGSOC")));
+            TLisNA->edit();
+            TLisNA->setValue(QStringLiteral("ATTIVATA"), 1);
+            TLisNA->setValue(QStringLiteral("DATAULTDWL"), kData2000);
+            TLisNA->post();
+            CopiaRecord(*TLisA, *TLisNA, true);
+        }
+        ImpostaModo(*TLisNA, 0);
+        ListiniFilterRecord(*TLisNA);
+        TLisNA->enableControls();
+    } catch (const std::exception& ex) {
+        ImpostaModo(*TLisNA, 0);
+        ListiniFilterRecord(*TLisNA);
+        TLisNA->enableControls();
+        kv::MessageDlg(QString::fromUtf8(ex.what()), kv::MsgType::Error, kv::mbOK);
+        return;
+    }
+
+    Pager->setCurrentIndex(0);
+    Annulla_ImpoListini = false;
+    aggiornando_ = true;
+    BAggiorna->setVisible(false);
+    BInterrompi->setVisible(true);
+    abilitaComandi(false);
+    TLisA->first();
+    ImpostaModo(*TLisA, 1);
+    ListiniFilterRecord(*TLisA);
+
+    // The codes are taken now: nothing done meanwhile changes the list under the loop.
+    QStringList codici;
+    for (int i = 0; i < TLisA->recordCount(); ++i)
+        codici << TLisA->valueAt(i, TLisA->fieldIndex(QStringLiteral("SIGLA"))).toString();
+    _colonna_griglia = TLisA->fieldIndex(QStringLiteral("AVANZAMENTO"));
+    bool tutti = true;
+    auto imposta = [this](const QString& sigla, const QVariant& esito, int avanzamento) {
+        if (!TLisA->locate(QStringLiteral("SIGLA"), sigla)) return -1;
+        TLisA->edit();
+        TLisA->setValue(QStringLiteral("ESITO"), esito);
+        TLisA->setValue(QStringLiteral("AVANZAMENTO"), avanzamento);
+        TLisA->post();
+        return TLisA->recNo();
+    };
+    for (const QString& sigla : codici) {
+        if (Annulla_ImpoListini) break;
+        const int riga = imposta(sigla, QString(), 100);
+        if (riga < 0) continue;
+        _record_griglia = riga;
+        const bool ok = AggioListiniMetelNoThread(sigla, GViewAttivati, _record_griglia, _colonna_griglia);
+        if (!ok) tutti = false;
+        if (ok) {
+            TLisA->locate(QStringLiteral("SIGLA"), sigla);
+            TLisA->edit();
+            TLisA->setValue(QStringLiteral("DATAULTDWL"), QDate::currentDate());
+            TLisA->post();
+        }
+        imposta(sigla, ok ? QStringLiteral("S") : QStringLiteral("N"), 100);
+        kv::pumpEvents(true);
+    }
+    if (Annulla_ImpoListini) tutti = false;
+    Annulla_ImpoListini = false;
+    aggiornando_ = false;
+    abilitaComandi(true);
+    BInterrompi->setVisible(false);
+    BAggiorna->setVisible(true);
+    if (tutti) {
+        ImpostaModo(*TLisA, 0);
+        ListiniFilterRecord(*TLisA);
+    }
+    if (M_AggiornaElencoClick) M_AggiornaElencoClick();
+    if (chiudiAllaFine_) {
+        chiudiAllaFine_ = false;
+        close();
+    }
+}
+
+void TWListiniDaAggiornare::BInterrompiClick() { Annulla_ImpoListini = true; }
+
+void TWListiniDaAggiornare::closeEvent(QCloseEvent* e) {
+    if (aggiornando_) {
+        // The rows under the running update stay: stop it first, then close.
+        if (kv::MessageDlg(QStringLiteral("Aggiornamento in corso.\rInterrompere l'aggiornamento e chiudere?"),
+                           kv::MsgType::Confirmation, kv::mbYesNo) == kv::mrYes) {
+            Annulla_ImpoListini = true;
+            chiudiAllaFine_ = true;
+        }
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+QString TWListiniDaAggiornare::TestoStato() const { return BarraTesto->text(); }
+
+QString TWListiniDaAggiornare::Esito(const QString& sigla) const {
+    const int fs = TLisA->fieldIndex(QStringLiteral("SIGLA"));
+    const int fe = TLisA->fieldIndex(QStringLiteral("ESITO"));
+    for (int i = 0; i < TLisA->storedRowCount(); ++i)
+        if (TLisA->storedValue(i, fs).toString() == sigla) return TLisA->storedValue(i, fe).toString();
+    return {};
+}
