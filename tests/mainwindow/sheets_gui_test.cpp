@@ -1,0 +1,359 @@
+// The discount sheets window and its rule editor, offscreen, on a real embedded database:
+// making a sheet, adding rules, folding, activating it for the selection, renaming, deleting,
+// the read-only "DEFAULT" sheet, and the window of a sheet made on the fly.
+#include "database/UDMQuillon_Selezione.h"
+#include "database/USchedaAlVolo.h"
+#include "database/UTabellaSconti.h"
+#include "database/UTabelleListino.h"
+#include "mainwindow/UFramePersonalizzaSconti.h"
+#include "mainwindow/USchedeSconto.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/sys/InputDlg.h"
+#include "platform/sys/MessageDlg.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <deque>
+#include <gtest/gtest.h>
+
+namespace {
+
+kvtest::TestDatabase* g = nullptr;
+kelvara::TSelezioneSchede* sel = nullptr;
+
+void esegui(const QString& sql) {
+    kv::SqlQuery q(g->db(), sql);
+    ASSERT_TRUE(q.exec()) << q.lastError().toStdString() << " in " << sql.toStdString();
+}
+
+// Rows of a sheet: "LISTINO/SIGLA/FAMSCO/ARTICOLO SCACC RICACC".
+QStringList righe(const QString& scheda) {
+    kv::SqlQuery q(g->db(), "SELECT * FROM SCHEDESCONTO WHERE IDSCHEDA = :A ORDER BY SIGLA, FAMSCO, ARTICOLO");
+    q.bindValue("A", scheda);
+    EXPECT_TRUE(q.open());
+    QStringList r;
+    for (bool ok = q.first(); ok && !q.eof(); ok = q.next())
+        r << QString("%1/%2/%3/%4 %5 %6").arg(q.text("LISTINO"), q.text("SIGLA"), q.text("FAMSCO"), q.text("ARTICOLO"))
+                 .arg(q.number("SCACC")).arg(q.number("RICACC"));
+    return r;
+}
+
+void scarica() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+QString cartellaFoto() {
+    return qEnvironmentVariableIsEmpty("KELVARA_BUILD_DIR") ? QDir::currentPath() : qEnvironmentVariable("KELVARA_BUILD_DIR");
+}
+
+// Types a number into a detail field as the user does.
+void scrivi(QLineEdit* e, const QString& t) {
+    e->setText(t);
+    emit e->textEdited(t);
+}
+
+class Schede : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        g = new kvtest::TestDatabase;
+        ASSERT_TRUE(g->valid()) << g->error().toStdString();
+        ASSERT_TRUE(kelvara::CreaTabellaListino(g->db(), "G1", "BRENTI"));
+        esegui("INSERT INTO ELENCOLIS (GRUPPO, SIGLA) VALUES ('G1', 'ABC')");
+        esegui("INSERT INTO G1_A (SIGLACODICE, SIGLA, CODICE, DESCRIZIONE, PRZPUBBLICO, PRZNETTOBASE, COD_FAMSCO, "
+               "COD_FAMSTAT) VALUES ('ABC001', 'ABC', '001', 'ART', 100, 70, 'F1', 'S1')");
+        esegui("INSERT INTO G1_A (SIGLACODICE, SIGLA, CODICE, DESCRIZIONE, PRZPUBBLICO, PRZNETTOBASE, COD_FAMSCO, "
+               "COD_FAMSTAT) VALUES ('ABC002', 'ABC', '002', 'ART', 100, 70, 'F1', 'S1')");
+        esegui("INSERT INTO SCHEDESCONTO (ID, IDSCHEDA, LISTINO, SUBSTBASE, SUBSTEXTRA, SCACC) "
+               "VALUES (0, 'DEFAULT', 'G1', 'N', 'N', 3)");
+        esegui("INSERT INTO SCHEDESCONTO (IDSCHEDA, LISTINO, SIGLA, FAMSCO, FAMSTAT, ARTICOLO, SUBSTBASE, SUBSTEXTRA) "
+               "VALUES ('__NASCOSTA', 'G1', 'ABC', '', '', '', 'N', 'N')");
+        esegui("INSERT INTO SCHEDESCONTO (IDSCHEDA, LISTINO, SIGLA, FAMSCO, FAMSTAT, ARTICOLO, SC1, SCACC, SUBSTBASE, "
+               "SUBSTEXTRA) VALUES ('BASE', 'G1', 'ABC', 'F1', '', '', 15, 15, 'N', 'N')");
+        sel = new kelvara::TSelezioneSchede(&g->db());
+        TWSchedeSconto::Selezione = sel;
+        TWSchedeSconto::ApriDocumento = [](const QString&) {};
+        kv::MemTable& T = sel->TMemSelezionati;
+        T.open();
+        T.append();
+        T.setValue("SIGLACODICE", "ABC001");
+        T.setValue("SIGLA", "ABC");
+        T.setValue("COD_FAMSCO", "F1");
+        T.setValue("COD_FAMSTAT", "S1");
+        T.setValue("LISTINO_PROVENIENZA", "G1");
+        T.setValue("PRZPUBBLICO", 100.0);
+        T.setValue("PRZNETTOBASE", 70.0);
+        T.post();
+    }
+    static void TearDownTestSuite() {
+        TWSchedeSconto::Selezione = nullptr;
+        delete sel;
+        sel = nullptr;
+        delete g;
+        g = nullptr;
+    }
+    void SetUp() override {
+        vecchioMsg = kv::setMessageDlgHook([this](const kv::MessageRequest& r) {
+            messaggi << r.text;
+            if (r.buttons == kv::mbYesNo) return risposta;
+            return int(kv::mrOk);
+        });
+        vecchioInput = kv::setInputDlgHook([this](const kv::InputRequest& r) -> std::optional<QVariant> {
+            richieste << r.instruction;
+            if (risposte.empty()) return std::nullopt;
+            QString a = risposte.front();
+            risposte.pop_front();
+            return QVariant(a);
+        });
+    }
+    void TearDown() override {
+        if (WSchedeSconto) WSchedeSconto->close();
+        scarica();
+        kv::setMessageDlgHook(vecchioMsg);
+        kv::setInputDlgHook(vecchioInput);
+    }
+    TWSchedeSconto* apri() {
+        auto* w = new TWSchedeSconto;
+        WSchedeSconto = w;
+        w->show();
+        QCoreApplication::processEvents();
+        return w;
+    }
+    void chiudi(TWSchedeSconto* w) {
+        w->close();
+        scarica();
+        EXPECT_EQ(WSchedeSconto, nullptr);
+    }
+    int nuovaLinguetta(TWSchedeSconto* w) { return w->PaginaPrinc->indexOf(w->AdvOfficePage1); }
+
+    QStringList messaggi, richieste;
+    std::deque<QString> risposte;
+    int risposta = kv::mrYes;
+    kv::MessageHandler vecchioMsg;
+    kv::InputHandler vecchioInput;
+};
+
+} // namespace
+
+TEST_F(Schede, DefaultSheetIsReadOnlyAndSheetsMadeOnTheFlyAreNotListed) {
+    TWSchedeSconto* w = apri();
+    EXPECT_EQ(w->Linguette(), QStringList({"DEFAULT", "BASE"}));
+    EXPECT_EQ(nuovaLinguetta(w), 2); // the new-sheet tab is last
+    ASSERT_TRUE(w->FFF);
+    TFramePersonalizzaSconti* f = w->FFF;
+    EXPECT_EQ(f->objectName(), "FRAME_DEFAULT");
+    EXPECT_EQ(f->QuerySco.recordCount(), 1);
+    EXPECT_FALSE(f->AutoEdit());
+    for (QToolButton* b : {f->BNuova, f->BSalva, f->BAnnulla, f->BCancella, f->BCancellaTutto})
+        EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
+    EXPECT_FALSE(f->BRefrescia->isHidden());
+    // Typing starts no edit and the row stays as stored.
+    f->PaginaPrinc->setCurrentWidget(f->AdvOfficePage2);
+    scrivi(f->EdSc[0], "50");
+    EXPECT_EQ(f->QuerySco.state(), kv::MemTable::State::Browse);
+    EXPECT_EQ(f->EdSc[0]->text(), "");
+    f->BNuovaClick();
+    EXPECT_EQ(f->QuerySco.recordCount(), 1);
+    EXPECT_EQ(righe("DEFAULT"), QStringList({"G1/// 3 0"}));
+    chiudi(w);
+}
+
+TEST_F(Schede, NewSheetRulesFoldingActivationRenameAndDeletion) {
+    TWSchedeSconto* w = apri();
+    // Names refused: invalid, and existing in any case.
+    for (const char* nome : {"1abc", "con spazio", "__x", "default"}) {
+        risposte = {nome};
+        messaggi.clear();
+        w->PaginaPrincTabClick(nuovaLinguetta(w));
+        ASSERT_EQ(messaggi.size(), 1) << nome;
+        EXPECT_EQ(messaggi[0], QString(nome) == "default" ? "Scheda sconto già inserita. Codice non valido."
+                                                          : "Codice contenente caratteri non validi.");
+    }
+    risposte = {"cliente"};
+    w->PaginaPrincTabClick(nuovaLinguetta(w));
+    ASSERT_EQ(w->PaginaPrinc->currentIndex(), w->IndiceLinguetta("CLIENTE"));
+    TFramePersonalizzaSconti* f = w->FFF;
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->IDSCHEDA, "CLIENTE");
+    EXPECT_EQ(f->QuerySco.recordCount(), 0);
+    EXPECT_FALSE(f->BNuova->isHidden());
+
+    // A family rule, folded with "Calcola".
+    f->BNuovaClick();
+    EXPECT_EQ(f->PaginaPrinc->currentWidget(), f->AdvOfficePage2);
+    EXPECT_FALSE(f->BSalva->isHidden());
+    EXPECT_TRUE(f->BNuova->isHidden());
+    f->CBlistino->setEditText("G1");
+    EXPECT_FALSE(f->CBSigla->isHidden());
+    EXPECT_TRUE(f->CBFamSco->isHidden());
+    EXPECT_FALSE(f->EdArt->isHidden());
+    f->CBlistinoExit();
+    EXPECT_EQ(f->CBSigla->count(), 1); // the codes of the group's partitions
+    f->CBSigla->setEditText("ABC");
+    EXPECT_FALSE(f->CBFamSco->isHidden());
+    EXPECT_TRUE(f->EdArt->isHidden());
+    f->CBlistinoExit();
+    EXPECT_EQ(f->CBFamSco->itemText(0), "F1");
+    f->CBFamSco->setEditText("F1");
+    scrivi(f->EdSc[0], "10");
+    scrivi(f->EdSc[1], "20");
+    f->EdScAccPropertiesButtonClick(0);
+    EXPECT_EQ(f->EdScAcc->text(), "28,00");
+    scrivi(f->EdRic[0], "10");
+    scrivi(f->EdRic[1], "10");
+    scrivi(f->EdRic[3], "50");
+    f->EdScAccPropertiesButtonClick(2);
+    EXPECT_EQ(f->EdRicAcc->text(), "19,00");
+    f->BSalvaClick();
+    EXPECT_EQ(f->QuerySco.state(), kv::MemTable::State::Browse);
+    EXPECT_GT(f->QuerySco.value("ID").toLongLong(), 0);
+    EXPECT_FALSE(f->BCancella->isHidden());
+
+    // An article rule confirmed without "Calcola": the folded value still follows.
+    f->BNuovaClick();
+    f->CBlistino->setEditText("G1");
+    EXPECT_FALSE(f->EdArt->isHidden());
+    f->EdArt->setText("ABC002");
+    emit f->EdArt->textEdited("ABC002");
+    scrivi(f->EdSc[0], "50");
+    f->BSalvaClick();
+    EXPECT_EQ(righe("CLIENTE"), QStringList({"G1///ABC002 50 0", "G1/ABC/F1/ 28 19"}));
+
+    // A rule the database refuses shows its message and stays to be fixed.
+    f->BNuovaClick();
+    f->CBlistino->setEditText("G1");
+    f->CBSigla->setEditText("ABC");
+    f->CBFamSco->setEditText("F1");
+    messaggi.clear();
+    f->BSalvaClick();
+    EXPECT_EQ(messaggi.size(), 1);
+    EXPECT_EQ(f->QuerySco.state(), kv::MemTable::State::Insert);
+    f->BAnnullaClick();
+    EXPECT_EQ(f->QuerySco.recordCount(), 2);
+
+    // Ticked active: the selection gains the sheet's fields, priced.
+    QCheckBox* cb = w->CasellaLinguetta("CLIENTE");
+    ASSERT_TRUE(cb);
+    cb->click();
+    ASSERT_TRUE(sel->TMemSchedeAttive.locate("IDSCHEDA", "CLIENTE"));
+    kv::MemTable& T = sel->TMemSelezionati;
+    ASSERT_TRUE(T.hasField("CLIENTE_NEWBASE"));
+    ASSERT_TRUE(T.first());
+    EXPECT_DOUBLE_EQ(T.number("CLIENTE_SCACC"), 28);
+    EXPECT_DOUBLE_EQ(T.number("CLIENTE_NEWBASE"), 50.4);
+
+    // Screenshots: the window with two sheets, and the detail page.
+    f->PaginaPrinc->setCurrentWidget(f->AdvOfficePage1);
+    w->resize(934, 436);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(QDir(cartellaFoto()).filePath("sheets_window.png")));
+    ASSERT_TRUE(f->QuerySco.locate("FAMSCO", "F1"));
+    f->PaginaPrinc->setCurrentWidget(f->AdvOfficePage2);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(QDir(cartellaFoto()).filePath("sheets_detail.png")));
+
+    // Deleting a rule.
+    ASSERT_TRUE(f->QuerySco.locate("ARTICOLO", "ABC002"));
+    risposta = kv::mrNo;
+    f->BCancellaClick();
+    EXPECT_EQ(righe("CLIENTE").size(), 2);
+    risposta = kv::mrYes;
+    f->BCancellaClick();
+    EXPECT_EQ(righe("CLIENTE"), QStringList({"G1/ABC/F1/ 28 19"}));
+
+    // Renaming: refused to a name in use, stored in upper case otherwise.
+    risposte = {"base"};
+    messaggi.clear();
+    f->Rinominascheda1Click();
+    EXPECT_EQ(messaggi, QStringList({"Scheda sconto già inserita. Codice non valido."}));
+    risposte = {"nuovo"};
+    messaggi.clear();
+    f->Rinominascheda1Click();
+    EXPECT_EQ(messaggi, QStringList({"Chiudere la finestra e riaprire."}));
+    EXPECT_EQ(righe("NUOVO").size(), 1);
+    EXPECT_TRUE(righe("CLIENTE").isEmpty());
+    cb->click(); // off again
+    EXPECT_FALSE(sel->TMemSchedeAttive.locate("IDSCHEDA", "CLIENTE"));
+    EXPECT_FALSE(sel->TMemSelezionati.hasField("CLIENTE_NEWBASE"));
+    chiudi(w);
+
+    // Opened again: the new name; deleting the whole sheet.
+    w = apri();
+    EXPECT_EQ(w->Linguette(), QStringList({"DEFAULT", "BASE", "NUOVO"}));
+    w->PaginaPrinc->setCurrentIndex(w->IndiceLinguetta("NUOVO"));
+    f = w->FFF;
+    ASSERT_TRUE(f && f->IDSCHEDA == "NUOVO");
+    f->BCancellaTuttoClick();
+    scarica();
+    EXPECT_TRUE(righe("NUOVO").isEmpty());
+    EXPECT_EQ(w->Linguette(), QStringList({"DEFAULT", "BASE"}));
+    EXPECT_EQ(w->PaginaPrinc->currentIndex(), 0);
+    ASSERT_TRUE(w->FFF);
+    EXPECT_EQ(w->FFF->IDSCHEDA, "DEFAULT");
+
+    // A new sheet closed without rules leaves nothing behind.
+    risposte = {"vuota"};
+    w->PaginaPrincTabClick(nuovaLinguetta(w));
+    EXPECT_EQ(w->FFF->IDSCHEDA, "VUOTA");
+    chiudi(w);
+    w = apri();
+    EXPECT_EQ(w->IndiceLinguetta("VUOTA"), -1);
+    chiudi(w);
+}
+
+TEST_F(Schede, WorkbookButtonsPrepareAndReimport) {
+    const QString cartella = g->programDir();
+    ASSERT_EQ(kelvara::CreaTemplateTabellaSconti(kelvara::FileTemplateTabellaSconti(cartella)), "");
+    TWSchedeSconto* w = apri();
+    QString aperto;
+    TWSchedeSconto::ApriDocumento = [&](const QString& p) { aperto = p; };
+    risposte = {"base", "G1"};
+    w->B1Click();
+    const QString out = kelvara::FileTabellaSconti(cartella, "BASE", "G1");
+    EXPECT_EQ(aperto, out);
+    EXPECT_TRUE(QFile::exists(out));
+    // Prepared again: the first file is kept under the name with "_" in front.
+    risposte = {"base", "G1"};
+    messaggi.clear();
+    w->B1Click();
+    ASSERT_EQ(messaggi.size(), 1);
+    EXPECT_TRUE(messaggi[0].startsWith("Il file: \r"));
+    EXPECT_TRUE(QFile::exists(kelvara::FileCopiaTabellaSconti(cartella, "BASE", "G1")));
+    TWSchedeSconto::ApriDocumento = [](const QString&) {};
+    chiudi(w);
+}
+
+TEST_F(Schede, SheetMadeOnTheFlyIsKeptOrRolledBackByTheAnswer) {
+    struct Caso {
+        int risposta;
+        int atteso;
+        int righe;
+    };
+    for (const Caso c : {Caso{kv::mrNo, 0, 0}, Caso{kv::mrYes, 1, 1}}) {
+        risposta = c.risposta;
+        int visteNellaFinestra = -1, vistePrimaDelSi = -1;
+        QTimer::singleShot(50, [&] {
+            ASSERT_TRUE(WSchedeSconto && WSchedeSconto->FFF);
+            visteNellaFinestra = WSchedeSconto->FFF->QuerySco.recordCount();
+            vistePrimaDelSi = int(righe("__VOLO").size()); // not yet committed
+            EXPECT_TRUE(WSchedeSconto->Pmenu->isHidden());
+            EXPECT_EQ(WSchedeSconto->Linguette(), QStringList({"__VOLO"}));
+            WSchedeSconto->close();
+        });
+        EXPECT_EQ(kelvara::CreaSchedaScontiAlVolo(*g->dm(), "__VOLO;G1;ABC001;BASE;G1;ABC002;BASE;"), c.atteso);
+        scarica();
+        EXPECT_EQ(visteNellaFinestra, 1); // two articles of one family: one row
+        EXPECT_EQ(vistePrimaDelSi, 0);
+        EXPECT_EQ(int(righe("__VOLO").size()), c.righe);
+        EXPECT_EQ(WSchedeSconto, nullptr);
+    }
+    EXPECT_EQ(kelvara::CreaSchedaScontiAlVolo(*g->dm(), ""), -1);
+}
