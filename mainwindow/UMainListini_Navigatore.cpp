@@ -108,13 +108,18 @@ void TWMainListini::SetCaptionCollassata(const QString& caption) {
 
 void TWMainListini::SetNavigatoreCollassato(bool collassato) {
     if (collassato == navigatoreCollassato_) return;
+    if (collassato) larghezzaNavigatore_ = LarghezzaNavigatore();
     navigatoreCollassato_ = collassato;
     NavigatoreListini->setVisible(!collassato);
     NavigatoreChiuso->setVisible(collassato);
-    if (collassato) {
-        NavigatoreBox->setMaximumWidth(NavigatoreChiuso->width());
-    } else {
-        NavigatoreBox->setMaximumWidth(QWIDGETSIZE_MAX);
+    const int strip = NavigatoreChiuso->width();
+    NavigatoreBox->setMaximumWidth(collassato ? strip : QWIDGETSIZE_MAX);
+    QList<int> sizes = AdvSplitter1->sizes();
+    if (sizes.size() == 2) {
+        const int total = sizes[0] + sizes[1];
+        sizes[0] = collassato ? strip : larghezzaNavigatore_;
+        sizes[1] = qMax(0, total - sizes[0]);
+        AdvSplitter1->setSizes(sizes);
     }
     NavigatoreListiniCollapsChange();
 }
