@@ -71,6 +71,7 @@ BatchWriter::BatchWriter(SqlDatabase& db, const QString& sql) : db_(db), sql_(sq
 BatchWriter::~BatchWriter() {
     prepared_.clear();
     single_.reset();
+    singleBlock_.reset();
     if (ownTransaction_) db_.rollback();
 }
 
@@ -193,28 +194,36 @@ QString BatchWriter::typeFor(int param, int from, int count, int* bytes) const {
 }
 
 QString BatchWriter::blockText(int count, const QStringList& types) const {
+    // The statement appears once, run in a loop over the rows: each turn copies one row's
+    // parameters into the variables the statement reads. (One copy of the statement per row
+    // would make the engine set up the statement, its triggers and index upkeep once per copy.)
     const int np = static_cast<int>(names_.size());
+    if (np == 0) return QStringLiteral("EXECUTE BLOCK AS BEGIN\n") + body_ + QStringLiteral(";\nEND");
     QString head = QStringLiteral("EXECUTE BLOCK (");
-    QString body;
-    for (int r = 0; r < count; ++r) {
+    for (int r = 0; r < count; ++r)
         for (int p = 0; p < np; ++p) {
             if (r || p) head += QStringLiteral(", ");
             head += QStringLiteral("R%1_%2 %3 = ?").arg(r).arg(p).arg(types[p]);
         }
-        QString st = body_;
-        for (int p = np - 1; p >= 0; --p)
-            // ":"R0_1"": a quoted variable name, which Qt's parameter parsing leaves alone.
-            st.replace(QStringLiteral("\x01%1\x02").arg(p), QStringLiteral(":\"R%1_%2\"").arg(r).arg(p));
-        body += st + QStringLiteral(";\n");
+    head += QStringLiteral(")\nAS\nDECLARE VARIABLE I INTEGER = 0;\n");
+    for (int p = 0; p < np; ++p) head += QStringLiteral("DECLARE VARIABLE V%1 %2;\n").arg(p).arg(types[p]);
+    QString st = body_;
+    for (int p = np - 1; p >= 0; --p)
+        // ':"V1"': a quoted variable name, which Qt's parameter parsing leaves alone.
+        st.replace(QStringLiteral("\x01%1\x02").arg(p), QStringLiteral(":\"V%1\"").arg(p));
+    QString body = QStringLiteral("BEGIN\n  WHILE (I < %1) DO\n  BEGIN\n").arg(count);
+    for (int r = 0; r < count; ++r) {
+        body += r ? QStringLiteral("    ELSE IF (I = %1) THEN BEGIN").arg(r) : QStringLiteral("    IF (I = 0) THEN BEGIN");
+        for (int p = 0; p < np; ++p) body += QStringLiteral(" V%1 = :\"R%2_%1\";").arg(p).arg(r);
+        body += QStringLiteral(" END\n");
     }
-    if (np == 0) head = QStringLiteral("EXECUTE BLOCK AS BEGIN\n");
-    else head += QStringLiteral(") AS BEGIN\n");
-    return head + body + QStringLiteral("END");
+    body += QStringLiteral("    ") + st + QStringLiteral(";\n    I = I + 1;\n  END\nEND");
+    return head + body;
 }
 
 bool BatchWriter::sendBlock(int from, int count) {
     if (count <= 0) return true;
-    if (!useBlocks_ || count == 1 || names_.isEmpty()) return sendRows(from, count);
+    if (!useBlocks() || count == 1 || names_.isEmpty()) return sendRows(from, count);
     QStringList types;
     int rowBytes = 0;
     for (int p = 0; p < names_.size(); ++p) {
@@ -248,35 +257,51 @@ bool BatchWriter::sendBlock(int from, int count) {
     return sendRows(from, count);
 }
 
-bool BatchWriter::sendRows(int from, int count) {
-    for (int r = from; r < from + count; ++r) {
-        // One row is sent as a block of one as well: the block's parameters accept NULL, so a
-        // NULL reaches the table's own checks (a prepared statement's NOT NULL parameter would
-        // turn it into an empty value on the client side).
+bool BatchWriter::prepareSingle(bool block, int row) {
+    QString text = sql_;
+    if (block) {
         QStringList types;
         for (int p = 0; p < names_.size(); ++p) {
             int b = 0;
-            types << typeFor(p, r, 1, &b);
+            types << typeFor(p, row, 1, &b);
         }
-        const QString text = names_.isEmpty() ? sql_ : blockText(1, types);
-        if (!single_ || singleText_ != text) {
-            single_ = std::make_unique<QSqlQuery>(db_.qt());
-            singleText_ = text;
-            if (!single_->prepare(text)) {
-                lastError_ = sqlErrorText(single_->lastError());
-                single_.reset();
-                singleText_.clear();
-                stopped_ = true;
-                return false;
-            }
+        text = blockText(1, types);
+    }
+    std::unique_ptr<QSqlQuery>& q = block ? singleBlock_ : single_;
+    QString& cached = block ? singleBlockText_ : singleText_;
+    if (q && cached == text) return true;
+    q = std::make_unique<QSqlQuery>(db_.qt());
+    cached = text;
+    if (!q->prepare(text)) {
+        lastError_ = sqlErrorText(q->lastError());
+        q.reset();
+        cached.clear();
+        stopped_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool BatchWriter::sendRows(int from, int count) {
+    for (int r = from; r < from + count; ++r) {
+        const QVariantList& row = rows_[static_cast<size_t>(r)];
+        // A row with a NULL goes as a block of one: the block's parameters accept NULL, so it
+        // reaches the table's own checks (Qt turns a NULL bound to a parameter that the server
+        // describes as NOT NULL into an empty value).
+        const bool block = !names_.isEmpty() && std::any_of(row.begin(), row.end(), [](const QVariant& v) { return v.isNull(); });
+        if (!prepareSingle(block, r)) return false;
+        QSqlQuery& q = block ? *singleBlock_ : *single_;
+        if (block) {
+            for (const QVariant& v : row) q.addBindValue(v);
+        } else {
+            for (int p = 0; p < names_.size(); ++p) q.bindValue(u':' + names_[p], row[p]);
         }
-        for (const QVariant& v : rows_[static_cast<size_t>(r)]) single_->addBindValue(v);
         ++singles_;
-        if (single_->exec()) {
+        if (q.exec()) {
             ++written_;
             continue;
         }
-        const QString err = sqlErrorText(single_->lastError());
+        const QString err = sqlErrorText(q.lastError());
         lastError_ = err;
         if (!skip_) {
             stopped_ = true;
@@ -299,6 +324,7 @@ bool BatchWriter::finish() {
     const bool flushed = stopped_ ? false : flush();
     prepared_.clear();
     single_.reset();
+    singleBlock_.reset();
     if (!ownTransaction_) return flushed;
     ownTransaction_ = false;
     if (!flushed) {
@@ -316,6 +342,7 @@ void BatchWriter::abort() {
     rows_.clear();
     prepared_.clear();
     single_.reset();
+    singleBlock_.reset();
     if (ownTransaction_) db_.rollback();
     ownTransaction_ = false;
     stopped_ = true;

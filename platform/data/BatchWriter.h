@@ -4,9 +4,10 @@
 //
 // Rows are sent in blocks through EXECUTE BLOCK (each row's values are parameters of the block,
 // up to blockSize() rows per statement, fewer when the rows are wide, as a statement's input
-// message is limited to 64 KB). A block that fails is undone by the server as a whole and is
-// sent again row by row: a failing row is then skipped and counted (skipFailedRows(), the
-// default) or stops the writer. The statement text is kept as given for the row-by-row path.
+// message is limited to 64 KB; see useBlocks() for when blocks are used). A block that fails is
+// undone by the server as a whole and is sent again row by row: a failing row is then skipped
+// and counted (skipFailedRows(), the default) or stops the writer. The statement text is kept
+// as given for the row-by-row path.
 //
 //     BatchWriter w(db, "UPDATE OR INSERT INTO T (A, B) VALUES (:A, :B) MATCHING (A)");
 //     w.setTypesFromTable("T");          // or setParamType("A", "VARCHAR(10)") ...
@@ -47,8 +48,15 @@ public:
     void setBlockSize(int rows) { blockSize_ = rows < 1 ? 1 : rows; }
     int blockSize() const { return blockSize_; }
     void setSkipFailedRows(bool skip) { skip_ = skip; }
-    // Off: every row is sent on its own (as a block of one row), for comparison.
-    void setUseBlocks(bool on) { useBlocks_ = on; }
+    // Blocks or rows: by default blocks are used for statements of at most kBlockParamLimit
+    // parameters a row; wider rows go row by row through the prepared statement, which was
+    // measured faster here for them (Metel rows of 28 columns: about 12,700 rows/s row by row
+    // against 4,800-8,300 rows/s in blocks of 50-20). setUseBlocks() forces either way.
+    static constexpr int kBlockParamLimit = 10;
+    void setUseBlocks(bool on) { useBlocks_ = on ? 1 : 0; }
+    bool useBlocks() const {
+        return useBlocks_ < 0 ? names_.size() <= kBlockParamLimit : useBlocks_ == 1;
+    }
 
     // Starts a transaction unless the connection is already in one (then the caller commits).
     bool begin();
@@ -77,6 +85,7 @@ private:
     };
     bool sendBlock(int from, int count);
     bool sendRows(int from, int count);
+    bool prepareSingle(bool block, int row);
     QString typeFor(int param, int from, int count, int* bytes) const;
     QString blockText(int count, const QStringList& types) const;
     int rowsPerBlock() const;
@@ -88,11 +97,11 @@ private:
     QHash<QString, Param> types_;
     std::vector<QVariantList> rows_;
     std::map<QString, std::unique_ptr<QSqlQuery>> prepared_;
-    std::unique_ptr<QSqlQuery> single_;
-    QString singleText_;
+    std::unique_ptr<QSqlQuery> single_, singleBlock_;
+    QString singleText_, singleBlockText_;
     int blockSize_ = 50;
     bool skip_ = true;
-    bool useBlocks_ = true;
+    int useBlocks_ = -1; // -1: by the width of the rows
     bool ownTransaction_ = false;
     bool stopped_ = false;
     qint64 written_ = 0;

@@ -171,7 +171,9 @@ TEST_F(SqlAccess, BatchWriterSendsWideRowsInBlocksAndSkipsBadRows) {
         kv::BatchWriter w(*db, upsertAll(QStringLiteral("MET_A")));
         ASSERT_EQ(w.paramNames().size(), 52);
         if (typed) {
-            ASSERT_TRUE(w.setTypesFromTable(QStringLiteral("MET_A")));
+            ASSERT_TRUE(w.setTypesFromTable(QStringLiteral("MET_A"))); // wide rows: row by row
+        } else {
+            w.setUseBlocks(true);
         }
         ASSERT_TRUE(w.begin());
         for (int i = 0; i < 500; ++i) {
@@ -185,8 +187,13 @@ TEST_F(SqlAccess, BatchWriterSendsWideRowsInBlocksAndSkipsBadRows) {
         EXPECT_EQ(w.written(), 499);
         EXPECT_EQ(w.failed(), 2);
         EXPECT_EQ(w.rowErrors().size(), 2);
-        EXPECT_GT(w.blocksSent(), 10); // blocks, not rows, carried the data
-        EXPECT_LT(w.rowsSentSingly(), 150);
+        if (typed) {
+            EXPECT_EQ(w.blocksSent(), 0);
+            EXPECT_EQ(w.rowsSentSingly(), 501);
+        } else {
+            EXPECT_GT(w.blocksSent(), 10); // blocks, not rows, carried the data
+            EXPECT_LT(w.rowsSentSingly(), 150);
+        }
 
         kv::SqlQuery q(*db, QStringLiteral("select count(*), min(SCACC), max(char_length(DESCRIZIONE)), "
                                            "sum(NPEZZI) from MET_A"));
