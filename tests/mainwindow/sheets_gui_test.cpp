@@ -8,7 +8,9 @@
 #include "mainwindow/UFramePersonalizzaSconti.h"
 #include "mainwindow/USchedeSconto.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/sys/FileChooser.h"
 #include "platform/sys/InputDlg.h"
+#include "platform/sys/Notifier.h"
 #include "platform/sys/MessageDlg.h"
 #include "tests/support/TestDatabase.h"
 
@@ -21,6 +23,9 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QEventLoop>
+#include <QThread>
+#include <atomic>
 #include <deque>
 #include <gtest/gtest.h>
 
@@ -60,6 +65,41 @@ void scrivi(QLineEdit* e, const QString& t) {
     e->setText(t);
     emit e->textEdited(t);
 }
+
+// The program told of changed sheets: listens under its class on a thread of its own (the
+// sender waits for the answer on this one) and counts the notices.
+class Ascoltatore {
+public:
+    Ascoltatore() {
+        thread_.reset(QThread::create([this] {
+            kv::WindowMessageListener l(QStringLiteral("TFMainDiZ"));
+            l.setHandler([this](const kv::WindowMessage& m) {
+                if (m.message == kv::WM_USER + 4242 && m.wParam == 0 && m.lParam == 1) ++avvisi;
+                return 0;
+            });
+            pronto = l.listen() ? 1 : -1;
+            QEventLoop loop;
+            QTimer t;
+            QObject::connect(&t, &QTimer::timeout, &loop, [&] {
+                if (fine) loop.quit();
+            });
+            t.start(5);
+            loop.exec();
+        }));
+        thread_->start();
+        while (pronto == 0) QThread::msleep(2);
+    }
+    ~Ascoltatore() {
+        fine = true;
+        thread_->wait();
+    }
+    std::atomic<int> avvisi{0};
+    std::atomic<int> pronto{0};
+
+private:
+    std::atomic<bool> fine{false};
+    std::unique_ptr<QThread> thread_;
+};
 
 class Schede : public ::testing::Test {
 protected:
@@ -285,7 +325,9 @@ TEST_F(Schede, NewSheetRulesFoldingActivationRenameAndDeletion) {
     EXPECT_FALSE(sel->TMemSelezionati.hasField("CLIENTE_NEWBASE"));
     chiudi(w);
 
-    // Opened again: the new name; deleting the whole sheet.
+    // Opened again: the new name; deleting the whole sheet, which tells the other program.
+    Ascoltatore a;
+    ASSERT_EQ(a.pronto, 1);
     w = apri();
     EXPECT_EQ(w->Linguette(), QStringList({"DEFAULT", "BASE", "NUOVO"}));
     w->PaginaPrinc->setCurrentIndex(w->IndiceLinguetta("NUOVO"));
@@ -293,6 +335,7 @@ TEST_F(Schede, NewSheetRulesFoldingActivationRenameAndDeletion) {
     ASSERT_TRUE(f && f->IDSCHEDA == "NUOVO");
     f->BCancellaTuttoClick();
     scarica();
+    EXPECT_EQ(a.avvisi, 1);
     EXPECT_TRUE(righe("NUOVO").isEmpty());
     EXPECT_EQ(w->Linguette(), QStringList({"DEFAULT", "BASE"}));
     EXPECT_EQ(w->PaginaPrinc->currentIndex(), 0);
@@ -328,6 +371,21 @@ TEST_F(Schede, WorkbookButtonsPrepareAndReimport) {
     EXPECT_TRUE(messaggi[0].startsWith("Il file: \r"));
     EXPECT_TRUE(QFile::exists(kelvara::FileCopiaTabellaSconti(cartella, "BASE", "G1")));
     TWSchedeSconto::ApriDocumento = [](const QString&) {};
+
+    // Read back from the "DEFAULT" tab: the zero rows stay out, the sheet's tab becomes the
+    // active one and the other program is told.
+    w->PaginaPrinc->setCurrentIndex(w->IndiceLinguetta("DEFAULT"));
+    Ascoltatore a;
+    ASSERT_EQ(a.pronto, 1);
+    auto vecchio = kv::setFileChooserHook([&](const kv::FileChooserRequest&) { return out; });
+    w->B2Click();
+    kv::setFileChooserHook(vecchio);
+    scarica();
+    EXPECT_EQ(righe("BASE"), QStringList({"G1/ABC/F1/ 15 0"}));
+    EXPECT_EQ(w->PaginaPrinc->currentIndex(), w->IndiceLinguetta("BASE"));
+    ASSERT_TRUE(w->FFF);
+    EXPECT_EQ(w->FFF->IDSCHEDA, "BASE");
+    EXPECT_EQ(a.avvisi, 1);
     chiudi(w);
 }
 
