@@ -1,0 +1,457 @@
+// Host exports: a manufacturer code priced through a discount sheet, and the bulk pricing.
+#include "database/UHostEsporta.h"
+
+#include "database/UDMQuillon_Ricerca.h"
+#include "database/UDMQuillon_Selezione.h"
+#include "database/UFunzioniUtili_Numeri.h"
+#include "database/UGauge.h"
+#include "database/UTabelleListino.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/text/ItFormat.h"
+#include "platform/text/Win1252.h"
+
+#include <QFile>
+#include <QHash>
+#include <stdexcept>
+
+namespace kelvara {
+namespace {
+
+enum class Genere { Testo, Intero, Numero, Data };
+
+struct Colonna {
+    const char* nome;
+    Genere genere;
+    int larghezza; // text width of the fixed-width layout (and the cut of the delimited one)
+};
+
+// The columns of the two column lists, by name.
+const QHash<QString, Colonna>& colonneNote() {
+    static const QHash<QString, Colonna> c = [] {
+        static const Colonna tutte[] = {
+            {"SIGLA", Genere::Testo, 5},           {"CODICE", Genere::Testo, 25},
+            {"EAN", Genere::Testo, 50},            {"EANCONFEZIONE", Genere::Testo, 50},
+            {"DESCRIZIONE", Genere::Testo, 70},    {"UM", Genere::Testo, 3},
+            {"NPEZZI", Genere::Intero, 8},         {"PRZPUBBLICO", Genere::Numero, 15},
+            {"S_BASELISACC", Genere::Numero, 15},  {"S_BASEACC", Genere::Numero, 15},
+            {"PRZNETTOBASE", Genere::Numero, 15},  {"S_EXTRALISACC", Genere::Numero, 15},
+            {"S_EXTRAACC", Genere::Numero, 15},    {"PRZNETTISSIMO", Genere::Numero, 15},
+            {"RIC_ACC", Genere::Numero, 15},       {"PREZZOVENDITA", Genere::Numero, 15},
+            {"RAEE", Genere::Numero, 15},          {"QTARAEE", Genere::Intero, 8},
+            {"PRODUTTORE", Genere::Testo, 70},     {"PESORAME", Genere::Numero, 15},
+            {"VALRAME", Genere::Numero, 15},       {"COD_FAMSCO", Genere::Testo, 18},
+            {"COD_FAMSTAT", Genere::Testo, 18},    {"FAMSCO", Genere::Testo, 70},
+            {"FAMSTAT", Genere::Testo, 70},        {"STATO", Genere::Testo, 25},
+            {"SCHEDA", Genere::Testo, 20},         {"RICARICO", Genere::Numero, 15},
+            {"ULTAGGIORNAMENTO", Genere::Data, 10}};
+        QHash<QString, Colonna> h;
+        for (const Colonna& x : tutte) h.insert(QString::fromLatin1(x.nome), x);
+        return h;
+    }();
+    return c;
+}
+
+// The column lists, 32 places each, the places after the last column filled with "-".
+const QStringList& elencoStandard() {
+    static const QStringList l = {
+        "SIGLA", "CODICE", "EAN", "EANCONFEZIONE", "DESCRIZIONE", "UM", "NPEZZI", "PRZPUBBLICO",
+        "S_BASELISACC", "S_BASEACC", "PRZNETTOBASE", "S_EXTRALISACC", "S_EXTRAACC", "PRZNETTISSIMO",
+        "RIC_ACC", "PREZZOVENDITA", "RAEE", "QTARAEE", "PRODUTTORE", "PESORAME", "VALRAME", "COD_FAMSCO",
+        "COD_FAMSTAT", "FAMSCO", "FAMSTAT", "STATO", "SCHEDA", "RICARICO", "ULTAGGIORNAMENTO", "-", "-", "-"};
+    return l;
+}
+const QStringList& elencoPlarko() {
+    static const QStringList l = {
+        "SIGLA", "CODICE", "EAN", "EANCONFEZIONE", "DESCRIZIONE", "UM", "NPEZZI", "PRZPUBBLICO", "S_BASEACC",
+        "PRZNETTOBASE", "S_EXTRAACC", "PRZNETTISSIMO", "RAEE", "QTARAEE", "ULTAGGIORNAMENTO", "COD_FAMSCO",
+        "FAMSCO", "COD_FAMSTAT", "FAMSTAT", "PRODUTTORE", "PESORAME", "VALRAME", "STATO", "SCHEDA", "RICARICO",
+        "PREZZOVENDITA", "-", "-", "-", "-", "-", "-"};
+    return l;
+}
+
+// One field of the extended layout of 2014.
+enum class Forma { Testo, Cifre, Numero5, Numero2, Intero2, Data };
+struct Campo2014 {
+    const char* intestazione;
+    const char* campo;
+    int larghezza;
+    int allineamento;      // of the value
+    int allineamentoTesta; // of the header text
+    Forma forma;
+};
+const Campo2014 kTracciato2014[] = {
+    {"SIGLA", "SIGLA", 5, 0, 0, Forma::Testo},
+    {"CODICE", "CODICE", 16, 0, 0, Forma::Testo},
+    {"Q", "QUALIFBARCODE", 1, 0, 0, Forma::Testo},
+    {"EAN", "EAN", 35, 0, 0, Forma::Testo},
+    {"Q", "QUALIFBARCODECONF", 1, 0, 0, Forma::Testo},
+    {"EANCONFEZIONE", "EANCONFEZIONE", 35, 0, 0, Forma::Testo},
+    {"DESCRIZIONE", "DESCRIZIONE", 50, 0, 0, Forma::Testo},
+    {"UM", "UM", 3, 0, 0, Forma::Testo},
+    {"NPEZZI", "NPEZZI", 6, 1, 1, Forma::Cifre},
+    {"PRZPUBBLICO", "PRZPUBBLICO", 20, 1, 1, Forma::Numero5},
+    {"S_BASEACC", "S_BASEACC", 10, 1, 1, Forma::Numero2},
+    {"PRZNETTOBASE", "PRZNETTOBASE", 20, 1, 1, Forma::Numero5},
+    {"S_EXTRAACC", "S_EXTRAACC", 10, 1, 1, Forma::Numero2},
+    {"PRZNETTISSIMO", "PRZNETTISSIMO", 20, 1, 1, Forma::Numero5},
+    {"RAEE", "RAEE", 10, 1, 1, Forma::Numero2},
+    {"QTARAEE", "QTARAEE", 10, 1, 1, Forma::Intero2},
+    {"ULTAGGIORN", "ULTAGGIORNAMENTO", 10, 1, 1, Forma::Data},
+    {"COD_FAMSCO", "COD_FAMSCO", 18, 0, 0, Forma::Testo},
+    {"FAMSCO", "FAMSCO", 70, 0, 0, Forma::Testo},
+    {"COD_FAMSTAT", "COD_FAMSTAT", 18, 0, 0, Forma::Testo},
+    {"FAMSTAT", "FAMSTAT", 70, 0, 0, Forma::Testo},
+    {"PRODUTTORE", "PRODUTTORE", 70, 0, 0, Forma::Testo},
+    {"PESORAME", "PESORAME", 10, 1, 1, Forma::Numero2},
+    {"KIT", "KIT", 3, 0, 0, Forma::Testo},
+    {"STATO", "STATO", 25, 0, 0, Forma::Testo},
+    {"NLIS", "NLISTINO", 6, 0, 0, Forma::Testo},
+    {"DESCLIS", "DESCLISTINO", 30, 0, 0, Forma::Testo},
+    {"DATALISTIN", "DATAVAR", 10, 1, 0, Forma::Data},
+    {"DATADECORR", "DATADECOR", 10, 1, 0, Forma::Data},
+};
+
+// A value of an export row: the price fields from the calculation, the others from the article.
+QVariant valoreRiga(const kv::DataSet& art, const PrezziExport& p, const QString& nome) {
+    const QVariant prezzo = ValorePrezzoExport(p, nome);
+    if (prezzo.isValid()) return prezzo;
+    return art.value(nome);
+}
+
+QString testoNumero(double v, int decimali, bool migliaia) { return kv::it::formatNumber(v, decimali, migliaia); }
+
+QString valore2014(const Campo2014& c, const QVariant& v) {
+    switch (c.forma) {
+    case Forma::Testo: return v.toString();
+    case Forma::Cifre: return v.isNull() ? QStringLiteral("0") : QString::number(v.toLongLong());
+    case Forma::Numero5: return EstraiCifre(testoNumero(v.toDouble(), 5, true));
+    case Forma::Numero2: return EstraiCifre(testoNumero(v.toDouble(), 2, true));
+    case Forma::Intero2: return EstraiCifre(testoNumero(double(v.toLongLong()), 2, true));
+    case Forma::Data: {
+        const QDate d = v.toDate();
+        return DataAAAAMMGG(false, d.isValid() ? d : QDate(1899, 12, 30));
+    }
+    }
+    return {};
+}
+
+QString riga2014(const kv::DataSet* art, const PrezziExport* p) {
+    QString out;
+    out.reserve(602);
+    for (const Campo2014& c : kTracciato2014) {
+        if (!art)
+            out += AllineaCampo(QString::fromLatin1(c.intestazione), c.larghezza, c.allineamentoTesta);
+        else
+            out += AllineaCampo(valore2014(c, valoreRiga(*art, *p, QString::fromLatin1(c.campo))), c.larghezza,
+                                c.allineamento);
+    }
+    return out;
+}
+
+QString rigaColonne(const QList<Colonna>& colonne, bool fissa, const kv::DataSet* art, const PrezziExport* p) {
+    QString out;
+    for (const Colonna& c : colonne) {
+        const QString nome = QString::fromLatin1(c.nome);
+        const QVariant v = art ? valoreRiga(*art, *p, nome) : QVariant();
+        switch (c.genere) {
+        case Genere::Testo: {
+            const QString t = art ? v.toString() : nome;
+            if (fissa)
+                out += t.left(c.larghezza).trimmed().leftJustified(c.larghezza, QLatin1Char(' '));
+            else
+                out += QLatin1Char('"') + t.left(c.larghezza).trimmed() + QStringLiteral("\";");
+            break;
+        }
+        case Genere::Numero: {
+            if (fissa)
+                out += (art ? EstraiCifre(testoNumero(v.toDouble(), 5, false)) : nome.left(15))
+                           .rightJustified(15, QLatin1Char(' '));
+            else
+                out += (art ? testoNumero(v.toDouble(), 5, false) : nome) + QLatin1Char(';');
+            break;
+        }
+        case Genere::Intero: {
+            const QString t = art ? QString::number(v.toLongLong()) : nome;
+            out += fissa ? t.rightJustified(8, QLatin1Char(' ')) : t + QLatin1Char(';');
+            break;
+        }
+        case Genere::Data: {
+            const QDate d = v.toDate();
+            const QString t = art ? (d.isValid() ? kv::it::formatDate(d) : QString()) : nome;
+            if (fissa)
+                out += art ? t : t.left(10).leftJustified(10, QLatin1Char(' '));
+            else
+                out += t + QLatin1Char(';');
+            break;
+        }
+        }
+    }
+    return out;
+}
+
+ArticoloExport articoloDa(const kv::DataSet& d) {
+    ArticoloExport a;
+    a.przPubblico = d.number(QStringLiteral("PRZPUBBLICO"));
+    a.przNettoBase = d.number(QStringLiteral("PRZNETTOBASE"));
+    a.przNettissimo = d.number(QStringLiteral("PRZNETTISSIMO"));
+    static const QString sc[] = {"SC1", "SC2", "SC3", "SC4", "SC5"};
+    static const QString sce[] = {"SCE1", "SCE2", "SCE3", "SCE4", "SCE5"};
+    for (int i = 0; i < 5; ++i) {
+        a.sc[i] = d.number(sc[i]);
+        a.sce[i] = d.number(sce[i]);
+    }
+    a.scacc = d.number(QStringLiteral("SCACC"));
+    a.sceacc = d.number(QStringLiteral("SCEACC"));
+    return a;
+}
+
+ChiaviArticolo chiaviDa(const kv::DataSet& d) {
+    return {d.text(QStringLiteral("SIGLA")), d.text(QStringLiteral("COD_FAMSCO")), d.text(QStringLiteral("COD_FAMSTAT")),
+            d.text(QStringLiteral("SIGLACODICE"))};
+}
+
+// A text file of Windows-1252 lines ended by CR LF.
+bool scriviRiga(QFile& f, const QString& riga) {
+    QByteArray b = kv::toWin1252(riga);
+    b.append("\r\n", 2);
+    return f.write(b) == b.size();
+}
+
+} // namespace
+
+QString EstraiCifre(const QString& testo) {
+    QString out;
+    out.reserve(testo.size());
+    for (QChar c : testo)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) out += c;
+    return out;
+}
+
+QString AllineaCampo(const QString& testo, int larghezza, int allineamento) {
+    const QString t = testo.left(larghezza).trimmed();
+    return allineamento == 1 ? t.rightJustified(larghezza, QLatin1Char(' ')) : t.leftJustified(larghezza, QLatin1Char(' '));
+}
+
+const std::vector<RigaSchedaSconti>& PrezzatoreExport::righe(const QString& gruppo) {
+    auto it = righe_.find(gruppo);
+    if (it == righe_.end()) it = righe_.emplace(gruppo, LeggiRigheScheda(db_, scheda_, gruppo)).first;
+    return it->second;
+}
+
+PrezziExport PrezzatoreExport::prezza(const ArticoloExport& a, const ChiaviArticolo& chiavi, const QString& gruppo) {
+    const RigaSchedaSconti* riga = nullptr;
+    if (!scheda_.isEmpty() && !gruppo.isEmpty()) riga = ScegliRigaScheda(righe(gruppo), chiavi);
+    return CalcolaPrezziExport(a, riga);
+}
+
+PrezziExport PrezzatoreExport::prezza(const kv::DataSet& articolo, const QString& gruppo) {
+    return prezza(articoloDa(articolo), chiaviDa(articolo), gruppo);
+}
+
+const std::vector<kv::FieldDef>& CampiPrezziExport() {
+    static const std::vector<kv::FieldDef> campi = [] {
+        std::vector<kv::FieldDef> c;
+        auto f = [&](const QString& n) { c.push_back(kv::FieldDef::of(n, kv::FieldType::Float)); };
+        auto m = [&](const QString& n) { c.push_back(kv::FieldDef::of(n, kv::FieldType::Money)); };
+        auto serie = [&](const QString& radice, const QString& acc) {
+            for (int i = 1; i <= 5; ++i) f(radice + QString::number(i));
+            f(acc);
+        };
+        c.push_back(kv::FieldDef::str(QStringLiteral("SCHEDA"), 20));
+        m(QStringLiteral("PRZPUBBLICO"));
+        serie(QStringLiteral("S_BASELIS"), QStringLiteral("S_BASELISACC"));
+        serie(QStringLiteral("S_SC"), QStringLiteral("S_BASEACC"));
+        c.push_back(kv::FieldDef::str(QStringLiteral("SUBST_BASE"), 1));
+        m(QStringLiteral("PRZNETTOBASE"));
+        serie(QStringLiteral("S_EXTRALIS"), QStringLiteral("S_EXTRALISACC"));
+        serie(QStringLiteral("S_SCE"), QStringLiteral("S_EXTRAACC"));
+        c.push_back(kv::FieldDef::str(QStringLiteral("SUBST_EXTRA"), 1));
+        m(QStringLiteral("PRZNETTISSIMO"));
+        serie(QStringLiteral("RIC_"), QStringLiteral("RIC_ACC"));
+        f(QStringLiteral("PREZZOVENDITA"));
+        f(QStringLiteral("RICARICO"));
+        return c;
+    }();
+    return campi;
+}
+
+QVariant ValorePrezzoExport(const PrezziExport& p, const QString& nome) {
+    // Names by their fixed places in CampiPrezziExport().
+    static const QHash<QString, int> indici = [] {
+        QHash<QString, int> h;
+        int i = 0;
+        for (const kv::FieldDef& f : CampiPrezziExport()) h.insert(f.name, i++);
+        return h;
+    }();
+    const auto it = indici.constFind(nome);
+    if (it == indici.constEnd()) return {};
+    const int i = *it;
+    if (i == 0) return p.scheda;
+    if (i == 1) return p.przPubblico;
+    if (i <= 6) return i == 6 ? p.sBaseLisAcc : p.sBaseLis[i - 2];
+    if (i <= 12) return i == 12 ? p.sBaseAcc : p.sSc[i - 7];
+    if (i == 13) return p.substBase;
+    if (i == 14) return p.przNettoBase;
+    if (i <= 20) return i == 20 ? p.sExtraLisAcc : p.sExtraLis[i - 15];
+    if (i <= 26) return i == 26 ? p.sExtraAcc : p.sSce[i - 21];
+    if (i == 27) return p.substExtra;
+    if (i == 28) return p.przNettissimo;
+    if (i <= 34) return i == 34 ? p.ricAcc : p.ric[i - 29];
+    if (i == 35) return p.prezzoVendita;
+    return p.ricarico;
+}
+
+QString EstraiConScheda(kv::SqlDatabase& db, const QString& listino, const QString& codice, const QString& tipo,
+                        const QString& nomefile, const QString& scheda, const OpzioniEstraiConScheda& opzioni) {
+    QString risultato = QStringLiteral("OK");
+    kv::ProgressWindow* gauge = nullptr;
+    ApriGauge(gauge, opzioni.owner, 2, QStringLiteral("Esportazione ") + codice + QLatin1Char(' ') + scheda, true);
+    // The rows are those of the search itself, and so is their count.
+    kv::SqlQuery q(db);
+    const int righe = PreparaQuery(q, listino, codice, QString(), false, false);
+    if (righe > 0) {
+        gauge->setMaximum(righe);
+        gauge->setPosition(0);
+        if (QFile::exists(nomefile)) QFile::remove(nomefile);
+        QFile f(nomefile);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            risultato = QStringLiteral("ERRORE");
+        } else {
+            PrezzatoreExport prezzatore(db, scheda);
+            const bool fissa = tipo == QLatin1String("TXT");
+            QList<Colonna> colonne;
+            if (!opzioni.is_2014) {
+                const QStringList& elenco = opzioni.variantePlarko ? elencoPlarko() : elencoStandard();
+                for (const QString& n : elenco) {
+                    // A name the export has no field for is skipped ("-" included).
+                    const auto it = colonneNote().constFind(n);
+                    if (it != colonneNote().constEnd()) colonne << *it;
+                }
+            }
+            auto riga = [&](const kv::DataSet* art, const PrezziExport* p) {
+                return opzioni.is_2014 ? riga2014(art, p) : rigaColonne(colonne, fissa, art, p);
+            };
+            bool ok = scriviRiga(f, riga(nullptr, nullptr));
+            try {
+                for (bool avanti = ok && q.first(); ok && avanti && !q.eof() && !gauge->cancelled(); avanti = q.next()) {
+                    const PrezziExport p = prezzatore.prezza(q, listino);
+                    ok = scriviRiga(f, riga(&q, &p));
+                    AvanzaGauge(gauge);
+                }
+            } catch (...) {
+                ok = false;
+            }
+            f.close();
+            if (!ok) risultato = QStringLiteral("ERRORE");
+        }
+    }
+    ChiudiGauge(gauge);
+    return risultato;
+}
+
+QString CalcoloMassivo(kv::SqlDatabase& db, kv::MemTable& T, const QString& scheda_sco) {
+    const int iListino = T.fieldIndex(QStringLiteral("LISTINO"));
+    const int iArticolo = T.fieldIndex(QStringLiteral("ARTICOLO"));
+    if (iListino < 0 || iArticolo < 0)
+        throw std::runtime_error("La tabella degli articoli non ha i campi LISTINO e ARTICOLO.");
+    const int n = T.storedRowCount();
+    if (n == 0) return {};
+    const QString primoGruppo = T.storedValue(0, iListino).toString().trimmed();
+
+    // The fields T gains: the article record's fields it lacks, then the price fields.
+    std::vector<kv::FieldDef> nuovi;
+    std::vector<int> origine; // per new field: index in the article record, or -1 - price index
+    const std::vector<kv::FieldDef> record = CampiArticolo();
+    const auto& prezzi = CampiPrezziExport();
+    auto giaPresente = [&](const QString& nome) {
+        if (T.fieldIndex(nome) >= 0) return true;
+        for (const auto& f : nuovi)
+            if (f.name == nome) return true;
+        return false;
+    };
+    for (int p = 0; p < int(prezzi.size()); ++p)
+        if (!giaPresente(prezzi[size_t(p)].name)) {
+            nuovi.push_back(prezzi[size_t(p)]);
+            origine.push_back(-1 - p);
+        }
+    for (int r = 0; r < int(record.size()); ++r)
+        if (!giaPresente(record[size_t(r)].name)) {
+            nuovi.push_back(record[size_t(r)]);
+            origine.push_back(r);
+        }
+
+    // Articles wanted by partition, each partition read in batches of bound keys.
+    struct Richiesta {
+        QString gruppo;
+        QStringList chiavi;
+    };
+    std::map<QString, Richiesta> perTabella;
+    std::vector<QString> tabellaDi(static_cast<size_t>(n)), chiaveDi(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r) {
+        const QString gruppo = T.storedValue(r, iListino).toString().trimmed();
+        const QString art = T.storedValue(r, iArticolo).toString().trimmed();
+        const QString tabella = GetNomeTabella(gruppo, art);
+        chiaveDi[size_t(r)] = art;
+        if (tabella.isEmpty()) continue;
+        tabellaDi[size_t(r)] = tabella;
+        Richiesta& q = perTabella[tabella];
+        q.gruppo = gruppo;
+        q.chiavi << art;
+    }
+    // Found articles: (table, SIGLACODICE) -> the record's values and prices.
+    QHash<QString, QVariantList> trovati;
+    PrezzatoreExport prezzatore(db, scheda_sco);
+    constexpr int kBlocco = 200;
+    for (auto& [tabella, richiesta] : perTabella) {
+        if (!EsisteTabella(db, tabella)) continue;
+        richiesta.chiavi.removeDuplicates();
+        for (qsizetype inizio = 0; inizio < richiesta.chiavi.size(); inizio += kBlocco) {
+            const qsizetype quanti = std::min<qsizetype>(kBlocco, richiesta.chiavi.size() - inizio);
+            QString sql = QStringLiteral("SELECT * FROM ") + tabella + QStringLiteral(" WHERE SIGLACODICE IN (");
+            for (qsizetype k = 0; k < quanti; ++k) sql += (k ? QStringLiteral(",:K") : QStringLiteral(":K")) + QString::number(k);
+            sql += QLatin1Char(')');
+            kv::SqlQuery q(db, sql);
+            for (qsizetype k = 0; k < quanti; ++k)
+                q.bindValue(QStringLiteral("K") + QString::number(k), richiesta.chiavi.at(inizio + k));
+            if (!q.open())
+                throw std::runtime_error(QStringLiteral("Lettura di %1 non riuscita: %2").arg(tabella, q.lastError()).toStdString());
+            std::vector<int> indiceRecord(record.size());
+            for (size_t r = 0; r < record.size(); ++r) indiceRecord[r] = q.fieldIndex(record[r].name);
+            for (bool avanti = q.first(); avanti && !q.eof(); avanti = q.next()) {
+                const PrezziExport p = prezzatore.prezza(q, richiesta.gruppo);
+                QVariantList valori;
+                valori.reserve(qsizetype(origine.size()));
+                for (int o : origine) {
+                    if (o < 0)
+                        valori << ValorePrezzoExport(p, prezzi[size_t(-1 - o)].name);
+                    else
+                        valori << (indiceRecord[size_t(o)] >= 0 ? q.value(indiceRecord[size_t(o)]) : QVariant());
+                }
+                trovati.insert(tabella + QLatin1Char('\x1f') + q.text(QStringLiteral("SIGLACODICE")), valori);
+            }
+        }
+    }
+
+    std::vector<QVariantList> righe;
+    righe.reserve(size_t(n));
+    const QVariantList vuota(qsizetype(nuovi.size()));
+    for (int r = 0; r < n; ++r) {
+        QVariantList riga;
+        const int campiT = T.fieldCount();
+        riga.reserve(campiT + qsizetype(nuovi.size()));
+        for (int c = 0; c < campiT; ++c) riga << T.storedValue(r, c);
+        const auto it = tabellaDi[size_t(r)].isEmpty()
+                            ? trovati.constEnd()
+                            : trovati.constFind(tabellaDi[size_t(r)] + QLatin1Char('\x1f') + chiaveDi[size_t(r)]);
+        riga << (it == trovati.constEnd() ? vuota : *it);
+        righe.push_back(std::move(riga));
+    }
+    T.close();
+    for (const auto& f : nuovi) T.addField(f);
+    T.open();
+    T.replaceRowsRaw(std::move(righe));
+    T.first();
+    return primoGruppo;
+}
+
+} // namespace kelvara

@@ -1,0 +1,70 @@
+#pragma once
+// Exports for the host: one manufacturer code of a list group written to a text file priced
+// through a discount sheet (delimited, fixed width, or the extended layout of 2014 with 602
+// characters a line), and the bulk pricing of a list of articles the host supplies.
+//
+// Prices follow the export rules of the discount-sheet engine (CalcolaPrezziExport, 5
+// decimals); the sheet's rows are read once per group and export, not once per article.
+#include "database/UDMQuillon_Sconti.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/SqlDatabase.h"
+
+#include <QObject>
+#include <QString>
+#include <map>
+#include <vector>
+
+namespace kelvara {
+
+// The digits 0-9 of a text, in order.
+QString EstraiCifre(const QString& testo);
+// The text cut to `larghezza`, trimmed, then padded with blanks to the width: on the right for
+// allineamento 0, on the left for 1.
+QString AllineaCampo(const QString& testo, int larghezza, int allineamento);
+
+// Prices of articles through one sheet, with the sheet's rows read once per group.
+class PrezzatoreExport {
+public:
+    PrezzatoreExport(kv::SqlDatabase& db, const QString& scheda) : db_(db), scheda_(scheda) {}
+    // The export prices of the current row of `articolo` (a dataset with the article record's
+    // fields) for the sheet rows of `gruppo`.
+    PrezziExport prezza(const kv::DataSet& articolo, const QString& gruppo);
+    PrezziExport prezza(const ArticoloExport& a, const ChiaviArticolo& chiavi, const QString& gruppo);
+
+private:
+    const std::vector<RigaSchedaSconti>& righe(const QString& gruppo);
+    kv::SqlDatabase& db_;
+    QString scheda_;
+    std::map<QString, std::vector<RigaSchedaSconti>> righe_;
+};
+
+// The price fields of the export, in order: SCHEDA, PRZPUBBLICO, S_BASELIS1..5, S_BASELISACC,
+// S_SC1..5, S_BASEACC, SUBST_BASE, PRZNETTOBASE, S_EXTRALIS1..5, S_EXTRALISACC, S_SCE1..5,
+// S_EXTRAACC, SUBST_EXTRA, PRZNETTISSIMO, RIC_1..5, RIC_ACC, PREZZOVENDITA, RICARICO.
+const std::vector<kv::FieldDef>& CampiPrezziExport();
+// The value of a price field (by name, upper case); a null QVariant for any other name.
+QVariant ValorePrezzoExport(const PrezziExport& p, const QString& nome);
+
+struct OpzioniEstraiConScheda {
+    bool variantePlarko = false; // the customer variant's 26 columns
+    bool is_2014 = false;        // the extended layout of 2014
+    QObject* owner = nullptr;    // owner of the progress window
+};
+
+// Writes the articles of `codice` (a prefix of SIGLACODICE; 13 digits search barcodes) of group
+// `listino`, priced through `scheda` (may be empty), to `nomefile`: fixed width when `tipo` is
+// "TXT", delimited otherwise, or the extended layout. "OK" also when nothing matches (no file is
+// written then); "ERRORE" when the file cannot be created or written (what was written stays).
+QString EstraiConScheda(kv::SqlDatabase& db, const QString& listino, const QString& codice, const QString& tipo,
+                        const QString& nomefile, const QString& scheda, const OpzioniEstraiConScheda& opzioni = {});
+
+// Bulk pricing. T has the text fields LISTINO and ARTICOLO (a SIGLACODICE), one row per article.
+// Each article is read from the partition of its own row's group and priced through
+// `scheda_sco` with that group's sheet rows. T keeps its rows and their order and gains the
+// article record's fields it lacks and the price fields; a row whose article is not found keeps
+// those fields null. Answers the group of the first row (empty for an empty T). Throws
+// std::runtime_error when a statement fails (T is then unchanged).
+QString CalcoloMassivo(kv::SqlDatabase& db, kv::MemTable& T, const QString& scheda_sco);
+
+} // namespace kelvara
