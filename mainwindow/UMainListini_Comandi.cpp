@@ -1,4 +1,4 @@
-// The main window's command interface and the opening of a group's search page.
+// The opening of a group's search page.
 #include "mainwindow/UMainListini.h"
 
 #include "database/UDMQuillon.h"
@@ -12,52 +12,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QToolButton>
-
-namespace {
-
-// Upper case of the letters a-z only.
-QString maiuscoloAscii(const QString& s) {
-    QString out = s;
-    for (QChar& c : out)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 32);
-    return out;
-}
-
-// Element i of a command argument as an integer; false when missing or not convertible.
-bool elementoIntero(const QVariant& a, int i, int* out) {
-    const QVariantList l = a.toList();
-    if (i < 0 || i >= l.size()) return false;
-    bool ok = false;
-    const int v = l.at(i).toInt(&ok);
-    if (!ok) return false;
-    *out = v;
-    return true;
-}
-
-} // namespace
-
-QVariant TWMainListini::GoFunction(const QString& NameFunction, QVariant& a) {
-    const QString nome = maiuscoloAscii(NameFunction);
-    if (nome == QLatin1String("SETPOSITION")) {
-        int* campi[4] = {&__Top, &__Left, &__Height, &__Width};
-        for (int i = 0; i < 4; ++i) {
-            int v = -1;
-            *campi[i] = elementoIntero(a, i, &v) ? v : -1;
-        }
-        Posiziona();
-        return {};
-    }
-    if (nome == QLatin1String("SETMENUVISIBLE")) {
-        int v = 0;
-        MenuVisibile = elementoIntero(a, 0, &v) && v == 1;
-        Pmenu->setFixedHeight(MenuVisibile ? 32 : 0);
-        PmenuResize();
-        return {};
-    }
-    return QStringLiteral("Procedura/Funzione ") + NameFunction + QStringLiteral(" non implementata.");
-}
-
-void TWMainListini::CalcoloMassivo(kv::MemTable&, const QString&) {}
 
 void TWMainListini::showEvent(QShowEvent* e) {
     TWAbsMainListini::showEvent(e);
