@@ -90,6 +90,7 @@ void TDMQuillon::DataModuleCreate() {
     FILE_CONFIGURAZIONE = PRGDIR + QStringLiteral("/CFGDB.txt");
     SEZIONE_CONFIGURAZIONE = QStringLiteral("Listini");
     Connessione = std::make_unique<kv::SqlDatabase>();
+    CollegaSelezione();
     if (!kelvara::ConnettiConRitentativo(*Connessione, PRGDIR, FILE_CONFIGURAZIONE, SEZIONE_CONFIGURAZIONE,
                                          Is_DLL == QLatin1String("SI")))
         return; // only when the stop hook returned (tests)

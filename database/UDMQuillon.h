@@ -17,6 +17,8 @@
 // UDMQuillon_Schema.cpp (tables and partitions), UDMQuillon_Stili.cpp (styles); later concerns
 // (search, selection, pricing, exports) add their own UDMQuillon_*.cpp files.
 // No widget headers: windows are reached through the hooks of platform/sys.
+#include "database/UDMQuillon_Export.h"
+#include "database/UDMQuillon_Selezione.h"
 #include "platform/data/SqlDatabase.h"
 #include <QObject>
 #include <QString>
@@ -71,6 +73,24 @@ public:
 
     // The one database connection; every query of every window runs on it.
     std::unique_ptr<kv::SqlDatabase> Connessione;
+
+    // --- search, selection and export (UDMQuillon_Export_Modulo.cpp) ---------------------------
+    // The selection tables (TMemSelezionati, TMemSelezionato, TMemTracciatiSel, TMemSchedeAttive)
+    // with the activation of the discount sheets; bound to Connessione once it exists.
+    std::unique_ptr<kelvara::TSelezioneSchede> Selezione = std::make_unique<kelvara::TSelezioneSchede>();
+    // The module's search query (calculated SELEZIONATO: "N") and the export query (prices of
+    // the sheet EsportaInBaseAScheda for the group EsportaInBaseAListino while they are set);
+    // both on Connessione, made with it.
+    std::unique_ptr<kelvara::TQuerySuListini> QuerySuListini;
+    std::unique_ptr<kelvara::TQExport> QExport;
+    // Binds the selection to the connection, opens its tables and makes the two queries.
+    void CollegaSelezione();
+    // The article search (database/UDMQuillon_Ricerca.h) on a query of the caller.
+    int PreparaQuery(kv::SqlQuery& Q, const QString& listino, const QString& codice, const QString& filtro,
+                     bool use_like, bool usa_codice2);
+    // SELEZIONATO of QuerySuListini: opens the selection when closed and answers "N".
+    QString QuerySuListiniCalcFields();
+    // --- end of search, selection and export ----------------------------------------------------
 
     // --- creation, folders, styles ------------------------------------------------------------
     void DataModuleCreate();

@@ -1,15 +1,37 @@
 #pragma once
-// The search frame of one price-list group, on the group's page of the main window: the code
-// box, the code-search button and the result grid. This first form holds the parts the main
-// window drives (set-up, code box, search button, the "Codice 2" column, closing the query);
-// the searching itself arrives with the frame's search logic.
+// The search frame of one price-list group, on the group's page of the main window: a top bar
+// with the code box, the description filter and the two search buttons, the result grid over
+// the search query (rows fetched as the grid scrolls), and a status line with the hit count.
+//
+// Set-up (UFrameRicercaSuListino.cpp): the code list of the group, the columns of the edition
+// (generic lists or the wholesaler's), the saved layout "GrigliaLis_" + group + ".ini" in the
+// program folder, the bar height. Searching and selecting (UFrameRicercaSuListino_Ricerca.cpp):
+// the search keys, typing in the grid, the selection column (a click adds the article to the
+// selection priced by every active discount sheet, or removes it), the drag of one article as
+// article XML.
+#include "platform/data/MemTable.h"
+
+#include <QSet>
 #include <QString>
 #include <QWidget>
+#include <memory>
 
+class QCheckBox;
 class QComboBox;
-class QTableView;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QSplitter;
 class QToolButton;
-class QWidget;
+
+namespace kelvara {
+class TSelezioneSchede;
+}
+namespace kv {
+class GridView;
+class QueryGridModel;
+class SqlQuery;
+} // namespace kv
 
 class TFrameRicercaSuListino : public QWidget {
     Q_OBJECT
@@ -19,11 +41,54 @@ public:
 
     // Sets the frame up for a group with the bar height of the main window.
     void InitFrame(const QString& NL, int altezzabarra);
+    void AzzeraColonne(kv::GridView* G);
+    void SettaColonne(kv::GridView* G);
+    void InitColonne(kv::GridView* G, bool forza);
+    // Columns rebuilt from the fields: one per field, then SettaColonne.
+    void RicreaColonne();
 
-    // Closes the list query and rolls its transaction back when one is active.
+    // Closes the list query.
     void ChiudiQueryLis();
 
-    // The "Codice 2" column of the result grid.
+    // The file of the group's layout and the standard layout, in the program folder.
+    QString FileLayout() const;
+    QString FileLayoutStandard() const;
+
+    // --- searching (UFrameRicercaSuListino_Ricerca.cpp) ---
+    // Runs the search in the mode of the tag (0 by code, 1 anywhere).
+    void _BCercaClick(int tag);
+    void EdFiltroChange(const QString& testo);
+    // Keys of the boxes and the grid; true when handled.
+    bool EdFiltroKeyDown(int key);
+    bool GViewKeyDown(int key);
+    void GViewKeyPress(const QString& testo);
+    // Adds the current article to the selection or removes it.
+    void GViewCellDblClick(const QModelIndex& index);
+    // The article XML of one result row (priced by the active sheets); empty when none.
+    QString TestoTrascinamento(const QModelIndex& index);
+    // The status text after each fetch.
+    void AggiornaStato();
+    // "S" when the article is in the selection for this group.
+    QString Selezionato(const QString& siglacodice);
+    // Computes the selection marks of the fetched rows again (after a change elsewhere).
+    void AggiornaSelezionati();
+
+    // The selection tables (the data module's); tests may give others.
+    static kelvara::TSelezioneSchede* SelezioneEsterna;
+    kelvara::TSelezioneSchede* Selezione() const;
+    // The main window's count of selected articles.
+    std::function<void()> SettaNumeroSelezionati;
+    // The bar height written back to the main window.
+    std::function<void(const QString&)> ScriviAltezzaBarra;
+
+    // --- handlers ---
+    void Salvaimpostazionecolonne1Click(int tag);
+    void TopBarraDblClick();
+    void TopBarraResize();
+    void cxSplitter1Moved();
+    void ImpostaAltezzaBarra(int altezza);
+
+    // The "Codice 2" column as the main window keeps it when the page closes.
     struct Colonna {
         bool Visible = false;
         int Width = 90;
@@ -33,15 +98,43 @@ public:
     QString NomeListino;
     bool ModificaEdit = false;
     int AltezzaTopBarra = 16;
-    // The code the last search ran for (the search logic fills the grid).
+    // The code and the count of the searches run.
     QString UltimaRicerca;
     int NumeroRicerche = 0;
+    // Hit count of the last search (-1 when it failed).
+    int UltimoRisultato = 0;
 
+    // --- components ---
     QWidget* TopBarra = nullptr;
     QComboBox* EdCodice = nullptr;
+    QLineEdit* EdFiltro = nullptr;
     QToolButton* BCerca0 = nullptr;
-    QTableView* GrigliaListino = nullptr;
+    QToolButton* BCerca = nullptr;
+    QCheckBox* CBMetel = nullptr;
+    QSplitter* cxSplitter1 = nullptr;
+    kv::GridView* GrigliaListino = nullptr;
+    kv::GridView* GView = nullptr; // the grid's table view: the grid itself
+    QLabel* StatusBarra = nullptr;
+    QMenu* PopGriglia = nullptr;
+    std::unique_ptr<kv::SqlQuery> QueryLis;
+    kv::QueryGridModel* Modello = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void BCerca0Click();
+    void CostruisciGriglia();
+    void NascondiColonneMetel();
+    bool EdizioneGrossista() const;
+    QString progetto() const;
+    void FontBarra(int pt);
+
+    // The article record as the grid's fields before the first search.
+    kv::MemTable campiVuoti_;
+    // Keys of the selection (group + code), rebuilt when the selection changed.
+    QSet<QString> chiaviSelezione_;
+    bool chiaviValide_ = false;
+    std::vector<QMetaObject::Connection> linkSelezione_;
+    kelvara::TSelezioneSchede* selCollegata_ = nullptr;
+    void collegaSelezione();
 };

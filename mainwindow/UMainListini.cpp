@@ -7,6 +7,7 @@
 #include "mainwindow/UFrameElencoListini.h"
 #include "mainwindow/UFrameRicercaSuListino.h"
 #include "mainwindow/UMainListiniGrafica.h"
+#include "mainwindow/UPaginaSelezionati.h"
 #include "platform/gui/NavBar.h"
 #include "platform/sys/MessageDlg.h"
 #include "platform/sys/Notifier.h"
@@ -124,6 +125,7 @@ void TWMainListini::CostruisciFinestra() {
     // The selection page has no close button.
     PaginaPrinc->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
     PaginaPrinc->tabBar()->setTabButton(0, QTabBar::LeftSide, nullptr);
+    CreaPaginaSelezionati();
 
     AltezzaBarra = new QLineEdit(this);
     AltezzaBarra->setObjectName(QStringLiteral("AltezzaBarra"));
@@ -208,6 +210,7 @@ void TWMainListini::FormCreate() {
     __Left = r.left;
     __Width = r.width;
     _FrameListinoAttivo = nullptr;
+    SettaNumeroSelezionati();
     creato_ = true;
 }
 
@@ -356,7 +359,10 @@ void TWMainListini::FormClose() {
 void TWMainListini::PaginaPrincChanging(int newIndex) {
     QWidget* page = PaginaPrinc->widget(newIndex);
     if (!page) return;
-    if (page == PaginaSelezionati) return;
+    if (page == PaginaSelezionati) {
+        if (Selezionati) Selezionati->ApplicaPrezziVisibili(PrezziVisibili, progetto() == QLatin1String("ZELVO"));
+        return;
+    }
     _FrameListinoAttivo = FrameRicerca(GruppoDiPagina(page).trimmed());
 }
 

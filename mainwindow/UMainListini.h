@@ -19,6 +19,7 @@ class QTabWidget;
 class QToolButton;
 class TFrameElencoListini;
 class TFrameRicercaSuListino;
+class TPaginaSelezionati;
 
 namespace kv {
 class NavBar;
@@ -89,6 +90,19 @@ public:
     void SetPrezziVisibili(int come);
     // Opens (or reuses) the search page of a group, puts the code in its code box and searches.
     TFrameRicercaSuListino* Interroga(const QString& listino, const QString& codice);
+    // --- search pages, extraction and the selection page (UMainListini_Estrai.cpp,
+    // UMainListini_Selezionati.cpp) ---
+    // The same search, the hits written to a file: "OK", "ERR", or empty when nothing was found.
+    QString Estrai(const QString& listino, const QString& codice, const QString& tipo, const QString& nomefile);
+    // At most 99 hits of a code as article XML, priced by one sheet (the user's active sheets
+    // stay as they are); empty when nothing was found.
+    QString EstraiXML(const QString& listino, const QString& codice, const QString& schedasconto);
+    // At most 99 hits by code ("CODICE"), description ("DESCR") or second code ("CODICE2").
+    QString EstraiXML2(const QString& listino, const QString& sigla, const QString& codice, const QString& dove);
+    void SettaNumeroSelezionati();
+    void SetComandiVisibili(int comandi1, int comandi2);
+    TPaginaSelezionati* Selezionati = nullptr;
+    // --- end of search pages ---
     // The navigator frame of a panel kind (0 to 7), none before its first activation.
     TFrameElencoListini* FrameElenco(int tipo) const;
     // Makes a panel the active one and runs its activation.
@@ -151,6 +165,8 @@ private:
     TFrameRicercaSuListino* FrameRicerca(const QString& gruppo) const;
     QWidget* PaginaGruppo(const QString& gruppo) const;
     QString GruppoPredefinito() const;
+    TFrameRicercaSuListino* ApriPaginaGruppo(const QString& gruppo);
+    void CreaPaginaSelezionati();
     static QString GruppoDiPagina(const QWidget* page);
 
     void NavigatoreListiniVisibilitaIniziale(const QString& p);

@@ -1,0 +1,259 @@
+// The search frame at work: the searches, the keys and the barcode, the status line, the
+// selection column and the drag of one article.
+#include "mainwindow/UFrameRicercaSuListino.h"
+
+#include "database/UDMQuillon.h"
+#include "database/UDMQuillon_Ricerca.h"
+#include "database/UDMQuillon_Selezione.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/gui/GridQueryModel.h"
+#include "platform/gui/GridView.h"
+#include "platform/sys/MessageDlg.h"
+
+#include <QComboBox>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <exception>
+
+kelvara::TSelezioneSchede* TFrameRicercaSuListino::SelezioneEsterna = nullptr;
+
+namespace {
+
+const QString kStato = QStringLiteral(
+    "<FONT  size=\"1\" face=\"Arial\">Articoli <B>***</B> di <B>XXX</B> rispondenti al criterio di ricerca</FONT>");
+
+QString chiave(const QString& listino, const QString& codice) {
+    return listino + QChar(0x1f) + codice;
+}
+
+bool tredeciCifre(const QString& t) {
+    if (t.size() != 13) return false;
+    for (QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return true;
+}
+
+// Keeps the view from painting while a command changes the rows; painting comes back on
+// every path.
+struct SospendiVista {
+    QWidget* w;
+    bool prima;
+    explicit SospendiVista(QWidget* v) : w(v), prima(v->updatesEnabled()) { w->setUpdatesEnabled(false); }
+    ~SospendiVista() { w->setUpdatesEnabled(prima); }
+};
+
+} // namespace
+
+kelvara::TSelezioneSchede* TFrameRicercaSuListino::Selezione() const {
+    if (SelezioneEsterna) return SelezioneEsterna;
+    return DMQuillon ? DMQuillon->Selezione.get() : nullptr;
+}
+
+void TFrameRicercaSuListino::collegaSelezione() {
+    kelvara::TSelezioneSchede* s = Selezione();
+    if (s == selCollegata_) return;
+    for (auto& c : linkSelezione_) disconnect(c);
+    linkSelezione_.clear();
+    selCollegata_ = s;
+    chiaviValide_ = false;
+    if (!s) return;
+    kv::MemTable* t = &s->TMemSelezionati;
+    auto invalida = [this] { chiaviValide_ = false; };
+    linkSelezione_.push_back(connect(t, &kv::MemTable::structureChanged, this, invalida));
+    linkSelezione_.push_back(connect(t, &kv::MemTable::rowsReset, this, invalida));
+    linkSelezione_.push_back(connect(t, &kv::MemTable::rowChanged, this, invalida));
+    linkSelezione_.push_back(connect(t, &kv::MemTable::rowInserted, this, invalida));
+    linkSelezione_.push_back(connect(t, &kv::MemTable::rowRemoved, this, invalida));
+    linkSelezione_.push_back(connect(t, &QObject::destroyed, this, [this] {
+        selCollegata_ = nullptr;
+        chiaviValide_ = false;
+    }));
+}
+
+QString TFrameRicercaSuListino::Selezionato(const QString& siglacodice) {
+    try {
+        collegaSelezione();
+        kelvara::TSelezioneSchede* s = selCollegata_;
+        if (!s) return QStringLiteral("N");
+        kv::MemTable& T = s->TMemSelezionati;
+        if (!T.isOpen()) T.open();
+        if (!chiaviValide_) {
+            // One pass over the selection answers every row of the result.
+            chiaviSelezione_.clear();
+            const int l = T.fieldIndex(QStringLiteral("LISTINO_PROVENIENZA"));
+            const int c = T.fieldIndex(QStringLiteral("SIGLACODICE"));
+            if (l >= 0 && c >= 0)
+                for (int r = 0; r < T.storedRowCount(); ++r)
+                    chiaviSelezione_.insert(chiave(T.storedValue(r, l).toString(), T.storedValue(r, c).toString()));
+            chiaviValide_ = true;
+        }
+        return chiaviSelezione_.contains(chiave(NomeListino, siglacodice)) ? QStringLiteral("S") : QStringLiteral("N");
+    } catch (const std::exception&) {
+        return QStringLiteral("N");
+    }
+}
+
+void TFrameRicercaSuListino::AggiornaSelezionati() {
+    chiaviValide_ = false;
+    if (Modello) Modello->refreshCalculated();
+}
+
+void TFrameRicercaSuListino::_BCercaClick(int tag) {
+    const bool use_like = tag == 1;
+    bool codice2 = false;
+    if (EdizioneGrossista()) {
+        codice2 = CBMetel->isChecked();
+    } else if (const kv::GridColumn* c = GView->columnByFieldName(QStringLiteral("CODICE2"))) {
+        codice2 = c->visible();
+    }
+    UltimaRicerca = EdCodice->currentText();
+    ++NumeroRicerche;
+    if (!QueryLis) {
+        UltimoRisultato = -1;
+        return;
+    }
+    Modello->clear();
+    UltimoRisultato = kelvara::PreparaQuery(*QueryLis, NomeListino, EdCodice->currentText(), EdFiltro->text(),
+                                            use_like, codice2);
+    // The grid shows what the search left in the query; a failed search keeps the status text.
+    const bool prima = UltimoRisultato >= 0;
+    if (!prima) Modello->afterFetch = nullptr;
+    Modello->setDataSet(QueryLis.get());
+    Modello->afterFetch = [this] { AggiornaStato(); };
+    if (prima) AggiornaStato();
+}
+
+void TFrameRicercaSuListino::AggiornaStato() {
+    if (!QueryLis || !QueryLis->isOpen() || Modello->dataSet() != QueryLis.get()) return;
+    QString t = kStato;
+    t.replace(QStringLiteral("***"), QString::number(Modello->fetchedCount()));
+    t.replace(QStringLiteral("XXX"), QString::number(QueryLis->tag));
+    StatusBarra->setText(t);
+}
+
+void TFrameRicercaSuListino::EdFiltroChange(const QString& testo) {
+    if (!tredeciCifre(testo)) return;
+    // The next scan replaces the whole code.
+    if (QLineEdit* e = EdCodice->lineEdit()) e->selectAll();
+    _BCercaClick(1);
+}
+
+bool TFrameRicercaSuListino::EdFiltroKeyDown(int key) {
+    if (key == Qt::Key_F10 || key == Qt::Key_Return || key == Qt::Key_Enter) {
+        _BCercaClick(0);
+        return true;
+    }
+    if (key == Qt::Key_F11) {
+        _BCercaClick(1);
+        return true;
+    }
+    return false;
+}
+
+bool TFrameRicercaSuListino::GViewKeyDown(int key) {
+    ModificaEdit = true;
+    if (key == Qt::Key_Backspace) {
+        QString t = EdCodice->currentText();
+        t.chop(1);
+        EdCodice->setEditText(t);
+        ModificaEdit = false;
+        return true;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        _BCercaClick(1);
+        ModificaEdit = false;
+        return true;
+    }
+    if (key == Qt::Key_F10) {
+        _BCercaClick(0);
+        return true;
+    }
+    if (key == Qt::Key_F11) {
+        _BCercaClick(1);
+        return true;
+    }
+    return false;
+}
+
+void TFrameRicercaSuListino::GViewKeyPress(const QString& testo) {
+    if (ModificaEdit && !testo.isEmpty()) {
+        const QString su = testo.toUpper();
+        EdCodice->setEditText(EdCodice->currentText() + (su.isEmpty() ? testo : su));
+    }
+    ModificaEdit = true;
+}
+
+void TFrameRicercaSuListino::GViewCellDblClick(const QModelIndex& index) {
+    if (!QueryLis || !QueryLis->isOpen() || !index.isValid() || Modello->dataSet() != QueryLis.get()) return;
+    if (GView->fieldNameAt(index).toUpper() != QLatin1String("SELEZIONATO")) return;
+    const int row = index.row();
+    const QString codice = Modello->value(row, QStringLiteral("SIGLACODICE")).toString();
+    if (codice.isEmpty()) return;
+    kelvara::TSelezioneSchede* s = Selezione();
+    if (!s) return;
+    kv::MemTable& T = s->TMemSelezionati;
+    {
+        SospendiVista sv(GView->viewport());
+        try {
+            if (!T.isOpen()) T.open();
+            if (T.locate(QStringList{QStringLiteral("LISTINO_PROVENIENZA"), QStringLiteral("SIGLACODICE")},
+                         QVariantList{NomeListino, codice})) {
+                T.deleteRecord();
+            } else {
+                T.append();
+                for (int f = 0; f < T.fieldCount(); ++f) {
+                    if (T.field(f).calculated) continue;
+                    const int k = Modello->fieldIndex(T.field(f).name);
+                    if (k < 0) continue;
+                    try {
+                        T.setValue(f, Modello->rawValue(row, k));
+                    } catch (const std::exception&) {
+                        // A value the field cannot take leaves it empty.
+                    }
+                }
+                T.setValue(QStringLiteral("LISTINO_PROVENIENZA"), NomeListino);
+                kv::MemTable& attive = s->TMemSchedeAttive;
+                if (!attive.isOpen()) attive.open();
+                for (const QString& scheda : s->SchedeAttive()) s->ApplicaSchedaSconti(scheda, T, true);
+                T.post();
+            }
+        } catch (const std::exception& e) {
+            if (T.state() != kv::MemTable::State::Browse && T.isOpen()) T.cancel();
+            kv::MessageDlg(QString::fromUtf8(e.what()), kv::MsgType::Error, kv::mbOK);
+        }
+    }
+    chiaviValide_ = false;
+    // Only the changed row is computed again and repainted.
+    Modello->refreshRow(row);
+    if (SettaNumeroSelezionati) SettaNumeroSelezionati();
+}
+
+QString TFrameRicercaSuListino::TestoTrascinamento(const QModelIndex& index) {
+    try {
+        if (!QueryLis || !index.isValid() || Modello->dataSet() != QueryLis.get()) return {};
+        if (GView->fieldNameAt(index).toUpper() == QLatin1String("SELEZIONATO")) return {};
+        const int row = index.row();
+        const QString codice = Modello->value(row, QStringLiteral("SIGLACODICE")).toString();
+        if (codice.isEmpty()) return {};
+        kelvara::TSelezioneSchede* s = Selezione();
+        if (!s) return {};
+        kv::MemTable& T = s->TMemSelezionato;
+        T.close();
+        T.open();
+        T.append();
+        for (int f = 0; f < T.fieldCount(); ++f) {
+            if (T.field(f).calculated) continue;
+            const int k = Modello->fieldIndex(T.field(f).name);
+            if (k >= 0) T.setValue(f, Modello->rawValue(row, k));
+        }
+        T.setValue(QStringLiteral("LISTINO_PROVENIENZA"), NomeListino);
+        T.post();
+        kv::MemTable& attive = s->TMemSchedeAttive;
+        if (!attive.isOpen()) attive.open();
+        for (const QString& scheda : s->SchedeAttive()) s->ApplicaSchedaSconti(scheda, T, true);
+        return s->FromSelezionatiToXML(T);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
