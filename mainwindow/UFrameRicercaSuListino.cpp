@@ -289,7 +289,11 @@ void TFrameRicercaSuListino::CostruisciGriglia() {
     connect(GView, &kv::GridView::toggleRequested, this, [this](const QModelIndex& i) { GViewCellDblClick(i); });
     GView->keyHook = [this](QKeyEvent* e) {
         if (GViewKeyDown(e->key())) return true;
-        if (!e->text().isEmpty() && e->text().at(0).isPrint()) GViewKeyPress(e->text());
+        // Typed characters go to the code box, not to the grid's own keyboard search.
+        if (!e->text().isEmpty() && e->text().at(0).isPrint() && !(e->modifiers() & Qt::ControlModifier)) {
+            GViewKeyPress(e->text());
+            return true;
+        }
         return false;
     };
     GView->dragText = [this](const QModelIndex& i) { return TestoTrascinamento(i); };
