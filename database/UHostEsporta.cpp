@@ -285,20 +285,31 @@ QVariant ValorePrezzoExport(const PrezziExport& p, const QString& nome) {
     }();
     const auto it = indici.constFind(nome);
     if (it == indici.constEnd()) return {};
+    // 0 SCHEDA, 1 PRZPUBBLICO, 2-6 S_BASELISn, 7 S_BASELISACC, 8-12 S_SCn, 13 S_BASEACC,
+    // 14 SUBST_BASE, 15 PRZNETTOBASE, 16-20 S_EXTRALISn, 21 S_EXTRALISACC, 22-26 S_SCEn,
+    // 27 S_EXTRAACC, 28 SUBST_EXTRA, 29 PRZNETTISSIMO, 30-34 RIC_n, 35 RIC_ACC, 36 PREZZOVENDITA,
+    // 37 RICARICO.
     const int i = *it;
-    if (i == 0) return p.scheda;
-    if (i == 1) return p.przPubblico;
-    if (i <= 6) return i == 6 ? p.sBaseLisAcc : p.sBaseLis[i - 2];
-    if (i <= 12) return i == 12 ? p.sBaseAcc : p.sSc[i - 7];
-    if (i == 13) return p.substBase;
-    if (i == 14) return p.przNettoBase;
-    if (i <= 20) return i == 20 ? p.sExtraLisAcc : p.sExtraLis[i - 15];
-    if (i <= 26) return i == 26 ? p.sExtraAcc : p.sSce[i - 21];
-    if (i == 27) return p.substExtra;
-    if (i == 28) return p.przNettissimo;
-    if (i <= 34) return i == 34 ? p.ricAcc : p.ric[i - 29];
-    if (i == 35) return p.prezzoVendita;
-    return p.ricarico;
+    if (i >= 2 && i <= 6) return p.sBaseLis[i - 2];
+    if (i >= 8 && i <= 12) return p.sSc[i - 8];
+    if (i >= 16 && i <= 20) return p.sExtraLis[i - 16];
+    if (i >= 22 && i <= 26) return p.sSce[i - 22];
+    if (i >= 30 && i <= 34) return p.ric[i - 30];
+    switch (i) {
+    case 0: return p.scheda;
+    case 1: return p.przPubblico;
+    case 7: return p.sBaseLisAcc;
+    case 13: return p.sBaseAcc;
+    case 14: return p.substBase;
+    case 15: return p.przNettoBase;
+    case 21: return p.sExtraLisAcc;
+    case 27: return p.sExtraAcc;
+    case 28: return p.substExtra;
+    case 29: return p.przNettissimo;
+    case 35: return p.ricAcc;
+    case 36: return p.prezzoVendita;
+    default: return p.ricarico;
+    }
 }
 
 QString EstraiConScheda(kv::SqlDatabase& db, const QString& listino, const QString& codice, const QString& tipo,

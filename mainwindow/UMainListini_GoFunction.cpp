@@ -13,7 +13,6 @@
 #include "platform/text/Win1252.h"
 
 #include <array>
-#include <concepts>
 
 using namespace kelvara::host;
 
@@ -27,43 +26,11 @@ QString maiuscoloAscii(const QString& s) {
     return out;
 }
 
-// The extraction routines of the search pages, reached through the window.
-template <class W>
-QString estrai(W& w, const QString& l, const QString& c, const QString& t, const QString& f) {
-    if constexpr (requires { { w.Estrai(l, c, t, f) } -> std::convertible_to<QString>; })
-        return w.Estrai(l, c, t, f);
-    else
-        throw ErroreOrvikLis(QStringLiteral("Estrazione non disponibile."));
-}
-template <class W> QString estraiXML(W& w, const QString& l, const QString& c, const QString& s) {
-    if constexpr (requires { { w.EstraiXML(l, c, s) } -> std::convertible_to<QString>; })
-        return w.EstraiXML(l, c, s);
-    else
-        throw ErroreOrvikLis(QStringLiteral("Estrazione non disponibile."));
-}
-template <class W> QString estraiXML2(W& w, const QString& l, const QString& s, const QString& c, const QString& d) {
-    if constexpr (requires { { w.EstraiXML2(l, s, c, d) } -> std::convertible_to<QString>; })
-        return w.EstraiXML2(l, s, c, d);
-    else
-        throw ErroreOrvikLis(QStringLiteral("Estrazione non disponibile."));
-}
-
 // The data module's selection tables.
-template <class D> kelvara::TSelezioneSchede* selezioneDi(D* dm) {
-    if (!dm) return nullptr;
-    if constexpr (requires { { &dm->Selezione } -> std::convertible_to<kelvara::TSelezioneSchede*>; })
-        return &dm->Selezione;
-    else if constexpr (requires { { dm->Selezione.get() } -> std::convertible_to<kelvara::TSelezioneSchede*>; })
-        return dm->Selezione.get();
-    else if constexpr (requires { { dm->Selezione } -> std::convertible_to<kelvara::TSelezioneSchede*>; })
-        return dm->Selezione;
-    else
-        return nullptr;
-}
 kelvara::TSelezioneSchede& selezione() {
-    kelvara::TSelezioneSchede* s = selezioneDi(DMQuillon);
-    if (!s) throw ErroreOrvikLis(QStringLiteral("Selezione degli articoli non disponibile."));
-    return *s;
+    if (!DMQuillon || !DMQuillon->Selezione)
+        throw ErroreOrvikLis(QStringLiteral("Selezione degli articoli non disponibile."));
+    return *DMQuillon->Selezione;
 }
 
 // EstraiConScheda of the main window: the export context of the data module is set while the
@@ -181,13 +148,13 @@ QVariant TWMainListini::GoFunction(const QString& NameFunction, QVariant& a) {
             inSilenzio([&] {
                 const QString l = ElementoTesto(a, 0), c = ElementoTesto(a, 1), t = ElementoTesto(a, 2),
                               f = ElementoTesto(a, 3);
-                risposta = estrai(*this, l, c, t, f);
+                risposta = Estrai(l, c, t, f);
             });
             break;
         case 9: // ESTRAI_XML
             inSilenzio([&] {
                 const QString l = ElementoTesto(a, 0), c = ElementoTesto(a, 1), s = ElementoTesto(a, 2);
-                risposta = estraiXML(*this, l, c, s);
+                risposta = EstraiXML(l, c, s);
             });
             break;
         case 10: risposta = kelvara::GetElencoSchedeSco(Connessione()); break;
@@ -230,7 +197,7 @@ QVariant TWMainListini::GoFunction(const QString& NameFunction, QVariant& a) {
             inSilenzio([&] {
                 const QString l = ElementoTesto(a, 0), s = ElementoTesto(a, 1), c = ElementoTesto(a, 2),
                               d = ElementoTesto(a, 3);
-                risposta = estraiXML2(*this, l, s, c, d);
+                risposta = EstraiXML2(l, s, c, d);
             });
             break;
         case 24: // GETSIGLEPRODUTTORINOMETEL

@@ -1,0 +1,324 @@
+// DLL_OrvikLis as the estimating program uses it: a program folder of its own holding the host
+// program, the library and a generated database; the host loads the library by absolute path
+// and drives it; this test checks what it answered and the files it made.
+#include "database/USchedeScontoTesto.h"
+#include "database/UFunzioniUtili_Numeri.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/text/Win1252.h"
+#include "tests/support/ArticleFixture.h"
+#include "tests/support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QRandomGenerator>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+QString cartellaBuild() { return qEnvironmentVariable("KELVARA_BUILD_DIR"); }
+QString libreria() { return cartellaBuild() + QStringLiteral("/hostlib/DLL_OrvikLis.so"); }
+QString programmaOspite() { return cartellaBuild() + QStringLiteral("/hostlib/orvik_host_test"); }
+
+QString leggi(const QString& percorso) {
+    QFile f(percorso);
+    return f.open(QIODevice::ReadOnly) ? kv::fromWin1252(f.readAll()) : QStringLiteral("<manca>");
+}
+
+QStringList righe(const QString& percorso) { return leggi(percorso).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts); }
+
+bool esegui(kv::SqlDatabase& db, const QString& sql, const QVariantList& valori) {
+    kv::SqlQuery q(db, sql);
+    for (int i = 0; i < valori.size(); ++i) q.bindValue(QStringLiteral("V") + QString::number(i), valori.at(i));
+    const bool ok = q.exec();
+    if (!ok) ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().toStdString();
+    return ok;
+}
+
+// A Metel article with every column the exports show.
+void articolo(kv::SqlDatabase& db, const QString& codice, double przPubblico, int npezzi, const QString& descrizione) {
+    esegui(db,
+           QStringLiteral("INSERT INTO MET_Q (SIGLACODICE, SIGLA, CODICE, EAN, EANCONFEZIONE, DESCRIZIONE, UM, NPEZZI, "
+                          "PRZPUBBLICO, SC1, PRZNETTOBASE, PRZNETTISSIMO, RAEE, QTARAEE, ULTAGGIORNAMENTO, COD_FAMSCO, "
+                          "FAMSCO, PRODUTTORE, PESORAME, VALRAME) VALUES (:V0, :V1, :V2, :V3, :V4, :V5, :V6, :V7, :V8, :V9, "
+                          ":V10, :V11, :V12, :V13, :V14, :V15, :V16, :V17, :V18, :V19)"),
+           {QStringLiteral("QZX") + codice, QStringLiteral("QZX"), codice, QStringLiteral("8001234567890"), QString(),
+            descrizione, QStringLiteral("PZ"), npezzi, przPubblico, 30.0, przPubblico * 0.7, przPubblico * 0.7, 0.5, 3,
+            QDate(2014, 3, 1), QStringLiteral("F1"), QStringLiteral("FAMIGLIA UNO"), QStringLiteral("QUORZ"), 0.0, 0.0});
+}
+
+class Libreria : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        kvtest::TestDatabase::Options o;
+        o.createModule = false;
+        t_ = new kvtest::TestDatabase(o);
+        ASSERT_TRUE(t_->valid()) << t_->error().toStdString();
+        const QString dir = t_->programDir();
+        ASSERT_TRUE(QFile::copy(libreria(), dir + QStringLiteral("/DLL_OrvikLis.so")));
+        ASSERT_TRUE(QFile::copy(programmaOspite(), dir + QStringLiteral("/orvik_host_test")));
+        QDir(dir).mkpath(QStringLiteral("lavoro"));
+        QDir(dir).mkpath(QStringLiteral("home"));
+
+        auto db = t_->openConnection();
+        ASSERT_TRUE(db && db->isOpen());
+        const QDate d(2014, 3, 1);
+        for (const auto& [g, s, n] : {std::tuple{"LISTINI_METEL", "QZX", "Quorz"}, {"LISTINI_METEL", "ABB", "Abb"},
+                                     {"IDROTERMO_Orvik", "IDR", "Idro"}})
+            esegui(*db, QStringLiteral("INSERT INTO ELENCOLIS (GRUPPO, SIGLA, DENOMINAZIONE, ULTIMOAGGIORNAMENTO) "
+                                       "VALUES (:V0, :V1, :V2, :V3)"),
+                   {QString::fromLatin1(g), QString::fromLatin1(s), QString::fromLatin1(n), d});
+        esegui(*db, QStringLiteral("INSERT INTO AZIENDEMETEL (SIGLA, RAGSOC, ULTAGG) VALUES (:V0, :V1, :V2)"),
+               {QStringLiteral("QZX"), QStringLiteral("Quorz SpA"), d});
+        esegui(*db, QStringLiteral("INSERT INTO AZIENDEMETEL (SIGLA, RAGSOC, ULTAGG) VALUES (:V0, :V1, :V2)"),
+               {QStringLiteral("NOA"), QStringLiteral("Noact Srl"), QDate(2015, 1, 1)});
+        articolo(*db, QStringLiteral("100"), 100, 10, QStringLiteral("INTERRUTTORE MAGNETOTERMICO 1P"));
+        articolo(*db, QStringLiteral("200"), 12.5, 10, QStringLiteral("PRESA SCHUKO"));
+
+        kvtest::OpzioniArticoli oa;
+        oa.quanti = 1000;
+        oa.sigle = {"ABB", "ACQ", "BTI", "GEW"};
+        generati_ = kvtest::GeneraArticoli(QStringLiteral("LISTINI_METEL"), oa);
+        QString errore;
+        ASSERT_TRUE(kvtest::ScriviArticoli(*db, generati_, &errore)) << errore.toStdString();
+        // Sheet BASE: QZX replaces the base discount (40) and adds 10 extra and 25 markup;
+        // ABB adds 10 to the base discount and 20 markup.
+        ASSERT_EQ(InserisciSchedaSconti(*db, QStringLiteral("BASE;LISTINI_METEL;QZX;;;;0;0;0;0;0;4000;S;0;0;0;0;0;1000;N;"
+                                                            "0;0;0;0;0;2500;|BASE;LISTINI_METEL;ABB;;;;0;0;0;0;0;1000;N;"
+                                                            "0;0;0;0;0;0;N;0;0;0;0;0;2000;|")),
+                  QStringLiteral("OK"));
+
+        // The articles of the bulk pricing in a shuffled order, with two that do not exist, and
+        // the prices they must get.
+        std::vector<QString> codici;
+        for (const auto& a : generati_) codici.push_back(a.siglacodice);
+        QRandomGenerator rnd(7);
+        for (size_t i = codici.size(); i > 1; --i) std::swap(codici[i - 1], codici[rnd.bounded(quint32(i))]);
+        codici.insert(codici.begin() + 10, QStringLiteral("ABBNONCE"));
+        codici.push_back(QStringLiteral("GEWNONCE"));
+        QFile m(dir + QStringLiteral("/lavoro/massivo.txt"));
+        ASSERT_TRUE(m.open(QIODevice::WriteOnly));
+        for (const QString& c : codici) {
+            m.write((QStringLiteral("LISTINI_METEL;") + c + QStringLiteral("\r\n")).toUtf8());
+            massivo_.push_back({c, prezzoAtteso(*db, c)});
+        }
+        m.close();
+        db.reset();
+
+        esito_ = eseguiOspite({QStringLiteral("vita"), dir, dir + QStringLiteral("/lavoro")}, &uscita_);
+    }
+    static void TearDownTestSuite() {
+        delete t_;
+        t_ = nullptr;
+    }
+
+    // The selling price of the sheet BASE worked out here from the stored article: "-" when the
+    // article does not exist.
+    static QString prezzoAtteso(kv::SqlDatabase& db, const QString& siglacodice) {
+        kv::SqlQuery q(db, QStringLiteral("SELECT PRZPUBBLICO, SCACC, SCEACC FROM MET_") + siglacodice.left(1) +
+                               QStringLiteral(" WHERE SIGLACODICE = :K"));
+        q.bindValue(QStringLiteral("K"), siglacodice);
+        if (!q.open() || !q.first() || q.eof()) return QStringLiteral("-");
+        double p = q.number(QStringLiteral("PRZPUBBLICO"));
+        if (!siglacodice.startsWith(QLatin1String("ABB"))) return QString::number(p, 'f', 5);
+        auto passo = [&](double fattore) {
+            double x = p * fattore;
+            p = Arrotonda(x, 5, QStringLiteral("v"));
+        };
+        if (q.number(QStringLiteral("SCACC")) != 0) passo((100 - q.number(QStringLiteral("SCACC"))) / 100);
+        passo(0.9);
+        if (q.number(QStringLiteral("SCEACC")) != 0) passo((100 - q.number(QStringLiteral("SCEACC"))) / 100);
+        passo(1.2);
+        return QString::number(p, 'f', 5);
+    }
+
+    static int eseguiOspite(const QStringList& argomenti, QMap<QString, QString>* uscita) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), t_->programDir() + QStringLiteral("/home"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), t_->programDir() + QStringLiteral("/home/.config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), t_->programDir() + QStringLiteral("/home/.local/share"));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+        p.start(t_->programDir() + QStringLiteral("/orvik_host_test"), argomenti);
+        if (!p.waitForFinished(300000)) {
+            p.kill();
+            p.waitForFinished();
+            return -100;
+        }
+        const QString testo = QString::fromUtf8(p.readAllStandardOutput());
+        stderr_ = QString::fromUtf8(p.readAllStandardError()) + QStringLiteral("\n--- output ---\n") + testo;
+        for (const QString& r : testo.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            uscita->insert(r.section(QLatin1Char('='), 0, 0), r.section(QLatin1Char('='), 1));
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -200;
+    }
+
+    static QString lavoro(const QString& nome) { return t_->programDir() + QStringLiteral("/lavoro/") + nome; }
+
+    static inline kvtest::TestDatabase* t_ = nullptr;
+    static inline std::vector<kvtest::ArticoloGenerato> generati_;
+    static inline std::vector<std::pair<QString, QString>> massivo_;
+    static inline QMap<QString, QString> uscita_;
+    static inline QString stderr_;
+    static inline int esito_ = -1;
+};
+
+TEST_F(Libreria, ExportsExactlyTheTwentyThreeNames) {
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), libreria()});
+    ASSERT_TRUE(nm.waitForFinished(60000));
+    QStringList nomi;
+    for (const QString& r : QString::fromUtf8(nm.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        nomi << r.section(QLatin1Char(' '), -1);
+    nomi.sort();
+    QStringList attesi = {"CreateWMainListini", "DestroyWMainListini", "CreateAndShowOrvikLis", "CloseOrvikLis",
+                          "HideShow", "SetState", "SetPosition", "SetMenuVisible", "SetElencoVisible", "GetElencoLis",
+                          "Interroga", "Estrai", "Estrai_XML", "Estrai_XML2", "GetSigleProduttori",
+                          "GetSigleProduttoriNoMetel", "GetElencoSchedeSconto", "GetElencoSchedeScontoCSV",
+                          "EsportaSiglaConScheda", "EsportaSiglaConScheda_Plarko", "dxInitializeGDIPlus",
+                          "dxFinalizeGDIPlus", "GetSigleListino"};
+    attesi.sort();
+    EXPECT_EQ(nomi, attesi);
+}
+
+TEST_F(Libreria, EveryExportWithoutAWindow) {
+    QMap<QString, QString> u;
+    ASSERT_EQ(eseguiOspite({QStringLiteral("tabella"), t_->programDir()}, &u), 0) << stderr_.toStdString();
+    const QString errore = QStringLiteral("!ERRORE:");
+    const std::vector<std::pair<const char*, QString>> attesi = {
+        {"esportazioni_mancanti", "0"}, {"destroy", "ok"}, {"close", "-1"}, {"hideshow", "0"},
+        {"hideshow_vuoto", "0"}, {"setstate", "0"}, {"setposition_3", errore}, {"setposition_4", "0"},
+        {"setmenuvisible", "0"}, {"setelencovisible", "0"}, {"getelencolis", "invariato"},
+        {"getsiglelistino", "invariato"}, {"interroga_1", errore}, {"interroga_2", "0"}, {"interroga_lista", errore},
+        {"estrai_3", errore}, {"estrai_4", "0"}, {"estrai_non_lista", errore}, {"estraixml_2", errore},
+        {"estraixml_3", "invariato"}, {"estraixml2_3", errore}, {"estraixml2_4", "invariato"},
+        {"sigleproduttori", "0"}, {"sigleproduttorinometel", "0"}, {"elencoschedesconto", "invariato"},
+        {"elencoschedescontocsv", "0"}, {"esportasigla", "0"}, {"esportasiglaplarko", "0"}, {"gdiplus", "ok"},
+        {"createandshow_7", errore}, {"close_dopo", "-1"}, {"fine", "0"}};
+    for (const auto& [nome, valore] : attesi) {
+        const QString got = u.value(QString::fromLatin1(nome), QStringLiteral("<manca>"));
+        if (valore == errore)
+            EXPECT_TRUE(got.startsWith(errore)) << nome << ": " << got.toStdString();
+        else
+            EXPECT_EQ(got, valore) << nome;
+    }
+}
+
+TEST_F(Libreria, SessionThroughTheWindowAndTheExports) {
+    ASSERT_EQ(esito_, 0) << stderr_.toStdString();
+    const auto u = uscita_;
+    EXPECT_EQ(u.value("crea"), "1");
+    EXPECT_EQ(u.value("hideshow"), "1");
+    EXPECT_EQ(u.value("visibile"), "1");
+    EXPECT_EQ(u.value("setposition"), "0");
+    EXPECT_EQ(u.value("interroga"), "0");
+    EXPECT_EQ(u.value("estraixml2"), "99") << "250 articles of ABB, at most 99 in the XML";
+    EXPECT_EQ(u.value("frame"), "1");
+    EXPECT_EQ(u.value("selezionati"), "2");
+    EXPECT_EQ(u.value("deseleziona"), "OK");
+    EXPECT_EQ(u.value("selezionati_dopo"), "1");
+    EXPECT_EQ(u.value("estrai"), "1");
+    EXPECT_EQ(righe(lavoro("estrai.txt")).size(), 3) << "a header and the two QZX articles";
+    const QStringList gruppi = u.value("elencolis").split(';', Qt::SkipEmptyParts);
+    EXPECT_EQ(QSet<QString>(gruppi.begin(), gruppi.end()), (QSet<QString>{"LISTINI_METEL", "IDROTERMO_Orvik"}));
+    EXPECT_TRUE(u.value("elencolis").endsWith(';'));
+    const QStringList sigle = u.value("siglelistino").split(';', Qt::SkipEmptyParts);
+    EXPECT_EQ(QSet<QString>(sigle.begin(), sigle.end()), (QSet<QString>{"QZX", "ABB"}));
+    EXPECT_EQ(u.value("sigleproduttori"), "1");
+    EXPECT_EQ(u.value("sigleproduttori_cartella"), "-1");
+    QStringList produttori = righe(lavoro("produttori.txt"));
+    produttori.sort();
+    EXPECT_EQ(produttori, (QStringList{"IDR;Idro;ABILITATA;ATTIVATA;01/03/2014;IDROTERMO_Orvik",
+                                       "NOA;Noact Srl;ABILITATA;NON ATTIVATA;01/01/1900;LISTINI_METEL",
+                                       "QZX;Quorz SpA;ABILITATA;ATTIVATA;01/03/2014;LISTINI_METEL"}));
+    EXPECT_EQ(u.value("nometel"), "1");
+    EXPECT_EQ(righe(lavoro("nometel.txt")), QStringList{"IDR;Idro;ABILITATA;ATTIVATA;01/03/2014;IDROTERMO_Orvik"});
+    const QStringList schede = u.value("elencoschede").split(';', Qt::SkipEmptyParts);
+    EXPECT_EQ(QSet<QString>(schede.begin(), schede.end()), (QSet<QString>{"BASE", "DEFAULT"}));
+    EXPECT_EQ(u.value("elencoschedecsv"), "-1");
+    EXPECT_EQ(righe(lavoro("schede.csv")).size(), 2);
+    EXPECT_EQ(u.value("gofunction_ignota"), "Procedura/Funzione Nessuna  non implementata.");
+    EXPECT_TRUE(u.value("gofunction_csv_vuoto").startsWith("!ERRORE:")) << u.value("gofunction_csv_vuoto").toStdString();
+    EXPECT_EQ(u.value("distrutto"), "ok");
+    EXPECT_EQ(u.value("ricrea"), "1");
+    EXPECT_EQ(u.value("elencolis2"), u.value("elencolis"));
+    EXPECT_EQ(u.value("ricrea_ancora"), "1");
+    EXPECT_EQ(u.value("createandshow"), "1");
+    EXPECT_EQ(u.value("createandshow_ancora"), "1");
+    EXPECT_EQ(u.value("closeorviklis"), "-1");
+    EXPECT_EQ(u.value("elencolis_chiuso"), "invariato");
+    EXPECT_EQ(u.value("fine"), "0");
+}
+
+TEST_F(Libreria, ExportOfACodeThroughASheetInEachLayout) {
+    ASSERT_EQ(esito_, 0) << stderr_.toStdString();
+    for (const char* k : {"esporta_csv", "esporta_txt", "plarko_csv", "plarko_txt"}) EXPECT_EQ(uscita_.value(k), "-1") << k;
+    EXPECT_EQ(uscita_.value("esporta_cartella"), "0") << "a file that cannot be written is a failure";
+
+    const QStringList csv = righe(lavoro("std.csv"));
+    ASSERT_EQ(csv.size(), 3);
+    EXPECT_EQ(csv[0], "\"SIGLA\";\"CODICE\";\"EAN\";\"EANCONFEZIONE\";\"DESCRIZIONE\";\"UM\";NPEZZI;PRZPUBBLICO;"
+                      "S_BASELISACC;S_BASEACC;PRZNETTOBASE;S_EXTRALISACC;S_EXTRAACC;PRZNETTISSIMO;RIC_ACC;PREZZOVENDITA;"
+                      "RAEE;QTARAEE;\"PRODUTTORE\";PESORAME;VALRAME;\"COD_FAMSCO\";\"COD_FAMSTAT\";\"FAMSCO\";"
+                      "\"FAMSTAT\";\"STATO\";\"SCHEDA\";RICARICO;ULTAGGIORNAMENTO;");
+    // List price 100, base discount 30 replaced by the sheet's 40, extra 10, markup 25.
+    EXPECT_EQ(csv[1], "\"QZX\";\"100\";\"8001234567890\";\"\";\"INTERRUTTORE MAGNETOTERMICO 1P\";\"PZ\";10;100,00000;"
+                      "0,00000;40,00000;60,00000;0,00000;10,00000;54,00000;25,00000;67,50000;0,50000;3;\"QUORZ\";"
+                      "0,00000;0,00000;\"F1\";\"\";\"FAMIGLIA UNO\";\"\";\"\";\"BASE\";25,00000;01/03/2014;");
+
+    const QStringList txt = righe(lavoro("std.txt"));
+    ASSERT_EQ(txt.size(), 3);
+    auto sx = [](const QString& s, int w) { return s.leftJustified(w, ' '); };
+    auto dx = [](const QString& s, int w) { return s.rightJustified(w, ' '); };
+    const QString atteso200 = sx("QZX", 5) + sx("200", 25) + sx("8001234567890", 50) + sx("", 50) +
+                              sx("PRESA SCHUKO", 70) + sx("PZ", 3) + "      10" + "        1250000" + dx("000000", 15) +
+                              dx("4000000", 15) + dx("750000", 15) + dx("000000", 15) + dx("1000000", 15) +
+                              dx("675000", 15) + dx("2500000", 15) + dx("843750", 15) + dx("050000", 15) +
+                              "       3" + sx("QUORZ", 70) + dx("000000", 15) + dx("000000", 15) + sx("F1", 18) + sx("", 18) +
+                              sx("FAMIGLIA UNO", 70) + sx("", 70) + sx("", 25) + sx("BASE", 20) + dx("2500000", 15) +
+                              "01/03/2014";
+    EXPECT_EQ(txt[2], atteso200);
+    EXPECT_TRUE(txt[0].startsWith(sx("SIGLA", 5) + sx("CODICE", 25))) << txt[0].toStdString();
+    EXPECT_TRUE(txt[0].endsWith(dx("RICARICO", 15) + sx("ULTAGGIORN", 10))) << txt[0].toStdString();
+
+    const QStringList pcsv = righe(lavoro("plarko.csv"));
+    ASSERT_EQ(pcsv.size(), 3);
+    EXPECT_EQ(pcsv[0], "\"SIGLA\";\"CODICE\";\"EAN\";\"EANCONFEZIONE\";\"DESCRIZIONE\";\"UM\";NPEZZI;PRZPUBBLICO;"
+                       "S_BASEACC;PRZNETTOBASE;S_EXTRAACC;PRZNETTISSIMO;RAEE;QTARAEE;ULTAGGIORNAMENTO;\"COD_FAMSCO\";"
+                       "\"FAMSCO\";\"COD_FAMSTAT\";\"FAMSTAT\";\"PRODUTTORE\";PESORAME;VALRAME;\"STATO\";\"SCHEDA\";"
+                       "RICARICO;PREZZOVENDITA;");
+    EXPECT_EQ(pcsv[1], "\"QZX\";\"100\";\"8001234567890\";\"\";\"INTERRUTTORE MAGNETOTERMICO 1P\";\"PZ\";10;100,00000;"
+                       "40,00000;60,00000;10,00000;54,00000;0,50000;3;01/03/2014;\"F1\";\"FAMIGLIA UNO\";\"\";\"\";"
+                       "\"QUORZ\";0,00000;0,00000;\"\";\"BASE\";25,00000;67,50000;");
+    const QStringList ptxt = righe(lavoro("plarko.txt"));
+    ASSERT_EQ(ptxt.size(), 3);
+    EXPECT_EQ(ptxt[1].size(), 5 + 25 + 50 + 50 + 70 + 3 + 8 + 15 * 5 + 15 + 8 + 10 + 18 + 70 + 18 + 70 + 70 + 15 * 2 +
+                                  25 + 20 + 15 + 15);
+}
+
+TEST_F(Libreria, BulkPricingOfAThousandArticlesKeepsTheOrder) {
+    ASSERT_EQ(esito_, 0) << stderr_.toStdString();
+    EXPECT_EQ(uscita_.value("massivo"), "ok");
+    const QStringList out = righe(lavoro("massivo_out.txt"));
+    ASSERT_EQ(size_t(out.size()), massivo_.size());
+    int prezzatiDaScheda = 0;
+    for (size_t i = 0; i < massivo_.size(); ++i) {
+        const QStringList c = out[qsizetype(i)].split(';');
+        ASSERT_EQ(c.size(), 4) << out[qsizetype(i)].toStdString();
+        EXPECT_EQ(c[0], massivo_[i].first) << "row " << i;
+        EXPECT_EQ(c[2], massivo_[i].second) << massivo_[i].first.toStdString();
+        const bool esiste = massivo_[i].second != QLatin1String("-");
+        EXPECT_EQ(c[1], esiste ? massivo_[i].first : QString()) << massivo_[i].first.toStdString();
+        if (c[3] == QLatin1String("BASE")) ++prezzatiDaScheda;
+    }
+    EXPECT_EQ(prezzatiDaScheda, 250) << "the ABB articles take the sheet's row";
+    std::printf("CalcoloMassivo: %s us per article\n", uscita_.value("massivo_us_articolo").toUtf8().constData());
+}
+
+} // namespace
