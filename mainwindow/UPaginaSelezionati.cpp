@@ -9,6 +9,7 @@
 #include "platform/text/Win1252.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QStyleOptionViewItem>
@@ -229,15 +230,15 @@ void TPaginaSelezionati::ApplicaPrezziVisibili(bool prezziVisibili, bool zelvo) 
     h->setBandVisible(2, compatta);
     if (compatta != compatta_) {
         // The compact band shows the same four fields: the columns move there and back.
-        int pos = 0;
+        std::vector<kv::GridColumn*> quattro;
         for (const ColonnaCompatta& c : kColonneCompatte) {
             kv::GridColumn* col = G->columnByFieldName(QString::fromLatin1(c.campo));
             if (!col) continue;
+            quattro.push_back(col);
             if (compatta) {
                 col->setBand(2);
                 col->setCaption(QString::fromUtf8(c.caption));
                 col->setVisible(true);
-                G->moveColumn(col, pos++);
             } else {
                 for (const ColonnaBase& b : kColonneBase) {
                     if (QString::fromLatin1(b.campo) != col->fieldName()) continue;
@@ -246,6 +247,14 @@ void TPaginaSelezionati::ApplicaPrezziVisibili(bool prezziVisibili, bool zelvo) 
                     col->setVisible(b.visibile);
                 }
             }
+        }
+        if (compatta && !quattro.empty()) {
+            // In the order of the compact band, side by side.
+            const auto ordine = G->columnsInOrder();
+            int base = int(ordine.size());
+            for (size_t i = 0; i < ordine.size(); ++i)
+                if (std::find(quattro.begin(), quattro.end(), ordine[i]) != quattro.end()) base = std::min(base, int(i));
+            for (size_t k = 0; k < quattro.size(); ++k) G->moveColumn(quattro[k], base + int(k));
         }
         if (!compatta) {
             int i = 0;
