@@ -69,6 +69,8 @@ BatchWriter::BatchWriter(SqlDatabase& db, const QString& sql) : db_(db), sql_(sq
 }
 
 BatchWriter::~BatchWriter() {
+    fbBlocks_.clear();
+    fbSingle_.reset();
     prepared_.clear();
     single_.reset();
     singleBlock_.reset();
@@ -144,6 +146,7 @@ bool BatchWriter::begin() {
         }
         ownTransaction_ = true;
     }
+    native_ = db_.fbHandle() != 0 && db_.fbTransaction() != nullptr;
     return true;
 }
 
@@ -238,6 +241,27 @@ bool BatchWriter::sendBlock(int from, int count) {
         return true;
     }
     const QString text = blockText(count, types);
+    if (native_) {
+        fb::Handle* tr = db_.fbTransaction();
+        if (!tr) return sendRows(from, count);
+        auto f = fbBlocks_.find(text);
+        if (f == fbBlocks_.end()) {
+            if (fbBlocks_.size() > 8) fbBlocks_.clear();
+            auto st = std::make_unique<fb::Statement>(db_.fbHandle());
+            if (!st->prepare(tr, text)) return sendRows(from, count);
+            f = fbBlocks_.emplace(text, std::move(st)).first;
+        }
+        fb::Statement& st = *f->second;
+        int i = 0;
+        for (int r = from; r < from + count; ++r)
+            for (const QVariant& v : rows_[static_cast<size_t>(r)]) st.setValue(i++, v);
+        if (st.execute(tr)) {
+            ++blocks_;
+            written_ += count;
+            return true;
+        }
+        return sendRows(from, count); // the server undid the whole block
+    }
     auto it = prepared_.find(text);
     if (it == prepared_.end()) {
         if (prepared_.size() > 8) prepared_.clear();
@@ -282,7 +306,61 @@ bool BatchWriter::prepareSingle(bool block, int row) {
     return true;
 }
 
+bool BatchWriter::rowFailed(const QString& err) {
+    lastError_ = err;
+    if (!skip_) {
+        stopped_ = true;
+        return false;
+    }
+    ++failed_;
+    if (rowErrors_.size() < kMaxRowErrors) rowErrors_ << err;
+    return true;
+}
+
+bool BatchWriter::sendRowsNative(int from, int count) {
+    fb::Handle* tr = db_.fbTransaction();
+    if (!tr) {
+        lastError_ = QStringLiteral("The transaction ended before the rows were written");
+        stopped_ = true;
+        return false;
+    }
+    if (!fbSingle_) {
+        // Every parameter takes NULL here, so a row with a NULL goes as it is and meets the
+        // table's own checks.
+        auto st = std::make_unique<fb::Statement>(db_.fbHandle());
+        if (!st->prepare(tr, sql_)) {
+            lastError_ = st->lastError();
+            stopped_ = true;
+            return false;
+        }
+        fbSingleMap_.clear();
+        for (const QString& n : st->paramNames()) {
+            int at = -1;
+            for (int k = 0; k < names_.size() && at < 0; ++k)
+                if (names_[k].compare(n, Qt::CaseInsensitive) == 0) at = k;
+            fbSingleMap_.push_back(at);
+        }
+        fbSingle_ = std::move(st);
+    }
+    fb::Statement& st = *fbSingle_;
+    for (int r = from; r < from + count; ++r) {
+        const QVariantList& row = rows_[static_cast<size_t>(r)];
+        for (int i = 0; i < st.paramCount(); ++i) {
+            const int p = i < static_cast<int>(fbSingleMap_.size()) ? fbSingleMap_[static_cast<size_t>(i)] : -1;
+            st.setValue(i, p >= 0 && p < row.size() ? row[p] : QVariant());
+        }
+        ++singles_;
+        if (st.execute(tr)) {
+            ++written_;
+            continue;
+        }
+        if (!rowFailed(st.lastError())) return false;
+    }
+    return true;
+}
+
 bool BatchWriter::sendRows(int from, int count) {
+    if (native_) return sendRowsNative(from, count);
     for (int r = from; r < from + count; ++r) {
         const QVariantList& row = rows_[static_cast<size_t>(r)];
         // A row with a NULL goes as a block of one: the block's parameters accept NULL, so it
@@ -301,14 +379,7 @@ bool BatchWriter::sendRows(int from, int count) {
             ++written_;
             continue;
         }
-        const QString err = sqlErrorText(q.lastError());
-        lastError_ = err;
-        if (!skip_) {
-            stopped_ = true;
-            return false;
-        }
-        ++failed_;
-        if (rowErrors_.size() < kMaxRowErrors) rowErrors_ << err;
+        if (!rowFailed(sqlErrorText(q.lastError()))) return false;
     }
     return true;
 }
@@ -322,6 +393,8 @@ bool BatchWriter::flush() {
 
 bool BatchWriter::finish() {
     const bool flushed = stopped_ ? false : flush();
+    fbBlocks_.clear();
+    fbSingle_.reset();
     prepared_.clear();
     single_.reset();
     singleBlock_.reset();
@@ -340,6 +413,8 @@ bool BatchWriter::finish() {
 
 void BatchWriter::abort() {
     rows_.clear();
+    fbBlocks_.clear();
+    fbSingle_.reset();
     prepared_.clear();
     single_.reset();
     singleBlock_.reset();

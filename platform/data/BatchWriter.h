@@ -16,6 +16,10 @@
 //     bool ok = w.finish();              // flush and commit
 //     w.written(); w.failed();
 //
+// On a connection that goes straight through the client library (SqlDatabase::fbHandle()) the
+// statements are prepared once there and run with the writer's own buffers in the
+// connection's transaction; otherwise through Qt SQL.
+//
 // Parameter types: given with setParamType() or setTypesFromTable() (columns of that name);
 // a parameter without a type takes one from the values of each block (text as VARCHAR of a
 // rounded-up length, integers BIGINT, numbers DOUBLE PRECISION, dates DATE, ...).
@@ -85,6 +89,8 @@ private:
     };
     bool sendBlock(int from, int count);
     bool sendRows(int from, int count);
+    bool sendRowsNative(int from, int count);
+    bool rowFailed(const QString& err);
     bool prepareSingle(bool block, int row);
     QString typeFor(int param, int from, int count, int* bytes) const;
     QString blockText(int count, const QStringList& types) const;
@@ -98,6 +104,10 @@ private:
     std::vector<QVariantList> rows_;
     std::map<QString, std::unique_ptr<QSqlQuery>> prepared_;
     std::unique_ptr<QSqlQuery> single_, singleBlock_;
+    std::map<QString, std::unique_ptr<fb::Statement>> fbBlocks_;
+    std::unique_ptr<fb::Statement> fbSingle_;
+    std::vector<int> fbSingleMap_; // for each "?" of fbSingle_, its index in names_
+    bool native_ = false;
     QString singleText_, singleBlockText_;
     int blockSize_ = 50;
     bool skip_ = true;

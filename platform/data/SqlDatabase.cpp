@@ -1,5 +1,6 @@
 #include "platform/data/SqlDatabase.h"
 #include "platform/data/SqlQuery.h"
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
@@ -41,7 +42,9 @@ namespace {
 std::atomic<int> g_next{0};
 }
 
-SqlDatabase::SqlDatabase() : name_(QStringLiteral("kv_fb_%1").arg(++g_next)) {}
+SqlDatabase::SqlDatabase()
+    : name_(QStringLiteral("kv_fb_%1").arg(++g_next)),
+      nativeWanted_(qEnvironmentVariable("KELVARA_SQL_NATIVE") != QLatin1String("0")) {}
 
 SqlDatabase::~SqlDatabase() {
     close();
@@ -92,6 +95,13 @@ bool SqlDatabase::open(const SqlParams& params) {
         lastError_ = sqlErrorText(db.lastError());
         return false;
     }
+    fbDb_ = 0;
+    if (nativeWanted_ && db.driver()) {
+        const QVariant h = db.driver()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "isc_db_handle") == 0 &&
+            h.metaType().sizeOf() == static_cast<qsizetype>(sizeof(fb::Handle)))
+            fbDb_ = *static_cast<const fb::Handle*>(h.constData());
+    }
     return true;
 }
 
@@ -108,9 +118,12 @@ void SqlDatabase::close() {
     if (!QSqlDatabase::contains(name_)) return;
     QSqlDatabase db = qt();
     if (db.isOpen()) {
-        if (inTransaction_) db.rollback();
+        if (fbTr_) fbTr_.reset(); // rolls back
+        else if (inTransaction_) db.rollback();
         db.close();
     }
+    fbTr_.reset();
+    fbDb_ = 0;
     inTransaction_ = false;
 }
 
@@ -118,6 +131,20 @@ bool SqlDatabase::exec(const QString& sql) {
     if (!isOpen()) {
         lastError_ = QStringLiteral("Database not open");
         return false;
+    }
+    if (fbDb_) {
+        if (fb::Handle* tr = fbTransaction()) return fb::executeImmediate(fbDb_, tr, sql, &lastError_);
+        fb::Transaction own(fbDb_);
+        if (!own.start()) {
+            lastError_ = own.lastError();
+            return false;
+        }
+        if (!fb::executeImmediate(fbDb_, own.handle(), sql, &lastError_)) return false; // rolled back
+        if (!own.commit()) {
+            lastError_ = own.lastError();
+            return false;
+        }
+        return true;
     }
     QSqlQuery q(qt());
     if (!q.exec(sql)) { // exec(QString) sends the text as written
@@ -130,6 +157,16 @@ bool SqlDatabase::exec(const QString& sql) {
 bool SqlDatabase::transaction() {
     if (inTransaction_) return true;
     QSqlDatabase db = qt();
+    if (fbDb_ && db.isOpen()) {
+        auto tr = std::make_unique<fb::Transaction>(fbDb_);
+        if (!tr->start()) {
+            lastError_ = tr->lastError();
+            return false;
+        }
+        fbTr_ = std::move(tr);
+        inTransaction_ = true;
+        return true;
+    }
     if (!db.isOpen() || !db.transaction()) {
         lastError_ = db.isOpen() ? sqlErrorText(db.lastError()) : QStringLiteral("Database not open");
         return false;
@@ -140,8 +177,14 @@ bool SqlDatabase::transaction() {
 
 bool SqlDatabase::commit() {
     if (!inTransaction_) return true;
-    QSqlDatabase db = qt();
     inTransaction_ = false;
+    if (fbTr_) {
+        const bool ok = fbTr_->commit(); // rolled back when the commit fails
+        if (!ok) lastError_ = fbTr_->lastError();
+        fbTr_.reset();
+        return ok;
+    }
+    QSqlDatabase db = qt();
     if (!db.commit()) {
         lastError_ = sqlErrorText(db.lastError());
         db.rollback();
@@ -153,6 +196,12 @@ bool SqlDatabase::commit() {
 bool SqlDatabase::rollback() {
     if (!inTransaction_) return true;
     inTransaction_ = false;
+    if (fbTr_) {
+        const bool ok = fbTr_->rollback();
+        if (!ok) lastError_ = fbTr_->lastError();
+        fbTr_.reset();
+        return ok;
+    }
     QSqlDatabase db = qt();
     if (!db.rollback()) {
         lastError_ = sqlErrorText(db.lastError());

@@ -14,9 +14,16 @@
 // DDL and PSQL go through exec(): the text reaches the server as written (Qt's prepare() would
 // rewrite ":names" inside PSQL bodies). Values in statements are bound through kv::SqlQuery.
 // Several SqlDatabase objects may attach to the same file; each has its own transaction.
+//
+// Statements of kv::SqlQuery and kv::BatchWriter, exec() and the transactions go straight
+// through the Firebird client on the attachment the driver opened (fbHandle()); when the driver
+// gives no handle they go through Qt SQL instead. QSqlQuery objects made on qt() run on the same
+// attachment in transactions of their own.
+#include "platform/data/FbStatement.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -68,12 +75,23 @@ public:
     QSqlDatabase qt() const;
     QString connectionName() const { return name_; }
 
+    // The attachment's handle for the client library (0 when statements go through Qt SQL),
+    // and the explicit transaction's (nullptr outside transaction()).
+    fb::Handle fbHandle() const { return fbDb_; }
+    fb::Handle* fbTransaction() const { return fbTr_ && fbTr_->active() ? fbTr_->handle() : nullptr; }
+    // Off: the next open() leaves statements to Qt SQL (on by default; the environment
+    // variable KELVARA_SQL_NATIVE=0 turns it off for every connection).
+    void setNativeClient(bool on) { nativeWanted_ = on; }
+
 private:
     QString name_;
     SqlParams params_;
     bool embedded_ = true;
     bool inTransaction_ = false;
     QString lastError_;
+    fb::Handle fbDb_ = 0;
+    std::unique_ptr<fb::Transaction> fbTr_;
+    bool nativeWanted_ = true;
 };
 
 } // namespace kv

@@ -26,6 +26,7 @@ SqlQuery::~SqlQuery() = default;
 
 void SqlQuery::setSql(const QString& sql) {
     close();
+    if (sql != sql_) fb_.reset();
     sql_ = sql;
     binds_.clear();
 }
@@ -141,6 +142,7 @@ bool SqlQuery::open() {
         lastError_ = QStringLiteral("Database not open");
         return false;
     }
+    if (db_->fbHandle()) return openNative();
     q_ = std::make_unique<QSqlQuery>(db_->qt());
     if (!run(*q_, true)) {
         q_.reset();
@@ -168,6 +170,7 @@ bool SqlQuery::exec() {
         lastError_ = QStringLiteral("Database not open");
         return false;
     }
+    if (db_->fbHandle()) return execNative();
     QSqlQuery q(db_->qt());
     if (!run(q, true)) return false;
     rowsAffected_ = q.numRowsAffected();
@@ -178,6 +181,11 @@ void SqlQuery::close() {
     if (q_) {
         q_->finish();
         q_.reset();
+    }
+    if (fb_) fb_->closeCursor();
+    if (fbTr_) {
+        fbTr_->commit();
+        fbTr_.reset();
     }
     open_ = false;
     eof_ = true;
@@ -197,6 +205,20 @@ bool SqlQuery::first() {
 
 bool SqlQuery::next() {
     if (!open_ || eof_) return false;
+    if (fb_ && !q_) {
+        const int r = fb_->fetch();
+        if (r == 1) {
+            ++pos_;
+            return true;
+        }
+        if (r < 0) {
+            lastError_ = fb_->lastError();
+            db_->setLastError(lastError_);
+        }
+        count_ = pos_ + 1;
+        eof_ = true;
+        return false;
+    }
     if (q_->next()) {
         ++pos_;
         return true;
@@ -215,6 +237,19 @@ bool SqlQuery::isEmpty() {
 int SqlQuery::recordCount() {
     if (!open_) return 0;
     if (count_ >= 0) return count_;
+    if (fb_ && !q_ && fbDb_) {
+        // The rows counted by a statement of their own, in the cursor's transaction.
+        fb::Handle* tr = db_->fbTransaction();
+        if (!tr && fbTr_) tr = fbTr_->handle();
+        fb::Statement c(fbDb_);
+        if (!tr || !c.prepare(tr, sql_)) return pos_ + 1;
+        bindNative(c);
+        if (!c.execute(tr)) return pos_ + 1;
+        int n = 0;
+        while (c.fetch() == 1) ++n;
+        count_ = n;
+        return n;
+    }
     QSqlQuery q(db_->qt());
     if (!run(q, true)) return pos_ + 1;
     int n = 0;
@@ -225,7 +260,125 @@ int SqlQuery::recordCount() {
 
 QVariant SqlQuery::value(int index) const {
     if (!open_ || eof_ || index < 0 || index >= fieldCount()) return {};
+    if (fb_ && !q_) return normalise(fb_->value(index), index);
     return normalise(q_->value(index), index);
+}
+
+// ---- straight through the client library --------------------------------------------------
+
+bool SqlQuery::failNative(const QString& text) {
+    lastError_ = text;
+    db_->setLastError(text);
+    if (fb_) fb_->closeCursor();
+    fbTr_.reset(); // rolls back
+    return false;
+}
+
+bool SqlQuery::prepareNative(fb::Handle* tr) {
+    if (fb_ && fb_->prepared() && fbDb_ == db_->fbHandle()) return true;
+    fbDb_ = db_->fbHandle();
+    fb_ = std::make_unique<fb::Statement>(fbDb_);
+    if (fb_->prepare(tr, sql_)) return true;
+    lastError_ = fb_->lastError();
+    fb_.reset();
+    return false;
+}
+
+void SqlQuery::bindNative(fb::Statement& st) const {
+    const QStringList& names = st.paramNames();
+    for (int i = 0; i < st.paramCount(); ++i) {
+        // An unbound name is NULL; bound names missing from the statement are left out.
+        QVariant v;
+        for (const auto& [name, value] : binds_)
+            if (QStringView(name).mid(1).compare(names[i], Qt::CaseInsensitive) == 0) {
+                v = value;
+                break;
+            }
+        st.setValue(i, v);
+    }
+}
+
+void SqlQuery::takeFieldsNative() {
+    fields_.clear();
+    fixed_.clear();
+    for (const fb::Column& c : fb_->columns()) {
+        FieldDef d;
+        d.name = c.name.toUpper();
+        // Text lengths come in bytes of UTF-8: 4 bytes a character.
+        const int chars = c.length > 0 ? (c.length + 3) / 4 : 0;
+        switch (c.type) {
+        case 448: case 452: // VARCHAR, CHAR
+            d.type = FieldType::String;
+            d.size = chars;
+            break;
+        case 500: case 496: // SMALLINT, INTEGER (NUMERIC/DECIMAL with a scale as money)
+            d.type = c.scale < 0 ? FieldType::Money : FieldType::Integer;
+            break;
+        case 580: // BIGINT
+            d.type = c.scale < 0 ? FieldType::Money : FieldType::LargeInt;
+            break;
+        case 482: case 480: d.type = FieldType::Float; break;
+        case 570: d.type = FieldType::Date; break;
+        case 560: case 510: d.type = FieldType::DateTime; break;
+        case 32764: d.type = FieldType::Boolean; break;
+        case 520: d.type = c.subType == 1 ? FieldType::Memo : FieldType::Blob; break;
+        default:
+            d.type = FieldType::String;
+            d.size = chars;
+        }
+        d.required = !c.nullable;
+        fields_.push_back(d);
+        fixed_.push_back(c.type == 452);
+    }
+}
+
+bool SqlQuery::openNative() {
+    fb::Handle* tr = db_->fbTransaction();
+    if (!tr) {
+        // A plain select reads in a read-only transaction; anything else (a procedure's
+        // row) in one that may write.
+        fbTr_ = std::make_unique<fb::Transaction>(db_->fbHandle());
+        if (!fbTr_->start(true)) return failNative(fbTr_->lastError());
+        tr = fbTr_->handle();
+    }
+    if (!prepareNative(tr)) return failNative(lastError_);
+    if (!fb_->hasRows()) return failNative(QStringLiteral("The statement returns no rows"));
+    if (fbTr_ && !fb_->isPlainSelect()) {
+        fbTr_->commit();
+        if (!fbTr_->start(false)) return failNative(fbTr_->lastError());
+        tr = fbTr_->handle();
+    }
+    bindNative(*fb_);
+    if (!fb_->execute(tr)) return failNative(fb_->lastError());
+    takeFieldsNative();
+    open_ = true;
+    pos_ = -1;
+    const int r = fb_->fetch();
+    if (r < 0) {
+        open_ = false;
+        return failNative(fb_->lastError());
+    }
+    eof_ = r == 0;
+    if (!eof_) pos_ = 0;
+    else count_ = 0;
+    return true;
+}
+
+bool SqlQuery::execNative() {
+    fb::Handle* tr = db_->fbTransaction();
+    std::unique_ptr<fb::Transaction> own;
+    if (!tr) {
+        own = std::make_unique<fb::Transaction>(db_->fbHandle());
+        if (!own->start()) return failNative(own->lastError());
+        tr = own->handle();
+    }
+    if (!prepareNative(tr)) return failNative(lastError_);
+    bindNative(*fb_);
+    if (!fb_->execute(tr)) return failNative(fb_->lastError()); // `own` rolls back
+    rowsAffected_ = fb_->rowsAffected();
+    fb_->closeCursor();
+    if (own && !own->commit()) return failNative(own->lastError());
+    return true;
 }
 
 } // namespace kv

@@ -9,8 +9,10 @@
 // NUMERIC/DECIMAL with a scale as Money, BIGINT as LargeInt, DATE as Date, TIMESTAMP as DateTime,
 // text blobs as Memo, other blobs as Blob.
 //
-// Without an explicit transaction of its connection every statement commits on its own;
-// inside SqlDatabase::transaction() it runs in that transaction.
+// Without an explicit transaction of its connection every statement commits on its own (a plain
+// select reads in a read-only transaction kept while the cursor is open); inside
+// SqlDatabase::transaction() it runs in that transaction. The statement stays prepared while
+// the text is the same: opening it again or exec() in a loop does not prepare it again.
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDatabase.h"
 #include <QSqlQuery>
@@ -59,6 +61,12 @@ public:
     int recNo() const { return eof_ ? -1 : pos_; }
 
 private:
+    bool openNative();
+    bool execNative();
+    bool prepareNative(fb::Handle* tr);
+    void bindNative(fb::Statement& st) const;
+    void takeFieldsNative();
+    bool failNative(const QString& text);
     bool run(QSqlQuery& q, bool forward);
     void takeFields(const QSqlQuery& q);
     QVariant normalise(const QVariant& v, int index) const;
@@ -67,6 +75,9 @@ private:
     QString sql_;
     std::vector<std::pair<QString, QVariant>> binds_;
     std::unique_ptr<QSqlQuery> q_;
+    std::unique_ptr<fb::Statement> fb_;     // prepared statement of the client library
+    std::unique_ptr<fb::Transaction> fbTr_; // the open cursor's own transaction
+    fb::Handle fbDb_ = 0;                   // attachment fb_ was prepared on
     std::vector<FieldDef> fields_;
     std::vector<bool> fixed_; // CHAR(n) fields
     bool open_ = false;
