@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -211,6 +212,51 @@ TEST_F(Extract, EstraiXml2ByCodeDescriptionAndSecondCode) {
         }
         EXPECT_FALSE(xml.contains("<SCHEDE>"));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Extract, ExportQueryPricesEachArticleByTheSheetOfTheExport) {
+    TDMQuillon* dm = db_->dm();
+    kelvara::TQExport& q = *dm->QExport;
+    auto arrotonda = [](double v) { return std::round(v * 100000) / 100000; };
+
+    dm->EsportaInBaseAScheda = "SX";
+    dm->EsportaInBaseAListino = kGruppo;
+    ASSERT_GT(dm->PreparaQuery(q, kGruppo, "ABB", "", false, false), 0);
+    ASSERT_EQ(q.fieldCount(), kelvara::TQExport::NomiCampi().size());
+    EXPECT_EQ(q.field(0).name, "SCHEDA");
+    EXPECT_TRUE(q.field(q.fieldIndex("PRZNETTOBASE")).calculated);
+    EXPECT_FALSE(q.field(q.fieldIndex("SIGLACODICE")).calculated);
+    int righe = 0;
+    for (bool ok = q.first(); ok && !q.eof(); ok = q.next(), ++righe) {
+        const double p = q.number("PRZPUBBLICO");
+        const double scacc = q.number("SCACC");
+        double atteso = p;
+        if (scacc != 0) atteso = arrotonda((100 - scacc) / 100 * atteso);
+        atteso = arrotonda(0.88 * atteso);
+        EXPECT_EQ(q.text("SCHEDA"), "SX");
+        EXPECT_DOUBLE_EQ(q.number("S_BASEACC"), 12);
+        EXPECT_NEAR(q.number("PRZNETTOBASE"), atteso, 1e-6);
+        EXPECT_NEAR(q.number("PREZZOVENDITA"), q.number("PRZNETTISSIMO"), 1e-9);
+    }
+    EXPECT_EQ(righe, codiciAbb().size());
+
+    // Outside an export through a sheet the stored prices come through.
+    dm->EsportaInBaseAScheda.clear();
+    dm->EsportaInBaseAListino.clear();
+    ASSERT_GT(dm->PreparaQuery(q, kGruppo, "ABB", "", false, false), 0);
+    EXPECT_FALSE(q.field(q.fieldIndex("PRZNETTOBASE")).calculated);
+    kv::SqlQuery grezza(db_->db(), "SELECT PRZNETTOBASE FROM " + kvtest::TabellaPartizione(kGruppo, "ABB") +
+                                       " WHERE SIGLACODICE = :C");
+    ASSERT_TRUE(q.first());
+    grezza.bindValue("C", q.text("SIGLACODICE"));
+    ASSERT_TRUE(grezza.open() && grezza.first());
+    EXPECT_DOUBLE_EQ(q.number("PRZNETTOBASE"), grezza.number("PRZNETTOBASE"));
+    EXPECT_EQ(q.text("SCHEDA"), "");
+    EXPECT_DOUBLE_EQ(q.number("PREZZOVENDITA"), q.number("PRZPUBBLICO"));
 }
 
 } // namespace
