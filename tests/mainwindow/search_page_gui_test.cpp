@@ -425,3 +425,71 @@ TEST_F(SearchPage, BarHeightAndAGroupWithoutPartitions) {
 }
 
 } // namespace
+
+namespace {
+
+// The wholesaler's editions: their own column set, the Metel check box, the fixed bar height,
+// and the standard layout copied in on "Ripristina visualizzazione standard".
+class WholesalerSearchPage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        db_ = new kvtest::TestDatabase(QStringLiteral("BRENTI"));
+        ASSERT_TRUE(db_->valid()) << db_->error().toStdString();
+        ASSERT_TRUE(db_->dm()->CreaTabellaListino("LISTINO_BRENTI"));
+        kvtest::OpzioniArticoli o;
+        o.quanti = 90;
+        QString errore;
+        ASSERT_TRUE(kvtest::ScriviArticoli(db_->db(), kvtest::GeneraArticoli("LISTINO_BRENTI", o), &errore))
+            << errore.toStdString();
+    }
+    static void TearDownTestSuite() { delete db_; }
+    static kvtest::TestDatabase* db_;
+};
+kvtest::TestDatabase* WholesalerSearchPage::db_ = nullptr;
+
+TEST_F(WholesalerSearchPage, ColumnsBarAndStandardLayout) {
+    const QString dir = db_->programDir();
+    TWMainListini w;
+    w.AltezzaBarra->setText("16");
+    TFrameRicercaSuListino* f = w.Interroga("LISTINO_BRENTI", "ABB");
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->CBMetel->isHidden());
+    EXPECT_EQ(f->AltezzaTopBarra, 26);
+    EXPECT_EQ(f->GView->columnByFieldName("CODICE2")->caption(), "Cod. METEL");
+    EXPECT_EQ(f->GView->columnByFieldName("VALRAME")->caption(), QString::fromUtf8("Molt./Lis."));
+    EXPECT_EQ(f->GView->columnByFieldName("VALRAME")->displayFormat(), "#,##0");
+    EXPECT_TRUE(f->GView->columnByFieldName("VALRAME")->visible());
+    EXPECT_FALSE(f->GView->columnByFieldName("SELEZIONATO")->visible());
+    EXPECT_FALSE(f->GView->columnByFieldName("CODICE2")->visible());
+    // The second code is searched when the Metel box is ticked, whatever the column shows.
+    const auto art = kvtest::GeneraArticoli("LISTINO_BRENTI", {90, kvtest::OpzioniArticoli().sigle, 1})[4];
+    f->EdCodice->setEditText(art.codice2);
+    ev::keyClick(f->EdCodice->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(f->Modello->fetchedCount(), 0);
+    f->CBMetel->setChecked(true);
+    ev::keyClick(f->EdCodice->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(f->Modello->fetchedCount(), 1);
+
+    // The standard layout shows the second code; the reset copies it in.
+    f->GView->columnByFieldName("CODICE2")->setVisible(true);
+    f->GView->columnByFieldName("DESCRIZIONE")->setVisible(false);
+    f->Salvaimpostazionecolonne1Click(1);
+    ASSERT_TRUE(QFile::rename(dir + "/GrigliaLis_LISTINO_BRENTI.ini", dir + "/GrigliaLis_Kelvara.ini"));
+    f->GView->columnByFieldName("CODICE2")->setVisible(false);
+    f->GView->columnByFieldName("NLISTINO")->setVisible(true);
+    f->Salvaimpostazionecolonne1Click(0);
+    EXPECT_TRUE(QFile::exists(dir + "/GrigliaLis_LISTINO_BRENTI.ini"));
+    EXPECT_TRUE(f->GView->columnByFieldName("CODICE2")->visible());
+    EXPECT_FALSE(f->GView->columnByFieldName("DESCRIZIONE")->visible());
+    EXPECT_FALSE(f->GView->columnByFieldName("NLISTINO")->visible());
+    // Without the standard file the group's own is gone and the columns stay.
+    ASSERT_TRUE(QFile::remove(dir + "/GrigliaLis_Kelvara.ini"));
+    f->Salvaimpostazionecolonne1Click(0);
+    EXPECT_FALSE(QFile::exists(dir + "/GrigliaLis_LISTINO_BRENTI.ini"));
+    EXPECT_TRUE(f->GView->columnByFieldName("CODICE2")->visible());
+    // Double-clicking the bar gives 16 even here.
+    f->TopBarraDblClick();
+    EXPECT_EQ(f->AltezzaTopBarra, 16);
+}
+
+} // namespace
