@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -542,6 +543,19 @@ void TFrameRicercaSuListino::TopBarraResize() {
     f.setPointSize(7);
     CBMetel->setFont(f);
     CBMetel->setGeometry(TopBarra->width() - 210 - 5, -1, 210, TopBarra->height());
+}
+
+void TFrameRicercaSuListino::NascondiPrezzi() {
+    GView->setPopupMenu(nullptr);
+    static const char* const prezzi[] = {"UM",   "NPEZZI", "PRZPUBBLICO", "SC1",  "SC2",  "SC3",
+                                         "SC4",  "SC5",    "SCACC",       "PRZNETTOBASE", "SCE1", "SCE2",
+                                         "SCE3", "SCE4",   "SCE5",        "SCEACC", "PRZNETTISSIMO"};
+    for (const char* n : prezzi)
+        if (kv::GridColumn* c = GView->columnByFieldName(QString::fromLatin1(n))) {
+            c->setVisible(false);
+            c->setCustomizable(false);
+        }
+    GView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 }
 
 void TFrameRicercaSuListino::ChiudiQueryLis() {

@@ -49,6 +49,9 @@ public:
 
     // Closes the list query.
     void ChiudiQueryLis();
+    // Hides the prices for good (a host that shows no prices): no grid menu, the price columns
+    // hidden and left out of the chooser, the other columns sharing the width.
+    void NascondiPrezzi();
 
     // The file of the group's layout and the standard layout, in the program folder.
     QString FileLayout() const;

@@ -364,6 +364,7 @@ void TWMainListini::PaginaPrincChanging(int newIndex) {
         return;
     }
     _FrameListinoAttivo = FrameRicerca(GruppoDiPagina(page).trimmed());
+    if (_FrameListinoAttivo && !PrezziVisibili) _FrameListinoAttivo->NascondiPrezzi();
 }
 
 bool TWMainListini::PaginaPrincClosePage(int index) {

@@ -403,6 +403,19 @@ TEST_F(SearchPage, RowsAreFetchedAsTheGridScrolls) {
     EXPECT_TRUE(f->StatusBarra->text().contains(stato(totale, totale)));
 }
 
+TEST_F(SearchPage, WithoutPricesThePriceColumnsAndTheMenuGo) {
+    TWMainListini w;
+    w.SetPrezziVisibili(0);
+    TFrameRicercaSuListino* f = w.Interroga(kGruppo, "ABB");
+    ASSERT_NE(f, nullptr);
+    for (const char* n : {"PRZPUBBLICO", "PRZNETTOBASE", "SCACC", "UM"}) {
+        EXPECT_FALSE(f->GView->columnByFieldName(n)->visible()) << n;
+        EXPECT_FALSE(f->GView->columnByFieldName(n)->customizable()) << n;
+    }
+    EXPECT_TRUE(f->GView->columnByFieldName("DESCRIZIONE")->visible());
+    EXPECT_EQ(f->GView->popupMenu(), nullptr);
+}
+
 TEST_F(SearchPage, BarHeightAndAGroupWithoutPartitions) {
     TWMainListini w;
     w.AltezzaBarra->setText("23");
