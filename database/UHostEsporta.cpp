@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <stdexcept>
 
 namespace kelvara {
@@ -360,6 +361,104 @@ QString EstraiConScheda(kv::SqlDatabase& db, const QString& listino, const QStri
     return risultato;
 }
 
+namespace {
+
+// The price fields' values in the order of CampiPrezziExport().
+void AccodaPrezziExport(const PrezziExport& p, QVariantList& out) {
+    out << p.scheda << p.przPubblico;
+    for (double x : p.sBaseLis) out << x;
+    out << p.sBaseLisAcc;
+    for (double x : p.sSc) out << x;
+    out << p.sBaseAcc << p.substBase << p.przNettoBase;
+    for (double x : p.sExtraLis) out << x;
+    out << p.sExtraLisAcc;
+    for (double x : p.sSce) out << x;
+    out << p.sExtraAcc << p.substExtra << p.przNettissimo;
+    for (double x : p.ric) out << x;
+    out << p.ricAcc << p.prezzoVendita << p.ricarico;
+}
+
+// The article columns the bulk pricing reads: those it hands back, then the price inputs.
+const QStringList& colonneMassivo() {
+    static const QStringList c = {"SIGLACODICE", "SIGLA", "CODICE", "DESCRIZIONE", "UM", "NPEZZI", "COD_FAMSCO",
+                                  "COD_FAMSTAT", "PRZPUBBLICO", "PRZNETTOBASE", "PRZNETTISSIMO", "SC1", "SC2", "SC3",
+                                  "SC4", "SC5", "SCACC", "SCE1", "SCE2", "SCE3", "SCE4", "SCE5", "SCEACC"};
+    return c;
+}
+constexpr int kColonneRestituite = 8; // SIGLACODICE .. COD_FAMSTAT
+
+// Keys a partition must give, read either by key lists or, when they are many and dense, by one
+// ordered range of the partition's key (the rows in between are skipped here).
+struct RichiestaPartizione {
+    QString gruppo;
+    QStringList chiavi;
+};
+
+void leggiPartizione(kv::SqlDatabase& db, const QString& tabella, RichiestaPartizione& r, PrezzatoreExport& prezzatore,
+                     QHash<QString, QVariantList>& trovati) {
+    r.chiavi.removeDuplicates();
+    const QSet<QString> volute(r.chiavi.begin(), r.chiavi.end());
+    const QString colonne = colonneMassivo().join(QLatin1Char(','));
+    auto leggi = [&](kv::SqlQuery& q) {
+        if (!q.open())
+            throw std::runtime_error(QStringLiteral("Lettura di %1 non riuscita: %2").arg(tabella, q.lastError()).toStdString());
+        const int nc = int(colonneMassivo().size());
+        for (bool avanti = q.first(); avanti && !q.eof(); avanti = q.next()) {
+            const QString chiave = q.value(0).toString();
+            if (!volute.contains(chiave) || trovati.contains(chiave)) continue;
+            QVariant v[32];
+            for (int c = 0; c < nc; ++c) v[c] = q.value(c);
+            ArticoloExport a;
+            a.przPubblico = v[8].toDouble();
+            a.przNettoBase = v[9].toDouble();
+            a.przNettissimo = v[10].toDouble();
+            for (int i = 0; i < 5; ++i) {
+                a.sc[i] = v[11 + i].toDouble();
+                a.sce[i] = v[17 + i].toDouble();
+            }
+            a.scacc = v[16].toDouble();
+            a.sceacc = v[22].toDouble();
+            const PrezziExport p =
+                prezzatore.prezza(a, {v[1].toString(), v[6].toString(), v[7].toString(), chiave}, r.gruppo);
+            QVariantList valori;
+            valori.reserve(kColonneRestituite + qsizetype(CampiPrezziExport().size()));
+            for (int c = 0; c < kColonneRestituite; ++c) valori << v[c];
+            AccodaPrezziExport(p, valori);
+            trovati.insert(chiave, valori);
+        }
+    };
+    QStringList ordinate = r.chiavi;
+    ordinate.sort();
+    if (ordinate.size() >= 64) {
+        // Dense enough when the range holds at most four rows for each wanted one.
+        kv::SqlQuery conta(db, QStringLiteral("SELECT COUNT(*) FROM ") + tabella +
+                                   QStringLiteral(" WHERE SIGLACODICE BETWEEN :A AND :B"));
+        conta.bindValue(QStringLiteral("A"), ordinate.first());
+        conta.bindValue(QStringLiteral("B"), ordinate.last());
+        if (conta.open() && conta.first() && conta.value(0).toLongLong() <= 4LL * ordinate.size()) {
+            kv::SqlQuery q(db, QStringLiteral("SELECT ") + colonne + QStringLiteral(" FROM ") + tabella +
+                                   QStringLiteral(" WHERE SIGLACODICE BETWEEN :A AND :B"));
+            q.bindValue(QStringLiteral("A"), ordinate.first());
+            q.bindValue(QStringLiteral("B"), ordinate.last());
+            leggi(q);
+            return;
+        }
+    }
+    constexpr int kBlocco = 100;
+    for (qsizetype inizio = 0; inizio < ordinate.size(); inizio += kBlocco) {
+        const qsizetype quanti = std::min<qsizetype>(kBlocco, ordinate.size() - inizio);
+        QString sql = QStringLiteral("SELECT ") + colonne + QStringLiteral(" FROM ") + tabella +
+                      QStringLiteral(" WHERE SIGLACODICE IN (");
+        for (qsizetype k = 0; k < quanti; ++k) sql += (k ? QStringLiteral(",:K") : QStringLiteral(":K")) + QString::number(k);
+        sql += QLatin1Char(')');
+        kv::SqlQuery q(db, sql);
+        for (qsizetype k = 0; k < quanti; ++k) q.bindValue(QStringLiteral("K") + QString::number(k), ordinate.at(inizio + k));
+        leggi(q);
+    }
+}
+
+} // namespace
+
 QString CalcoloMassivo(kv::SqlDatabase& db, kv::MemTable& T, const QString& scheda_sco) {
     const int iListino = T.fieldIndex(QStringLiteral("LISTINO"));
     const int iArticolo = T.fieldIndex(QStringLiteral("ARTICOLO"));
@@ -369,34 +468,8 @@ QString CalcoloMassivo(kv::SqlDatabase& db, kv::MemTable& T, const QString& sche
     if (n == 0) return {};
     const QString primoGruppo = T.storedValue(0, iListino).toString().trimmed();
 
-    // The fields T gains: the article record's fields it lacks, then the price fields.
-    std::vector<kv::FieldDef> nuovi;
-    std::vector<int> origine; // per new field: index in the article record, or -1 - price index
-    const std::vector<kv::FieldDef> record = CampiArticolo();
-    const auto& prezzi = CampiPrezziExport();
-    auto giaPresente = [&](const QString& nome) {
-        if (T.fieldIndex(nome) >= 0) return true;
-        for (const auto& f : nuovi)
-            if (f.name == nome) return true;
-        return false;
-    };
-    for (int p = 0; p < int(prezzi.size()); ++p)
-        if (!giaPresente(prezzi[size_t(p)].name)) {
-            nuovi.push_back(prezzi[size_t(p)]);
-            origine.push_back(-1 - p);
-        }
-    for (int r = 0; r < int(record.size()); ++r)
-        if (!giaPresente(record[size_t(r)].name)) {
-            nuovi.push_back(record[size_t(r)]);
-            origine.push_back(r);
-        }
-
-    // Articles wanted by partition, each partition read in batches of bound keys.
-    struct Richiesta {
-        QString gruppo;
-        QStringList chiavi;
-    };
-    std::map<QString, Richiesta> perTabella;
+    // The articles wanted from each partition (named by each row's own group).
+    std::map<QString, RichiestaPartizione> perTabella;
     std::vector<QString> tabellaDi(static_cast<size_t>(n)), chiaveDi(static_cast<size_t>(n));
     for (int r = 0; r < n; ++r) {
         const QString gruppo = T.storedValue(r, iListino).toString().trimmed();
@@ -405,56 +478,55 @@ QString CalcoloMassivo(kv::SqlDatabase& db, kv::MemTable& T, const QString& sche
         chiaveDi[size_t(r)] = art;
         if (tabella.isEmpty()) continue;
         tabellaDi[size_t(r)] = tabella;
-        Richiesta& q = perTabella[tabella];
+        RichiestaPartizione& q = perTabella[tabella];
         q.gruppo = gruppo;
         q.chiavi << art;
     }
-    // Found articles: (table, SIGLACODICE) -> the record's values and prices.
-    QHash<QString, QVariantList> trovati;
+    // Found articles by partition: SIGLACODICE -> the returned columns and the prices.
+    std::map<QString, QHash<QString, QVariantList>> trovati;
     PrezzatoreExport prezzatore(db, scheda_sco);
-    constexpr int kBlocco = 200;
-    for (auto& [tabella, richiesta] : perTabella) {
-        if (!EsisteTabella(db, tabella)) continue;
-        richiesta.chiavi.removeDuplicates();
-        for (qsizetype inizio = 0; inizio < richiesta.chiavi.size(); inizio += kBlocco) {
-            const qsizetype quanti = std::min<qsizetype>(kBlocco, richiesta.chiavi.size() - inizio);
-            QString sql = QStringLiteral("SELECT * FROM ") + tabella + QStringLiteral(" WHERE SIGLACODICE IN (");
-            for (qsizetype k = 0; k < quanti; ++k) sql += (k ? QStringLiteral(",:K") : QStringLiteral(":K")) + QString::number(k);
-            sql += QLatin1Char(')');
-            kv::SqlQuery q(db, sql);
-            for (qsizetype k = 0; k < quanti; ++k)
-                q.bindValue(QStringLiteral("K") + QString::number(k), richiesta.chiavi.at(inizio + k));
-            if (!q.open())
-                throw std::runtime_error(QStringLiteral("Lettura di %1 non riuscita: %2").arg(tabella, q.lastError()).toStdString());
-            std::vector<int> indiceRecord(record.size());
-            for (size_t r = 0; r < record.size(); ++r) indiceRecord[r] = q.fieldIndex(record[r].name);
-            for (bool avanti = q.first(); avanti && !q.eof(); avanti = q.next()) {
-                const PrezziExport p = prezzatore.prezza(q, richiesta.gruppo);
-                QVariantList valori;
-                valori.reserve(qsizetype(origine.size()));
-                for (int o : origine) {
-                    if (o < 0)
-                        valori << ValorePrezzoExport(p, prezzi[size_t(-1 - o)].name);
-                    else
-                        valori << (indiceRecord[size_t(o)] >= 0 ? q.value(indiceRecord[size_t(o)]) : QVariant());
-                }
-                trovati.insert(tabella + QLatin1Char('\x1f') + q.text(QStringLiteral("SIGLACODICE")), valori);
-            }
-        }
-    }
+    for (auto& [tabella, richiesta] : perTabella)
+        if (EsisteTabella(db, tabella)) leggiPartizione(db, tabella, richiesta, prezzatore, trovati[tabella]);
+
+    // The fields T gains: the article's identification and the price fields it lacks.
+    std::vector<kv::FieldDef> nuovi;
+    std::vector<int> posizione; // index in a found row's values
+    const std::vector<kv::FieldDef> record = CampiArticolo();
+    auto aggiungi = [&](const kv::FieldDef& f, int pos) {
+        if (T.fieldIndex(f.name) >= 0) return;
+        for (const auto& g : nuovi)
+            if (g.name == f.name) return;
+        nuovi.push_back(f);
+        posizione.push_back(pos);
+    };
+    for (int c = 0; c < kColonneRestituite; ++c)
+        aggiungi(record[size_t(IndiceCampoArticolo(colonneMassivo().at(c)))], c);
+    for (size_t p = 0; p < CampiPrezziExport().size(); ++p) aggiungi(CampiPrezziExport()[p], kColonneRestituite + int(p));
 
     std::vector<QVariantList> righe;
     righe.reserve(size_t(n));
-    const QVariantList vuota(qsizetype(nuovi.size()));
+    const int campiT = T.fieldCount();
+    const QHash<QString, QVariantList> nessuno;
+    const QHash<QString, QVariantList>* h = &nessuno;
+    const QString* ultimaTabella = nullptr;
     for (int r = 0; r < n; ++r) {
-        QVariantList riga;
-        const int campiT = T.fieldCount();
+        QVariantList riga = T.rowValues(T.rowOfBookmark(T.storedBookmark(r)));
+        if (riga.size() != campiT) {
+            riga.clear();
+            for (int c = 0; c < campiT; ++c) riga << T.storedValue(r, c);
+        }
         riga.reserve(campiT + qsizetype(nuovi.size()));
-        for (int c = 0; c < campiT; ++c) riga << T.storedValue(r, c);
-        const auto it = tabellaDi[size_t(r)].isEmpty()
-                            ? trovati.constEnd()
-                            : trovati.constFind(tabellaDi[size_t(r)] + QLatin1Char('\x1f') + chiaveDi[size_t(r)]);
-        riga << (it == trovati.constEnd() ? vuota : *it);
+        const QString& tabella = tabellaDi[size_t(r)];
+        if (!ultimaTabella || *ultimaTabella != tabella) {
+            const auto it = trovati.find(tabella);
+            h = it == trovati.end() ? &nessuno : &it->second;
+            ultimaTabella = &tabella;
+        }
+        const auto it = h->constFind(chiaveDi[size_t(r)]);
+        if (it != h->constEnd())
+            for (int pos : posizione) riga << it->at(pos);
+        else
+            for (size_t k = 0; k < posizione.size(); ++k) riga << QVariant();
         righe.push_back(std::move(riga));
     }
     T.close();

@@ -62,8 +62,10 @@ QString EstraiConScheda(kv::SqlDatabase& db, const QString& listino, const QStri
 // Bulk pricing. T has the text fields LISTINO and ARTICOLO (a SIGLACODICE), one row per article.
 // Each article is read from the partition of its own row's group and priced through
 // `scheda_sco` with that group's sheet rows. T keeps its rows and their order and gains the
-// article record's fields it lacks and the price fields; a row whose article is not found keeps
-// those fields null. Answers the group of the first row (empty for an empty T). Throws
+// fields it lacks among the article's SIGLACODICE, SIGLA, CODICE, DESCRIZIONE, UM, NPEZZI,
+// COD_FAMSCO, COD_FAMSTAT and the price fields; a row whose article is not found keeps those
+// fields null. Each partition is read by lists of keys, or by one range of its key when the
+// wanted articles are dense in it, so the work grows with the number of articles. Answers the group of the first row (empty for an empty T). Throws
 // std::runtime_error when a statement fails (T is then unchanged).
 QString CalcoloMassivo(kv::SqlDatabase& db, kv::MemTable& T, const QString& scheda_sco);
 

@@ -1,0 +1,253 @@
+// The command interface of the main window, in process: every command of GoFunction with its
+// arguments, answers and error policy, names in any case and unknown names; and the host
+// exports that need no window (the extended layout of 2014, the file conversion).
+#include "database/UHostEsporta.h"
+#include "database/UHostQuery.h"
+#include "hostlib/OrvikLis.h"
+#include "mainwindow/UMainListini.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/gui/NavBar.h"
+#include "platform/sys/MessageDlg.h"
+#include "platform/text/Win1252.h"
+#include "tests/support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QTabWidget>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+QVariant V(std::initializer_list<QVariant> v) { return QVariantList(v); }
+
+QStringList righe(const QString& percorso) {
+    QFile f(percorso);
+    if (!f.open(QIODevice::ReadOnly)) return {QStringLiteral("<manca>")};
+    return kv::fromWin1252(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+void scriviFile(const QString& percorso, const QByteArray& testo) {
+    QFile f(percorso);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(testo);
+}
+
+void esegui(kv::SqlDatabase& db, const QString& sql, const QVariantList& valori = {}) {
+    kv::SqlQuery q(db, sql);
+    for (int i = 0; i < valori.size(); ++i) q.bindValue(QStringLiteral("V") + QString::number(i), valori.at(i));
+    ASSERT_TRUE(q.exec()) << sql.toStdString() << ": " << q.lastError().toStdString();
+}
+
+void articolo(kv::SqlDatabase& db, const QString& siglacodice, double prezzo, const QString& descrizione) {
+    esegui(db,
+           QStringLiteral("INSERT INTO MET_") + siglacodice.left(1) +
+               QStringLiteral(" (SIGLACODICE, SIGLA, CODICE, EAN, DESCRIZIONE, UM, NPEZZI, PRZPUBBLICO, PRZNETTOBASE, "
+                              "PRZNETTISSIMO, RAEE, QTARAEE, ULTAGGIORNAMENTO, COD_FAMSCO, FAMSCO, PRODUTTORE) VALUES "
+                              "(:V0, :V1, :V2, :V3, :V4, 'PZ', 10, :V5, :V6, :V6, 0.5, 3, :V7, 'F1', 'FAMIGLIA UNO', "
+                              "'QUORZ')"),
+           {siglacodice, siglacodice.left(3), siglacodice.mid(3), QStringLiteral("8001234567890"), descrizione, prezzo,
+            prezzo * 0.7, QDate(2014, 3, 1)});
+}
+
+class Comandi : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        t_ = new kvtest::TestDatabase(QStringLiteral("BRENTI"));
+        ASSERT_TRUE(t_->valid()) << t_->error().toStdString();
+        kv::SqlDatabase& db = t_->db();
+        for (const char* s : {"QZX", "ABB"})
+            esegui(db, QStringLiteral("INSERT INTO ELENCOLIS (GRUPPO, SIGLA, DENOMINAZIONE) VALUES ('LISTINI_METEL', :V0, 'x')"),
+                   {QString::fromLatin1(s)});
+        articolo(db, QStringLiteral("QZX100"), 100, QStringLiteral("INTERRUTTORE MAGNETOTERMICO 1P"));
+        articolo(db, QStringLiteral("QZX300"), 1234.5, QString(60, QLatin1Char('D')).replace(50, 10, QStringLiteral("0123456789")));
+        articolo(db, QStringLiteral("ABB7"), 5, QStringLiteral("TASTO"));
+        ASSERT_EQ(InserisciSchedaSconti(db, QStringLiteral("BASE;LISTINI_METEL;QZX;;;;0;0;0;0;0;4000;S;0;0;0;0;0;1000;N;"
+                                                           "0;0;0;0;0;2500;|")),
+                  QStringLiteral("OK"));
+    }
+    static void TearDownTestSuite() {
+        delete t_;
+        t_ = nullptr;
+    }
+    void SetUp() override {
+        previous_ = kv::setMessageDlgHook([](const kv::MessageRequest&) { return 1; });
+        w_ = std::make_unique<TWMainListini>(nullptr, 0);
+    }
+    void TearDown() override {
+        w_->CloseDisabled = false;
+        w_.reset();
+        kv::setMessageDlgHook(previous_);
+    }
+    QVariant go(const QString& nome, QVariant a) { return w_->GoFunction(nome, a); }
+    QString file(const QString& nome) const { return dir_.path() + QLatin1Char('/') + nome; }
+
+    static inline kvtest::TestDatabase* t_ = nullptr;
+    std::unique_ptr<TWMainListini> w_;
+    kv::MessageHandler previous_;
+    QTemporaryDir dir_;
+};
+
+TEST_F(Comandi, WindowCommandsSwallowTheirErrors) {
+    EXPECT_FALSE(go("HIDESHOW", V({1})).isValid());
+    EXPECT_TRUE(w_->isVisible());
+    go("hideshow", V({0}));
+    EXPECT_FALSE(w_->isVisible());
+    go("HideShow", V({"1"}));
+    EXPECT_TRUE(w_->isVisible()) << "the text 1 equals the integer 1";
+    for (const QVariant& a : {V({"abc"}), V({}), QVariant(QStringLiteral("x"))}) {
+        EXPECT_FALSE(go("HIDESHOW", a).isValid());
+        EXPECT_TRUE(w_->isVisible());
+    }
+
+    go("SETSTATE", V({2}));
+    EXPECT_TRUE(w_->windowState() & Qt::WindowMaximized);
+    go("setstate", V({3}));
+    EXPECT_FALSE(w_->windowState() & Qt::WindowMaximized);
+    go("SETSTATE", V({4}));
+    go("SETSTATE", V({"x"}));
+    EXPECT_EQ(w_->windowState(), Qt::WindowNoState);
+
+    go("SETPOSITION", V({10, 20}));
+    EXPECT_EQ((std::array{w_->__Top, w_->__Left, w_->__Height, w_->__Width}), (std::array{10, 20, -1, -1}));
+    go("SetPosition", V({"x", 5, 600, 800}));
+    EXPECT_EQ((std::array{w_->__Top, w_->__Left, w_->__Height, w_->__Width}), (std::array{-1, 5, 600, 800}));
+
+    go("SETMENUVISIBLE", V({1}));
+    EXPECT_TRUE(w_->MenuVisibile);
+    EXPECT_EQ(w_->Pmenu->height(), 32);
+    go("setmenuvisible", V({0}));
+    EXPECT_FALSE(w_->MenuVisibile);
+    EXPECT_EQ(w_->Pmenu->height(), 0);
+    go("SETMENUVISIBLE", V({}));
+    EXPECT_FALSE(w_->MenuVisibile);
+
+    go("SETELENCOVISIBLE", V({2}));
+    EXPECT_TRUE(w_->NavigatoreCollassato());
+    go("SETELENCOVISIBLE", V({"abc"}));
+    EXPECT_TRUE(w_->NavigatoreCollassato()) << "an element that does not compare changes nothing";
+    go("SETELENCOVISIBLE", V({1}));
+    EXPECT_FALSE(w_->NavigatoreCollassato());
+
+    EXPECT_FALSE(go("DISABLECLOSEBUTTON", V({})).isValid());
+    EXPECT_TRUE(w_->CloseDisabled);
+    EXPECT_FALSE(w_->close());
+}
+
+TEST_F(Comandi, ListsCodesAndSearches) {
+    EXPECT_TRUE(go("GETELENCOLISTINI", {}).toString().contains("LISTINI_METEL;"));
+    EXPECT_EQ(go("CODICE2SIGLA", V({"LISTINI_METEL", "QZX3"})).toString(), "QZX");
+    EXPECT_EQ(go("codice2sigla", V({"LISTINI_METEL", "NOPE"})).toString(), "");
+    EXPECT_EQ(go("LISTINO2SIGLE", V({"LISTINI_METEL"})).toString(), "ABB;QZX") << "partition A before Q";
+    EXPECT_EQ(go("LISTINO2SIGLE", V({"NESSUNO"})).toString(), "");
+    EXPECT_THROW(go("LISTINO2SIGLE", V({})), ErroreOrvikLis);
+
+    go("SHOW_NOT_A_COMMAND", V({}));
+    go("HIDESHOW", V({1}));
+    EXPECT_FALSE(go("INTERROGA", V({"LISTINI_METEL", "QZX"})).isValid());
+    EXPECT_NE(w_->PaginaPrinc->findChild<QWidget*>("OFFICEPAGE_LISTINI_METEL"), nullptr);
+    EXPECT_FALSE(go("INTERROGA", V({"LISTINI_METEL"})).isValid()) << "swallowed";
+
+    EXPECT_EQ(go("ESTRAI", V({"LISTINI_METEL", "QZX", "CSV", file("e.txt")})).toString(), "OK");
+    EXPECT_EQ(righe(file("e.txt")).size(), 3);
+    EXPECT_FALSE(go("ESTRAI", V({"LISTINI_METEL", "QZX"})).isValid());
+
+    EXPECT_EQ(go("ESTRAI_XML", V({"LISTINI_METEL", "QZX", ""})).toString().count("<RIGA>"), 2);
+    EXPECT_FALSE(go("ESTRAI_XML", V({"LISTINI_METEL"})).isValid());
+    EXPECT_EQ(go("ESTRAI_XML2", V({"LISTINI_METEL", "", "QZX", "CODICE"})).toString().count("<RIGA>"), 2);
+    EXPECT_EQ(go("estrai_xml2", V({"LISTINI_METEL", "", "QZX", "descr"})).toString(), "");
+    EXPECT_FALSE(go("ESTRAI_XML2", V({})).isValid());
+
+    EXPECT_EQ(go("GETSIGLEPRODUTTORI", V({})).toInt(), -1);
+    EXPECT_EQ(go("GETSIGLEPRODUTTORI", V({file("p.txt")})).toInt(), 1);
+    EXPECT_EQ(go("GETSIGLEPRODUTTORINOMETEL", V({})).toInt(), -1);
+    EXPECT_EQ(go("GetSigleProduttoriNoMetel", V({file("n.txt")})).toInt(), 1);
+    EXPECT_TRUE(righe(file("n.txt")).isEmpty()) << "the catalogue has only Metel lists";
+}
+
+TEST_F(Comandi, DiscountSheetsAndExports) {
+    const QString schede = go("GETELENCOSCHEDESCO", {}).toString();
+    EXPECT_EQ(schede, "BASE;") << "the module made no default rows: the catalogue was empty then";
+    EXPECT_THROW(go("GETELENCOSCHEDESCO_CSV", V({})), ErroreOrvikLis);
+    EXPECT_THROW(go("GETELENCOSCHEDESCO_CSV", V({file("manca/s.csv")})), ErroreOrvikLis);
+    EXPECT_EQ(go("GETELENCOSCHEDESCO_CSV", V({file("s.csv")})).toString(), "OK");
+    EXPECT_EQ(righe(file("s.csv")), QStringList{"BASE"});
+
+    EXPECT_EQ(go("ESPORTASIGLACONSCHEDA", V({"LISTINI_METEL", "QZX", "CSV", file("x.csv"), "BASE"})).toString(), "OK");
+    EXPECT_EQ(righe(file("x.csv")).size(), 3);
+    EXPECT_EQ(go("ESPORTASIGLACONSCHEDA_PLARKO", V({"LISTINI_METEL", "QZX", "TXT", file("p.txt"), ""})).toString(), "OK");
+    EXPECT_EQ(go("ESPORTASIGLACONSCHEDA", V({"LISTINI_METEL", "NOPE", "CSV", file("y.csv"), ""})).toString(), "OK");
+    EXPECT_FALSE(QFile::exists(file("y.csv"))) << "no articles, no file";
+    EXPECT_EQ(go("ESPORTASIGLACONSCHEDA", V({"LISTINI_METEL", "QZX", "CSV", file("manca/x.csv"), ""})).toString(), "ERRORE");
+    EXPECT_THROW(go("ESPORTASIGLACONSCHEDA", V({"LISTINI_METEL", "QZX", "CSV", file("z.csv")})), ErroreOrvikLis);
+    EXPECT_TRUE(DMQuillon->EsportaInBaseAScheda.isEmpty()) << "the export context is cleared";
+
+    const QString testo = go("ESPORTASCHEDASCONTI", V({"BASE"})).toString();
+    EXPECT_TRUE(testo.startsWith("BASE;LISTINI_METEL;QZX;")) << testo.toStdString();
+    EXPECT_EQ(go("INSERISCISCHEDASCONTI", V({QString(testo).replace("BASE;", "NUOVA;")})).toString(), "OK");
+    EXPECT_EQ(go("inseriscischedasconti", V({""})).toString(), "NO");
+    EXPECT_EQ(go("ELIMINASCHEDASCONTI", V({"NUOVA"})), QVariant(true));
+    EXPECT_EQ(go("ELIMINASCHEDASCONTI", V({"DEFAULT"})), QVariant(false));
+    EXPECT_EQ(go("CREASCHEDASCONTIALVOLO", V({""})).toInt(), -1) << "an empty list makes no sheet";
+
+    EXPECT_EQ(go("ELABORAFILE", V({file("manca.txt"), file("t.txt")})).toString(), "ERRORE - SORGENTE NON ESISTENTE");
+    scriviFile(file("s.txt"), "qzx1\r\n\r\nABB\r\n-X\r\n");
+    EXPECT_EQ(go("ElaboraFile", V({file("s.txt"), file("t.txt")})).toString(), "OK");
+    const QStringList t = righe(file("t.txt"));
+    ASSERT_EQ(t.size(), 2);
+    EXPECT_EQ(t[0], "\"QZX100\";\"QZX\";\"100\";\"8001234567890\";\"INTERRUTTORE MAGNETOTERMICO 1P\";\"PZ\";10;"
+                    "100,00000;0,00000;70,00000;0,00000;70,00000;0,50000;3;01/03/2014;\"F1\";\"FAMIGLIA UNO\";\"\";"
+                    "\"\";\"QUORZ\";");
+    EXPECT_TRUE(t[1].startsWith("\"ABB7\";"));
+}
+
+TEST_F(Comandi, SelectionAndUnknownNames) {
+    EXPECT_EQ(go("GETSELEZIONATI", {}).toString(), "");
+    kv::MemTable& sel = DMQuillon->Selezione->TMemSelezionati;
+    if (!sel.isOpen()) sel.open();
+    sel.append();
+    sel.setValue("SIGLACODICE", "QZX100");
+    sel.setValue("SIGLA", "QZX");
+    sel.setValue("LISTINO_PROVENIENZA", "LISTINI_METEL");
+    sel.post();
+    EXPECT_EQ(go("GETSELEZIONATI", {}).toString().count("<RIGA>"), 1);
+    EXPECT_EQ(go("DESELEZIONAARTICOLO", V({"ALTRO", "QZX100"})).toString(), "OK");
+    EXPECT_EQ(sel.recordCount(), 1) << "both keys must match";
+    EXPECT_EQ(go("deselezionaarticolo", V({"LISTINI_METEL", "QZX100"})).toString(), "OK");
+    EXPECT_EQ(sel.recordCount(), 0);
+    EXPECT_THROW(go("DESELEZIONAARTICOLO", V({"LISTINI_METEL"})), ErroreOrvikLis);
+
+    EXPECT_EQ(go("HIDESHOW ", V({1})).toString(), "Procedura/Funzione HIDESHOW  non implementata.");
+    EXPECT_EQ(go("Nessuno", QVariant(3)).toString(), "Procedura/Funzione Nessuno non implementata.");
+    EXPECT_EQ(go("", {}).toString(), "Procedura/Funzione  non implementata.");
+}
+
+TEST_F(Comandi, ExtendedLayoutOf2014) {
+    kelvara::OpzioniEstraiConScheda o;
+    o.is_2014 = true;
+    EXPECT_EQ(kelvara::EstraiConScheda(t_->db(), "LISTINI_METEL", "QZX", "TXT", file("e.txt"), "", o), "OK");
+    const QStringList r = righe(file("e.txt"));
+    ASSERT_EQ(r.size(), 3);
+    for (const QString& l : r) EXPECT_EQ(l.size(), 602);
+    auto sx = [](const QString& s, int w) { return s.leftJustified(w, ' '); };
+    auto dx = [](const QString& s, int w) { return s.rightJustified(w, ' '); };
+    EXPECT_EQ(r[0], sx("SIGLA", 5) + sx("CODICE", 16) + "Q" + sx("EAN", 35) + "Q" + sx("EANCONFEZIONE", 35) +
+                        sx("DESCRIZIONE", 50) + "UM " + "NPEZZI" + dx("PRZPUBBLICO", 20) + " S_BASEACC" +
+                        dx("PRZNETTOBASE", 20) + "S_EXTRAACC" + dx("PRZNETTISSIMO", 20) + "      RAEE" + "   QTARAEE" +
+                        "ULTAGGIORN" + sx("COD_FAMSCO", 18) + sx("FAMSCO", 70) + sx("COD_FAMSTAT", 18) +
+                        sx("FAMSTAT", 70) + sx("PRODUTTORE", 70) + "  PESORAME" + "KIT" + sx("STATO", 25) + "NLIS  " +
+                        sx("DESCLIS", 30) + "DATALISTIN" + "DATADECORR");
+    EXPECT_EQ(r[1], sx("QZX", 5) + sx("100", 16) + " " + sx("8001234567890", 35) + " " + sx("", 35) +
+                        sx("INTERRUTTORE MAGNETOTERMICO 1P", 50) + "PZ " + "    10" + dx("10000000", 20) + dx("000", 10) +
+                        dx("7000000", 20) + dx("000", 10) + dx("7000000", 20) + dx("050", 10) + dx("300", 10) +
+                        "  20140301" + sx("F1", 18) + sx("FAMIGLIA UNO", 70) + sx("", 18) + sx("", 70) +
+                        sx("QUORZ", 70) + dx("000", 10) + "   " + sx("", 25) + sx("", 6) + sx("", 30) + "  18991230" +
+                        "  18991230");
+    EXPECT_EQ(r[2].mid(93, 50), QString(50, QLatin1Char('D'))) << "a description of 60 is cut to 50";
+    EXPECT_EQ(r[2].mid(152, 20), dx("123450000", 20)) << "1234.5 with 5 decimals, digits only";
+}
+
+} // namespace
