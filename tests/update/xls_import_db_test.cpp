@@ -1,0 +1,331 @@
+// Import of price lists published as XLS workbooks: rows into the partitions of a prefix,
+// batching per partition, deletion of a code's old rows, cancel and progress, the catalogue row,
+// and one list downloaded from a loopback server.
+#include "database/UTabelleListino.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/sys/MessageDlg.h"
+#include "tests/support/HttpServer.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/update/ListinoXlsFixture.h"
+#include "update/UImportaListinoXLS.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace kelvara;
+using kvtest::ArticoliXls;
+using kvtest::ArticoloXls;
+
+namespace {
+
+const QString kPrefisso = QStringLiteral("LISTINO_Orvik");
+
+class XlsImport : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { t_ = new kvtest::TestDatabase("ZELVO"); }
+    static void TearDownTestSuite() {
+        delete t_;
+        t_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(t_->valid()) << t_->error().toStdString();
+        ASSERT_TRUE(tmp_.isValid());
+        dir_ = tmp_.path() + "/lista";
+        QDir().mkpath(dir_);
+        imp_ = std::make_unique<TImportaListinoXLS>(db(), "ZELVO");
+        messaggi_.clear();
+        kv::setMessageDlgHook([this](const kv::MessageRequest& r) {
+            messaggi_ << r.text;
+            return int(kv::mrOk);
+        });
+        ASSERT_TRUE(CreaTabellaListino(db(), kPrefisso, "ZELVO"));
+        for (const QString& l : PartizioniListino()) sql("delete from " + kPrefisso + "_" + l);
+        sql("delete from ELENCOLIS");
+    }
+    void TearDown() override { kv::setMessageDlgHook({}); }
+    static kv::SqlDatabase& db() { return t_->db(); }
+    static void sql(const QString& s) { ASSERT_TRUE(db().exec(s)) << s.toStdString() << db().lastError().toStdString(); }
+    static QVariant uno(const QString& s, const QVariantList& p = {}) {
+        kv::SqlQuery q(db(), s);
+        for (int i = 0; i < p.size(); ++i) q.bindValue(QStringLiteral("P%1").arg(i), p[i]);
+        if (!q.open() || q.eof()) return {};
+        return q.value(0);
+    }
+    static int conta(const QString& tabella, const QString& sigla = {}) {
+        return sigla.isEmpty() ? uno("select count(*) from " + tabella).toInt()
+                               : uno("select count(*) from " + tabella + " where SIGLA=:P0", {sigla}).toInt();
+    }
+    QString workbook(const QString& nome, const std::vector<ArticoloXls>& righe) {
+        const QString p = dir_ + "/" + nome;
+        EXPECT_EQ(kvtest::ScriviListinoXls(p, righe), QString());
+        return p;
+    }
+    static std::vector<ArticoloXls> unisci(std::vector<ArticoloXls> a, const std::vector<ArticoloXls>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
+
+    static kvtest::TestDatabase* t_;
+    QTemporaryDir tmp_;
+    QString dir_;
+    std::unique_ptr<TImportaListinoXLS> imp_;
+    QStringList messaggi_;
+};
+kvtest::TestDatabase* XlsImport::t_ = nullptr;
+
+TEST(IndicePartizione, CodesAndTheirPartitions) {
+    const struct {
+        const char* sigla;
+        int atteso;
+    } casi[] = {{"1SL", 0}, {"9X", 0}, {"ABB", 1}, {"abb", 1}, {" zen", 26}, {"Z", 26},
+                {"", -1},   {"  ", -1}, {"_AB", -1}, {"ÈNE", -1}, {"-1", -1}};
+    for (const auto& c : casi) EXPECT_EQ(IndicePartizione(QString::fromUtf8(c.sigla)), c.atteso) << c.sigla;
+}
+
+TEST(TipoListino, KindsAndTheirFolders) {
+    ASSERT_NE(TipoListino(1), nullptr);
+    EXPECT_STREQ(TipoListino(1)->prefisso, "LISTINO_Orvik");
+    EXPECT_EQ(TipoListino(1)->icona, 10);
+    EXPECT_EQ(TipoListino(2)->icona, 9);
+    EXPECT_STREQ(TipoListino(10)->cartella, "/Downloads/orviklis/Metel_S1Y/");
+    EXPECT_STREQ(TipoListino(20)->suffisso, "_Full_1Y");
+    EXPECT_STREQ(TipoListino(20)->gruppo, "LISTINI_METEL");
+    EXPECT_TRUE(TipoListino(10)->metel);
+    EXPECT_EQ(TipoListino(3), nullptr);
+    EXPECT_EQ(LogoPiccolo(10).isEmpty(), false);
+    EXPECT_EQ(QImage::fromData(LogoPiccolo(10)).size(), QSize(32, 16));
+    EXPECT_TRUE(LogoPiccolo(13).isEmpty());
+}
+
+TEST_F(XlsImport, RowsGoToThePartitionOfTheirCodeWithTheirValues) {
+    auto righe = unisci(ArticoliXls("ABB", 3), ArticoliXls("1SL", 2));
+    righe.push_back({"abb", "LOW"});
+    // A text where a price is, a zero RAEE quantity, an unreadable date.
+    ArticoloXls strano{"ABB", "X1"};
+    strano.celle = {{kvtest::XlsPrezzo, QStringLiteral("dieci")}, {kvtest::XlsQtaRaee, 0.0},
+                    {kvtest::XlsUltAgg, QStringLiteral("mai")}};
+    righe.push_back(strano);
+    ArticoloXls senzaPartizione{"_XX", "1"};
+    righe.push_back(senzaPartizione);
+    workbook("L_1.XLS", righe);
+    ASSERT_TRUE(imp_->CreaQueries(kPrefisso));
+    EXPECT_TRUE(imp_->ImportaFileXLS(dir_, "L_1.XLS")) << imp_->Errore.toStdString();
+    imp_->FreeQueries();
+
+    EXPECT_EQ(conta("LISTINO_ORVIK_A"), 5);
+    EXPECT_EQ(conta("LISTINO_ORVIK_A", "abb"), 1);
+    EXPECT_EQ(conta("LISTINO_ORVIK_0"), 2);
+    EXPECT_EQ(imp_->RigheScartate, 1);
+
+    kv::SqlQuery q(db(), "select * from LISTINO_ORVIK_A where SIGLACODICE=:P0");
+    q.bindValue("P0", "ABBC00001");
+    ASSERT_TRUE(q.open());
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.text("SIGLA"), "ABB");
+    EXPECT_EQ(q.text("DESCRIZIONE"), "ARTICOLO C00001");
+    EXPECT_DOUBLE_EQ(q.number("PRZPUBBLICO"), 10.5);
+    EXPECT_DOUBLE_EQ(q.number("SC1"), 12.5);
+    // The price trigger is off while the list is written: the net price stays as given.
+    EXPECT_DOUBLE_EQ(q.number("PRZNETTOBASE"), 10.5 * 0.875);
+    EXPECT_EQ(q.integer("NPEZZI"), 1);
+    EXPECT_EQ(q.text("RAEEVISIBLE"), "S");
+    EXPECT_EQ(q.date("ULTAGGIORNAMENTO"), QDate(2024, 3, 1));
+    EXPECT_EQ(q.date("DATAVAR"), QDate(2024, 2, 1));
+    // Columns not read from the workbook.
+    EXPECT_EQ(q.text("CATEGORIE_MERC"), "");
+    EXPECT_DOUBLE_EQ(q.number("VALRAME"), 0);
+
+    kv::SqlQuery s(db(), "select PRZPUBBLICO, RAEEVISIBLE, ULTAGGIORNAMENTO from LISTINO_ORVIK_A where SIGLACODICE='ABBX1'");
+    ASSERT_TRUE(s.open());
+    ASSERT_FALSE(s.eof());
+    EXPECT_TRUE(s.isNull("PRZPUBBLICO"));
+    EXPECT_EQ(s.text("RAEEVISIBLE"), "N");
+    EXPECT_TRUE(s.isNull("ULTAGGIORNAMENTO"));
+}
+
+TEST_F(XlsImport, BatchesPerPartitionAndOneWorkbookAfterAnother) {
+    // 2,500 rows of one partition: 1000, 1000, then 500 after the workbook.
+    workbook("A_1.XLS", ArticoliXls("BTI", 2500));
+    ASSERT_TRUE(imp_->CreaQueries(kPrefisso));
+    EXPECT_TRUE(imp_->ImportaFileXLS(dir_, "A_1.XLS"));
+    EXPECT_EQ(imp_->DimensioniBatch, (std::vector<int>{1000, 1000, 500}));
+    EXPECT_EQ(conta("LISTINO_ORVIK_B", "BTI"), 2500);
+
+    // Two workbooks of one list, 700 rows each: 700 at the end of each, nothing twice, and the
+    // code's old rows deleted only before the first.
+    QDir(dir_).removeRecursively();
+    QDir().mkpath(dir_);
+    workbook("B_1.XLS", ArticoliXls("BTI", 700, 1));
+    workbook("B_2.XLS", ArticoliXls("BTI", 700, 701));
+    EXPECT_TRUE(imp_->ImportaListinoInternet(dir_, kPrefisso)) << imp_->Errore.toStdString();
+    EXPECT_EQ(imp_->DimensioniBatch, (std::vector<int>{700, 700}));
+    EXPECT_EQ(imp_->RigheTotali, 1402);
+    EXPECT_EQ(imp_->RigheScritte, 1400);
+    EXPECT_EQ(conta("LISTINO_ORVIK_B", "BTI"), 1400);
+    EXPECT_EQ(uno("select count(distinct SIGLACODICE) from LISTINO_ORVIK_B").toInt(), 1400);
+}
+
+TEST_F(XlsImport, CodesMetAgainKeepTheRowsOfTheList) {
+    // Old rows of ABB and of another code of the same partition.
+    workbook("V_1.XLS", unisci(ArticoliXls("ABB", 5, 900), ArticoliXls("ACQ", 4)));
+    ASSERT_TRUE(imp_->ImportaListinoInternet(dir_, kPrefisso));
+    QDir(dir_).removeRecursively();
+    QDir().mkpath(dir_);
+    // The new list: ABB, BTI, ABB again.
+    workbook("N_1.XLS", unisci(unisci(ArticoliXls("ABB", 3, 1), ArticoliXls("BTI", 2)), ArticoliXls("ABB", 3, 4)));
+    ASSERT_TRUE(imp_->ImportaListinoInternet(dir_, kPrefisso));
+    EXPECT_EQ(conta("LISTINO_ORVIK_A", "ABB"), 6);
+    EXPECT_EQ(uno("select count(*) from LISTINO_ORVIK_A where SIGLACODICE starting with 'ABBC009'").toInt(), 0);
+    EXPECT_EQ(conta("LISTINO_ORVIK_A", "ACQ"), 4); // not in the new list: untouched
+    EXPECT_EQ(conta("LISTINO_ORVIK_B", "BTI"), 2);
+}
+
+TEST_F(XlsImport, BadWorkbooksFailAndTheFollowingAreNotRead) {
+    workbook("A_1.XLS", ArticoliXls("ABB", 4));
+    ASSERT_TRUE(imp_->ImportaListinoInternet(dir_, kPrefisso));
+    QDir(dir_).removeRecursively();
+    QDir().mkpath(dir_);
+    // A workbook in another layout comes first: nothing is deleted, the second is not read.
+    {
+        kv::XlsWriter w;
+        ASSERT_EQ(w.create(dir_ + "/A_1.XLS"), QString());
+        w.setText(0, 0, "NOME");
+        w.setText(0, 1, "COGNOME");
+        w.setText(1, 0, "ABB");
+        w.setText(1, 1, "ABB");
+        ASSERT_EQ(w.close(), QString());
+    }
+    workbook("A_2.XLS", ArticoliXls("ACQ", 3));
+    EXPECT_FALSE(imp_->ImportaListinoInternet(dir_, kPrefisso));
+    EXPECT_EQ(conta("LISTINO_ORVIK_A", "ABB"), 4);
+    EXPECT_EQ(conta("LISTINO_ORVIK_A", "ACQ"), 0);
+
+    // A file that is no workbook at all.
+    QFile f(dir_ + "/A_1.XLS");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a workbook");
+    f.close();
+    EXPECT_FALSE(imp_->ImportaListinoInternet(dir_, kPrefisso));
+    EXPECT_EQ(conta("LISTINO_ORVIK_A", "ACQ"), 0);
+    // A missing folder.
+    EXPECT_FALSE(imp_->ImportaListinoInternet(tmp_.path() + "/nessuna", kPrefisso));
+    // The indexes and trigger are on again after each list.
+    EXPECT_EQ(uno("select count(*) from RDB$INDICES where RDB$RELATION_NAME='LISTINO_ORVIK_A' and "
+                  "RDB$INDEX_INACTIVE=1").toInt(),
+              0);
+}
+
+TEST_F(XlsImport, CancelStopsAtTheNextRowAndWritesWhatWasRead) {
+    workbook("C_1.XLS", ArticoliXls("ABB", 150));
+    std::vector<int> progressi;
+    imp_->Avanzamento = [&](int p) { progressi.push_back(p); };
+    int righe = 0;
+    imp_->Annullato = [&] { return righe++ >= 40; };
+    EXPECT_TRUE(imp_->ImportaListinoInternet(dir_, kPrefisso));
+    EXPECT_EQ(conta("LISTINO_ORVIK_A", "ABB"), 40);
+    ASSERT_FALSE(progressi.empty());
+    EXPECT_EQ(progressi.back(), 100);
+    // With a row total of 151 (header included) the cell moves at every row.
+    EXPECT_EQ(std::count_if(progressi.begin(), progressi.end(), [](int p) { return p > 0 && p < 100; }), 40);
+
+    // 1,000 rows: every 10 rows.
+    QDir(dir_).removeRecursively();
+    QDir().mkpath(dir_);
+    workbook("D_1.XLS", ArticoliXls("ACQ", 999));
+    progressi.clear();
+    imp_->Annullato = {};
+    EXPECT_TRUE(imp_->ImportaListinoInternet(dir_, kPrefisso));
+    EXPECT_EQ(std::count_if(progressi.begin(), progressi.end(), [](int p) { return p > 0 && p < 100; }), 99);
+}
+
+TEST_F(XlsImport, MemorizzaInsertsOrUpdatesTheCatalogueRow) {
+    ASSERT_TRUE(Memorizza(db(), "LISTINO_Orvik", "abb", "Abb spa", QDate(2024, 4, 1), kImportatoreListini, 10));
+    kv::SqlQuery q(db(), "select * from ELENCOLIS where GRUPPO='LISTINO_Orvik'");
+    ASSERT_TRUE(q.open());
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.text("SIGLA"), "ABB");
+    EXPECT_EQ(q.text("DENOMINAZIONE"), "ABB SPA");
+    EXPECT_EQ(q.text("TIPO"), "FILE");
+    EXPECT_EQ(q.text("FILETIPO"), "ORVIKLIS_QUENDAREX_LIS.EXE");
+    EXPECT_EQ(q.date("ULTIMOAGGIORNAMENTO"), QDate(2024, 4, 1));
+    EXPECT_EQ(QImage::fromData(q.value("ICO").toByteArray()).size(), QSize(32, 16));
+    q.close();
+
+    // Again without a logo: the row is updated, not doubled, and keeps its picture.
+    ASSERT_TRUE(Memorizza(db(), "LISTINO_Orvik", "ABB", "Abb", QDate(2024, 6, 1), kImportatoreListini, -1));
+    EXPECT_EQ(uno("select count(*) from ELENCOLIS").toInt(), 1);
+    EXPECT_EQ(uno("select ULTIMOAGGIORNAMENTO from ELENCOLIS").toDate(), QDate(2024, 6, 1));
+    EXPECT_FALSE(uno("select ICO from ELENCOLIS").toByteArray().isEmpty());
+
+    // The list the user has, and one he has not (the index's groups come upper-cased).
+    auto [data, attivato] = StatoListinoInstallato(db(), "LISTINO_ORVIK", "ABB");
+    EXPECT_EQ(data, QDate(2024, 6, 1));
+    EXPECT_EQ(attivato, "S");
+    auto [data2, attivato2] = StatoListinoInstallato(db(), "LISTINO_ORVIK", "ZZZ");
+    EXPECT_EQ(data2, QDate(2010, 1, 1));
+    EXPECT_EQ(attivato2, "N");
+}
+
+TEST_F(XlsImport, OneListFromTheServer) {
+    QTemporaryDir root;
+    kv::test::HttpServer server(root.path());
+    const QString temp = tmp_.path() + "/TEMP";
+    QDir().mkpath(temp);
+    const QDate oggi(2024, 5, 17);
+    // The archive of ABB in the special list's folder (the address is requested upper-cased),
+    // with a first workbook that is fine and a second too.
+    const QString src = tmp_.path() + "/src";
+    QDir().mkpath(src);
+    ASSERT_EQ(kvtest::ScriviListinoXls(src + "/_LQ4_ABB_1.XLS", ArticoliXls("ABB", 30)), QString());
+    ASSERT_EQ(kvtest::ScriviListinoXls(src + "/_LQ4_ABB_2.XLS", ArticoliXls("ABB", 20, 31)), QString());
+    ASSERT_EQ(kvtest::ZippaFile(root.path() + "/DOWNLOADS/ORVIKLIS/LISTINOORVIK/ABB_LORVIK.ZIP",
+                                {src + "/_LQ4_ABB_1.XLS", src + "/_LQ4_ABB_2.XLS"}),
+              QString());
+
+    const EsitoAggiornamento e = AggiornaSiglaCorrente(*imp_, *TipoListino(1), server.url(""), temp, "ABB",
+                                                       "ABB SPA", QDate(2024, 5, 2), oggi);
+    EXPECT_TRUE(e.scaricato);
+    EXPECT_TRUE(e.ok) << imp_->Errore.toStdString();
+    EXPECT_EQ(conta("LISTINO_ORVIK_A", "ABB"), 50);
+    EXPECT_EQ(uno("select TIPO from ELENCOLIS where GRUPPO='LISTINO_Orvik' and SIGLA='ABB'").toString(), "FILE");
+    EXPECT_EQ(uno("select ULTIMOAGGIORNAMENTO from ELENCOLIS where SIGLA='ABB'").toDate(), QDate(2024, 5, 2));
+    EXPECT_FALSE(QFileInfo::exists(temp + "/LISTINI_SPECIALI20240517"));
+    EXPECT_TRUE(messaggi_.isEmpty());
+
+    // A code the server does not have: the warning, the catalogue untouched.
+    const EsitoAggiornamento manca = AggiornaSiglaCorrente(*imp_, *TipoListino(1), server.url(""), temp, "BTI",
+                                                           "BTICINO", QDate(2024, 5, 2), oggi);
+    EXPECT_FALSE(manca.scaricato);
+    EXPECT_FALSE(manca.ok);
+    ASSERT_EQ(messaggi_.size(), 1);
+    EXPECT_TRUE(messaggi_[0].startsWith("Un errore impedisce il corretto aggiornamento del listino."));
+    EXPECT_EQ(uno("select count(*) from ELENCOLIS where SIGLA='BTI'").toInt(), 0);
+    // A code that would change the address is not requested.
+    messaggi_.clear();
+    EXPECT_FALSE(AggiornaSiglaCorrente(*imp_, *TipoListino(1), server.url(""), temp, "../X", "X", oggi, oggi).scaricato);
+    EXPECT_EQ(messaggi_.size(), 1);
+
+    // A yearly Metel set: the partitions of "MET", group LISTINI_METEL, no icon. A failing
+    // first workbook: the outcome is "N", the list is recorded all the same.
+    ASSERT_EQ(kvtest::ScriviListinoXls(src + "/_MET_GEW_1.XLS", ArticoliXls("GEW", 10)), QString());
+    QFile bad(src + "/_MET_GEW_0.XLS");
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("broken");
+    bad.close();
+    ASSERT_EQ(kvtest::ZippaFile(root.path() + "/DOWNLOADS/ORVIKLIS/METEL_F1Y/GEW_FULL_1Y.ZIP",
+                                {src + "/_MET_GEW_0.XLS", src + "/_MET_GEW_1.XLS"}),
+              QString());
+    const EsitoAggiornamento m = AggiornaSiglaCorrente(*imp_, *TipoListino(20), server.url(""), temp, "GEW",
+                                                       "GEWISS", QDate(2024, 5, 3), oggi);
+    EXPECT_TRUE(m.scaricato);
+    EXPECT_FALSE(m.ok);
+    EXPECT_EQ(conta("MET_G", "GEW"), 0);
+    EXPECT_EQ(uno("select TIPO from ELENCOLIS where GRUPPO='LISTINI_METEL' and SIGLA='GEW'").toString(), "FILE");
+    EXPECT_TRUE(uno("select ICO from ELENCOLIS where GRUPPO='LISTINI_METEL' and SIGLA='GEW'").isNull());
+}
+
+} // namespace

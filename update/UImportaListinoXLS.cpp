@@ -1,0 +1,444 @@
+#include "update/UImportaListinoXLS.h"
+
+#include "database/UFunzioniUtili_Numeri.h"
+#include "database/UFunzioniUtili_Sistema.h"
+#include "database/UInternet.h"
+#include "database/UTabelleListino.h"
+#include "platform/data/BatchWriter.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/sys/EventPump.h"
+#include "platform/sys/MessageDlg.h"
+#include "platform/xls/XlsReader.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace kelvara {
+
+namespace {
+
+const std::array<TipoListinoXLS, 4> kTipi = {{
+    {1, "Aggiornamento listino speciale Orvik", "/Downloads/orviklis/ListinoOrvik/", "_LOrvik", "LISTINO_Orvik",
+     "LISTINO_Orvik", 10, false},
+    {2, "Aggiornamento listini termoidraulica", "/Downloads/orviklis/IdrotermoOrvik/", "_IdroOrvik",
+     "IDROTERMO_Orvik", "IDROTERMO_Orvik", 9, false},
+    {10, "Aggiornamento sottoscrizione annuale METEL SMALL", "/Downloads/orviklis/Metel_S1Y/", "_Small_1Y", "MET",
+     "LISTINI_METEL", -1, true},
+    {20, "Aggiornamento sottoscrizione annuale METEL FULL", "/Downloads/orviklis/Metel_F1Y/", "_Full_1Y", "MET",
+     "LISTINI_METEL", -1, true},
+}};
+
+// Column kinds of the workbook rows, by RecordArticolo index.
+enum class Lettura { Testo, Intero, Numero, NumeroProtetto, InteroProtetto, Data, TestoVuoto, Zero };
+
+Lettura lettura(int i) {
+    switch (i) {
+    case 8: return Lettura::Intero;                  // NPEZZI
+    case 9: case 24: case 35: return Lettura::NumeroProtetto; // PRZPUBBLICO, RAEE, PESORAME
+    case 25: return Lettura::InteroProtetto;          // QTARAEE
+    case 27: case 49: case 50: return Lettura::Data;  // ULTAGGIORNAMENTO, DATAVAR, DATADECOR
+    case 34: case 41: case 42: case 43: case 51: return Lettura::TestoVuoto; // not read
+    case 36: case 40: return Lettura::Zero;           // VALRAME, IMMAGINI
+    default: break;
+    }
+    if ((i >= 10 && i <= 23)) return Lettura::Numero; // discounts and net prices
+    return Lettura::Testo;
+}
+
+constexpr int kColonnaRaee = 24, kColonnaQtaRaee = 25, kColonnaRaeeVisible = 26;
+
+// A code names the archive in an address: letters, digits, "_" and "-" only.
+bool siglaPerIndirizzo(const QString& s) {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_-]*$"));
+    return re.match(s).hasMatch();
+}
+
+} // namespace
+
+const TipoListinoXLS* TipoListino(int tipo) {
+    for (const TipoListinoXLS& t : kTipi)
+        if (t.tipo == tipo) return &t;
+    return nullptr;
+}
+
+int IndicePartizione(const QString& sigla) {
+    const QString s = sigla.trimmed().toUpper();
+    if (s.isEmpty()) return -1;
+    const QChar c = s.at(0);
+    if (c >= u'0' && c <= u'9') return 0;
+    if (c >= u'A' && c <= u'Z') return c.unicode() - u'A' + 1;
+    return -1;
+}
+
+QByteArray LogoPiccolo(int indice) {
+    if (indice < 0 || indice > 12) return {};
+    // Each logo: a band of its own colour with a darker frame.
+    QImage img(32, 16, QImage::Format_RGB32);
+    const QColor c = QColor::fromHsv((indice * 360 / 13) % 360, 160, 220);
+    img.fill(c);
+    const QRgb bordo = c.darker(160).rgb();
+    for (int x = 0; x < 32; ++x) img.setPixel(x, 0, bordo), img.setPixel(x, 15, bordo);
+    for (int y = 0; y < 16; ++y) img.setPixel(0, y, bordo), img.setPixel(31, y, bordo);
+    for (int k = 0; k <= indice && k < 13; ++k) img.setPixel(3 + 2 * k, 8, qRgb(255, 255, 255));
+    QByteArray out;
+    QBuffer b(&out);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "BMP");
+    return out;
+}
+
+bool LeggiIndice(const QString& file, bool metel, const QDate& oggi, std::vector<VoceIndice>& righe, QString* errore) {
+    if (!QFileInfo(file).isFile()) {
+        if (errore) *errore = QStringLiteral("File non trovato: ") + file;
+        return false;
+    }
+    kv::XlsReader x;
+    const QString e = x.open(file);
+    if (!e.isEmpty()) {
+        if (errore) *errore = e;
+        return false;
+    }
+    auto data = [&](int r, int c) {
+        const QDate d = x.date(r, c);
+        return d.isValid() ? d : oggi;
+    };
+    std::vector<VoceIndice> out;
+    for (int r = 1; r < x.rowCount(); ++r) {
+        VoceIndice v;
+        if (metel) {
+            v.gruppo = QStringLiteral("LISTINI_METEL");
+            v.sigla = x.cellText(r, 0);
+            v.denominazione = x.cellText(r, 1);
+            v.datadisponibile = data(r, 2);
+        } else {
+            v.gruppo = x.cellText(r, 0);
+            v.sigla = x.cellText(r, 1);
+            v.denominazione = x.cellText(r, 3);
+            v.datadisponibile = data(r, 4);
+        }
+        out.push_back(std::move(v));
+    }
+    righe = std::move(out);
+    return true;
+}
+
+std::pair<QDate, QString> StatoListinoInstallato(kv::SqlDatabase& db, const QString& gruppo, const QString& sigla) {
+    // The index's groups arrive upper-cased: the group is compared without regard to case.
+    kv::SqlQuery q(db, QStringLiteral(
+        "Select ULTIMOAGGIORNAMENTO from ELENCOLIS where upper(GRUPPO)=upper(:A) and SIGLA=:B"));
+    q.bindValue(QStringLiteral("A"), gruppo);
+    q.bindValue(QStringLiteral("B"), sigla);
+    if (q.open() && q.first() && !q.eof()) return {q.date(QStringLiteral("ULTIMOAGGIORNAMENTO")), QStringLiteral("S")};
+    return {kDataNonInstallato, QStringLiteral("N")};
+}
+
+QString PreparaCartella(const QString& cartella, const QString& nome) {
+    const QString path = QDir(cartella).filePath(nome);
+    if (QFileInfo(path).isDir()) CancellaCartella(path);
+    if (!QFileInfo(path).exists()) QDir().mkpath(path);
+    return QFileInfo(path).isDir() ? path : QString();
+}
+
+QString ScaricaElenco(const QString& indirizzo, const QString& cartellaTemporanea, const QDate& oggi) {
+    try {
+        const QString c = PreparaCartella(cartellaTemporanea, QStringLiteral("LISTINI_SPECIALI") + DataAAAAMMGG(false, oggi));
+        if (c.isEmpty()) return QStringLiteral("ERR");
+        if (!ScaricaEScompattaZip(indirizzo, c)) return QStringLiteral("ERR");
+        return c;
+    } catch (...) {
+        return QStringLiteral("ERR");
+    }
+}
+
+bool Memorizza(kv::SqlDatabase& db, const QString& gruppo, const QString& sigla, const QString& rs, const QDate& data,
+               const QString& sw, int idlogo, const QString* config) {
+    try {
+        if (!db.transaction()) return false;
+        kv::SqlQuery q(db, QStringLiteral(
+            "update or insert into ELENCOLIS (GRUPPO, SIGLA, DENOMINAZIONE, TIPO, ULTIMOAGGIORNAMENTO, ZIPPATO, "
+            "ESTENSIONEFILE, CONFIGURAZIONE, FILETIPO) values (:G, :S, :D, 'FILE', :U, '', '', :C, :F) "
+            "matching (GRUPPO, SIGLA)"));
+        // The group keeps its letter case: the navigator panels select their group as written.
+        q.bindValue(QStringLiteral("G"), gruppo);
+        q.bindValue(QStringLiteral("S"), sigla.toUpper());
+        q.bindValue(QStringLiteral("D"), rs.toUpper());
+        q.bindValue(QStringLiteral("U"), data);
+        q.bindValue(QStringLiteral("C"), config ? *config : QString());
+        q.bindValue(QStringLiteral("F"), sw.toUpper());
+        bool ok = q.exec();
+        if (ok && idlogo >= 0) {
+            kv::SqlQuery i(db, QStringLiteral("update ELENCOLIS set ICO=:I where GRUPPO=:G and SIGLA=:S"));
+            i.bindValue(QStringLiteral("I"), LogoPiccolo(idlogo));
+            i.bindValue(QStringLiteral("G"), gruppo);
+            i.bindValue(QStringLiteral("S"), sigla.toUpper());
+            ok = i.exec();
+        }
+        if (!ok) {
+            db.rollback();
+            return false;
+        }
+        return db.commit();
+    } catch (...) {
+        if (db.inTransaction()) db.rollback();
+        return false;
+    }
+}
+
+// One partition's statement with the rows waiting for it.
+struct TImportaListinoXLS::Batch {
+    QString tabella;
+    std::unique_ptr<kv::BatchWriter> w;
+    std::vector<QVariantList> righe;
+};
+
+TImportaListinoXLS::TImportaListinoXLS(kv::SqlDatabase& db, QString edizione) : db_(db), edizione_(std::move(edizione)) {}
+
+TImportaListinoXLS::~TImportaListinoXLS() { FreeQueries(); }
+
+QString TImportaListinoXLS::IstruzioneInserimento(const QString& tabella) {
+    QStringList parametri;
+    for (const CampoArticolo& c : RecordArticolo) parametri << u':' + QLatin1String(c.nome);
+    return QStringLiteral("insert into ") + tabella + QStringLiteral(" values(") + parametri.join(QStringLiteral(", ")) +
+           u')';
+}
+
+bool TImportaListinoXLS::CreaQueries(const QString& tabella, int nrecord_massa) {
+    FreeQueries();
+    Errore.clear();
+    if (!NomeTabellaValido(tabella + QStringLiteral("_0"))) {
+        Errore = QStringLiteral("Prefisso di tabella non valido: ") + tabella;
+        return false;
+    }
+    if (!CreaTabellaListino(db_, tabella, edizione_)) {
+        Errore = QStringLiteral("Impossibile creare le tabelle di ") + tabella;
+        return false;
+    }
+    AttivaDisattivaIndiciTriggerListino(db_, tabella, false, nullptr);
+    prefisso_ = tabella;
+    ultimaSigla_.clear();
+    sigleCancellate_.clear();
+    dimensione_ = nrecord_massa < 1 ? 1 : nrecord_massa;
+    for (const QString& lettera : PartizioniListino()) {
+        auto b = std::make_unique<Batch>();
+        b->tabella = tabella + u'_' + lettera;
+        b->w = std::make_unique<kv::BatchWriter>(db_, IstruzioneInserimento(b->tabella));
+        b->w->setTypesFromTable(b->tabella);
+        b->w->setBlockSize(dimensione_);
+        b->w->setSkipFailedRows(true);
+        b->righe.reserve(size_t(dimensione_));
+        batch_.push_back(std::move(b));
+    }
+    return true;
+}
+
+void TImportaListinoXLS::FreeQueries() { batch_.clear(); }
+
+bool TImportaListinoXLS::esegui(int p) {
+    Batch& b = *batch_[size_t(p)];
+    if (b.righe.empty()) return true;
+    bool ok = b.w->begin();
+    if (ok)
+        for (const QVariantList& r : b.righe)
+            if (!b.w->addRow(r)) {
+                ok = false;
+                break;
+            }
+    ok = ok && b.w->finish();
+    if (!ok) {
+        b.w->abort();
+        if (Errore.isEmpty()) Errore = QStringLiteral("Scrittura di ") + b.tabella + QStringLiteral(" non riuscita: ") +
+                                       b.w->lastError();
+    }
+    ++Eseguiti;
+    DimensioniBatch.push_back(int(b.righe.size()));
+    b.righe.clear();
+    return ok;
+}
+
+void TImportaListinoXLS::cella(qint64 riga) {
+    if (!Avanzamento) return;
+    const qint64 passo = std::max<qint64>(1, RigheTotali / 100);
+    if (riga % passo == 0 && RigheTotali > 0)
+        Avanzamento(int(std::min<qint64>(100, std::llround(double(riga) * 100.0 / double(RigheTotali)))));
+}
+
+QVariantList TImportaListinoXLS::leggiRiga(const kv::XlsReader& x, int r) const {
+    QVariantList v;
+    v.reserve(NumeroCampiArticolo);
+    for (int i = 0; i < NumeroCampiArticolo; ++i) {
+        bool ok = true;
+        switch (lettura(i)) {
+        case Lettura::Testo: v << x.cellText(r, i); break;
+        case Lettura::TestoVuoto: v << QString(); break;
+        case Lettura::Zero: v << 0; break;
+        case Lettura::Intero:
+        case Lettura::InteroProtetto:
+        case Lettura::Numero:
+        case Lettura::NumeroProtetto: {
+            // An empty cell reads as 0; a cell that holds no number leaves the column empty.
+            if (x.isEmpty(r, i)) {
+                v << 0;
+                break;
+            }
+            const double d = x.number(r, i, &ok);
+            if (!ok) v << QVariant();
+            else if (lettura(i) == Lettura::Intero || lettura(i) == Lettura::InteroProtetto)
+                v << qint64(std::llround(d));
+            else v << d;
+            break;
+        }
+        case Lettura::Data: {
+            const QDate d = x.isEmpty(r, i) ? QDate() : x.date(r, i);
+            v << (d.isValid() ? QVariant(d) : QVariant());
+            break;
+        }
+        }
+        if (i == kColonnaRaeeVisible) {
+            const double raee = v.at(kColonnaRaee).toDouble(), qta = v.at(kColonnaQtaRaee).toDouble();
+            if (raee * qta == 0) v[kColonnaRaeeVisible] = QStringLiteral("N");
+        }
+    }
+    return v;
+}
+
+bool TImportaListinoXLS::ImportaFileXLS(const QString& cartella, const QString& nomeFile) {
+    const QString path = QDir(cartella).filePath(nomeFile);
+    if (!QFileInfo::exists(path)) return true;
+    if (batch_.empty()) {
+        Errore = QStringLiteral("Istruzioni non preparate");
+        return false;
+    }
+    kv::XlsReader x;
+    const QString e = x.open(path);
+    if (!e.isEmpty()) {
+        Errore = nomeFile + QStringLiteral(": ") + e;
+        return false;
+    }
+    // Only a price-list workbook is read: its header names the record's first columns. Another
+    // workbook would delete the codes' rows and write nothing sensible in their place.
+    if (x.rowCount() > 0 &&
+        (x.columnCount() < 28 || x.cellText(0, 1).trimmed().compare(QStringLiteral("SIGLA"), Qt::CaseInsensitive) != 0 ||
+         x.cellText(0, 2).trimmed().compare(QStringLiteral("CODICE"), Qt::CaseInsensitive) != 0)) {
+        Errore = nomeFile + QStringLiteral(": non è un listino nel tracciato previsto");
+        return false;
+    }
+    bool risultato = true;
+    const int ultima = x.rowCount();
+    for (int r = 1; r < ultima; ++r) {
+        if (Annullato && Annullato()) break;
+        ++RigheLette;
+        const QString sigla = x.cellText(r, 1);
+        const int p = IndicePartizione(sigla);
+        if (sigla != ultimaSigla_) {
+            ultimaSigla_ = sigla;
+            // A code's old rows go once per list, when the code is first met: a code met again
+            // after another one keeps the rows this list already brought.
+            if (p >= 0 && !sigleCancellate_.contains(sigla)) {
+                sigleCancellate_.insert(sigla);
+                const QString tab = batch_[size_t(p)]->tabella;
+                // Rows of the code still queued belong to this list and stay queued: only the
+                // rows already in the table are the old ones.
+                kv::SqlQuery d(db_, QStringLiteral("Delete from ") + tab + QStringLiteral(" where SIGLA=:A"));
+                d.bindValue(QStringLiteral("A"), sigla);
+                if (!d.exec()) {
+                    Errore = QStringLiteral("Cancellazione di ") + sigla + QStringLiteral(" non riuscita: ") + d.lastError();
+                    risultato = false;
+                }
+            }
+        }
+        if (p < 0) {
+            // A code with neither a digit nor a letter first has no partition: the row is skipped.
+            ++RigheScartate;
+        } else {
+            Batch& b = *batch_[size_t(p)];
+            b.righe.push_back(leggiRiga(x, r));
+            if (int(b.righe.size()) == dimensione_ && !esegui(p)) risultato = false;
+        }
+        cella(RigheLette);
+        kv::pumpEvents();
+    }
+    x.close();
+    for (int p = 0; p < int(batch_.size()); ++p)
+        if (!esegui(p)) risultato = false;
+    if (Avanzamento) Avanzamento(100);
+    return risultato;
+}
+
+qint64 TImportaListinoXLS::ContaRigheFile(const QStringList& files) {
+    qint64 n = 0;
+    for (const QString& f : files) {
+        kv::XlsReader x;
+        if (x.open(f).isEmpty()) n += x.rowCount();
+    }
+    return n;
+}
+
+bool TImportaListinoXLS::ImportaListinoInternet(const QString& cartella, const QString& prefisso) {
+    Errore.clear();
+    RigheTotali = RigheLette = RigheScritte = RigheScartate = 0;
+    Eseguiti = 0;
+    DimensioniBatch.clear();
+    ultimaSigla_.clear();
+    sigleCancellate_.clear();
+    if (cartella.isEmpty() || !QFileInfo(cartella).isDir()) {
+        Errore = QStringLiteral("Cartella del listino non trovata");
+        return false;
+    }
+    QStringList nomi;
+    ElencoFile(QDir(cartella).filePath(QStringLiteral("*.*")), nomi);
+    nomi.sort(Qt::CaseInsensitive); // ELENCO_1, _2, ... in order (the listing order is the file system's)
+    QStringList percorsi;
+    for (const QString& n : nomi) percorsi << QDir(cartella).filePath(QFileInfo(n).fileName());
+    RigheTotali = ContaRigheFile(percorsi);
+    kv::pumpEvents();
+    if (Avanzamento) Avanzamento(0);
+    if (!CreaQueries(prefisso, DimensioneArray)) return false;
+    bool ok = true;
+    for (const QString& f : percorsi) {
+        if (!ImportaFileXLS(cartella, QFileInfo(f).fileName())) {
+            ok = false;
+            break;
+        }
+    }
+    for (const auto& b : batch_) {
+        RigheScritte += b->w->written();
+        RigheScartate += b->w->failed();
+    }
+    FreeQueries();
+    AttivaDisattivaIndiciTriggerListino(db_, prefisso, true, nullptr);
+    return ok;
+}
+
+EsitoAggiornamento AggiornaSiglaCorrente(TImportaListinoXLS& imp, const TipoListinoXLS& tipo, const QString& server,
+                                         const QString& cartellaTemporanea, const QString& sigla,
+                                         const QString& denominazione, const QDate& datadisponibile,
+                                         const QDate& oggi) {
+    EsitoAggiornamento esito;
+    const QString nome = sigla.trimmed().toUpper() + QLatin1String(tipo.suffisso);
+    QString cartella = QStringLiteral("ERR");
+    if (siglaPerIndirizzo(sigla.trimmed())) {
+        QString base = server.trimmed();
+        while (base.endsWith(u'/')) base.chop(1);
+        const QString indirizzo = (base + QLatin1String(tipo.cartella) + nome + QStringLiteral(".zip")).toUpper();
+        cartella = ScaricaElenco(indirizzo, cartellaTemporanea, oggi);
+    }
+    if (cartella == QLatin1String("ERR") || !QFileInfo(cartella).isDir()) {
+        kv::MessageDlg(QStringLiteral("Un errore impedisce il corretto aggiornamento del listino.\rRiprovare più "
+                                      "tardi.\rSe il problema persiste contattare l'assistenza."),
+                       kv::MsgType::Warning, kv::mbOK);
+        return esito;
+    }
+    esito.scaricato = true;
+    esito.ok = imp.ImportaListinoInternet(cartella, QLatin1String(tipo.prefisso));
+    Memorizza(imp.db(), QLatin1String(tipo.gruppo), sigla.trimmed(), denominazione, datadisponibile,
+              QLatin1String(kImportatoreListini), tipo.icona);
+    CancellaCartella(cartella);
+    return esito;
+}
+
+} // namespace kelvara
