@@ -1,0 +1,134 @@
+#pragma once
+// The wholesaler edition's update without its window: the brand list and list dates
+// ("MARCA.txt", "LISTINO.TXT") into AZIENDE<edition>, the four discount and net-price files
+// ("JO00000.txt", "JO" + customer + ".txt", "JPN000000.txt", "JPN" + customer + ".txt") into the
+// memory table TMemSconti and the table TABSCO<edition>, and one price file per brand
+// ("VOVAZ" + brand + ".txt") into the partitions of "LISTINO_" + edition.
+//
+// All files are fixed-width Windows-1252 text with CR LF, downloaded from the wholesaler's
+// server (the data module's FAZIENDE1 ... FLISTINO) into the edition's downloads folder.
+// The window (TWAggiornaBrenti) drives this class: it gives the progress targets and the
+// cancel flag, polled after every line; pending window messages run after every line.
+//
+// Every write that replaces stored rows runs in one transaction, so a failure half way leaves
+// the earlier rows in place.
+#include "database/UDownload.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/SqlDatabase.h"
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class TDMQuillon;
+
+namespace kelvara {
+
+// Numbers of the wholesaler's files. Kind 1: "." thousands, "," decimals ("1.234,50" is
+// 1234.5); kind 2: "." decimals ("12.50" is 12.5); other kinds, and texts that are not
+// numbers (blank ones too), give 0. Blanks around the text are ignored.
+double TestoInNumero(const QString& testo, int tipo);
+// The state text of a brand price file's state code ("01 - NUOVO" ...; empty for 0 and others).
+QString StatoArticoloBrenti(const QString& codice);
+// Characters [da, da + n) of a line (positions from 1); empty beyond its end.
+QString CampoRiga(const QString& riga, int da, int n);
+// Nearest integer, a half to the even neighbour.
+int ArrotondaPari(double x);
+
+class TImportaBrenti {
+public:
+    // dm gives the edition code, the server locations (SetBrentiFolders), the customer code
+    // CODCLIBRENTI and the list code LISUTENTEBRENTI. cartellaBase: the downloads folder.
+    TImportaBrenti(TDMQuillon& dm, kv::SqlDatabase& db, QString cartellaBase);
+    ~TImportaBrenti();
+
+    // --- the window's hooks ------------------------------------------------------------------
+    // Cancel flag ("Interrompi"), polled after every line of the discount and price files.
+    std::function<bool()> Annullato;
+    // Progress bars: the brand-list bar (PBMarchi) and the discount bar (PBSconti).
+    std::function<void(qint64 posizione, qint64 massimo)> BarraMarchi, BarraSconti;
+    // Caption of the discount label (Label2).
+    std::function<void(const QString&)> DidascaliaSconti;
+    // Download progress targets: the brand-list bar (kind 0) and the grid (kind 1).
+    DownloadTarget* TargetMarchi = nullptr;
+    DownloadTarget* TargetGriglia = nullptr;
+    // The date taken as today (tests pin it; invalid: the current date).
+    QDate Oggi;
+    QDate oggi() const { return Oggi.isValid() ? Oggi : QDate::currentDate(); }
+    TDownload& download() { return download_; }
+    const QString& cartellaBase() const { return base_; }
+    QString edizione() const;
+
+    // --- brand list and dates ------------------------------------------------------------------
+    // Downloads both files; each name is the stored file or "ERR".
+    void GetFilesAziendeBrenti(QString& nf1, QString& nf2);
+    // Rebuilds AZIENDE<edition> from the two files. False on any error (nothing changed then).
+    bool ImportaAziendeBrenti(const QString& nf1, const QString& nf2);
+    // SIGLA (producer code) and DATAAGG of the list-dates file, refilled by every import.
+    kv::MemTable TDateMarchiBrenti;
+
+    // --- discounts and net prices --------------------------------------------------------------
+    // Downloads the four files into base + "/~J~TEMP.txt", "/~J~" + customer + ".txt",
+    // "/~PN~TEMP.txt", "/~PN~" + customer + ".txt". False when an old file cannot be deleted,
+    // or after all four were tried when a request failed or answered 300 or more. A location
+    // that does not answer (VerificaUrl) is skipped.
+    bool GetFilesScontiPrezziNettiBrenti(QString& nf1, QString& nf2, QString& nf3, QString& nf4);
+    // Reads the four files into TMemSconti and uploads it into TABSCO<edition>. 0 done, 1
+    // interrupted (the rows read so far are uploaded), 2 the files could not be measured.
+    int ImportaScontiPrezziNettiBrenti(const QString& sco_0, const QString& sco_cli, const QString& pn,
+                                       const QString& pn_cli);
+    // Loads TMemSconti from TABSCO<edition> (a later run of the same day).
+    void CaricaScontiDaDatabase(QObject* barra = nullptr, QObject* etichetta = nullptr);
+    // The discount tables: TMemSconti for the run, TMemSconti2 narrowed to one brand,
+    // TMemSconti3 for the customer's family discount of one net-price article.
+    kv::MemTable TMemSconti, TMemSconti2, TMemSconti3;
+    qint64 _dim_totale = 0;    // bytes announced for the discount files
+    qint64 _last_progress = 0; // work count last reported by the running discount download
+    // The work event of the discount downloads: the bar advances by the bytes received.
+    void IdHTTP1Work(qint64 AWorkCount);
+    // Progress bar of the discount upload (properties "maximum" and "value"); may be null.
+    QObject* BarraUpload = nullptr;
+    QString LastErrorSconti;   // why the discount files could not be downloaded
+
+    // --- brand price files -----------------------------------------------------------------
+    // Downloads FLISTINO + marca + ".txt" into base + "/VOVAZ" + marca + ".txt" with the grid
+    // target (row record_idx, column col_idx); nf is the file or "ERR".
+    void GetFileMarcaBrenti(const QString& marca, QString& nf, int record_idx, int col_idx);
+    // Replaces the brand's articles with the file's lines. False when the brand is not in the
+    // companies table, has no partition, or the file is empty or cannot be read (then the
+    // brand's stored rows are kept).
+    bool ImportaMarcaBrenti(const QString& marca, const QString& nf, int record_idx, int col_idx);
+    // Gives the brand its catalogue row in ELENCOLIS (errors ignored).
+    void AttivaMarcaBrenti(const QString& marca);
+    // Dates the brand's catalogue row and companies rows with the list date (errors ignored).
+    void DataMarcaBrenti(const QString& marca, const QDate& data);
+    qint64 RigheLette = 0, RigheScritte = 0, RigheScartate = 0;
+
+    // The 52 values of an article record built from one line of a brand price file, with the
+    // discount rows of TMemSconti2 (filled by ImportaMarcaBrenti). Exposed for tests.
+    QVariantList RecordDaRiga(const QString& riga, const QString& produttore);
+    // Narrows TMemSconti into TMemSconti2 for the producer codes of a brand.
+    void PreparaScontiMarca(const QStringList& produttori);
+
+private:
+    void definisciSconti(kv::MemTable& t);
+    void leggiFileSconti(const QString& nome, int tipo, qint64& contatore, qint64 stima);
+    void rigaSconto(const QString& riga, int tipo);
+    void sconti(qint64 pos, qint64 max);
+    bool annullato() const { return Annullato && Annullato(); }
+
+    TDMQuillon& dm_;
+    kv::SqlDatabase& db_;
+    QString base_;
+    TDownload download_;
+    // The indexes on CODFOR, CODSCO (both trimmed) of TMemSconti and TMemSconti2: key -> bookmark.
+    static QString chiave(const QString& codfor, const QString& codsco);
+    QHash<QString, qint64> indice_, indice2_;
+    bool indiceAttivo_ = true;
+    qint64 posSconti_ = 0;
+};
+
+} // namespace kelvara

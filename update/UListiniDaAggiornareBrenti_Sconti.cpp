@@ -1,0 +1,246 @@
+// The wholesaler's discounts and net prices: the four files downloaded, read into TMemSconti
+// (general rows of the user's list code, overridden by the customer's rows, plus a fallback
+// row) and uploaded into TABSCO<edition>.
+#include "update/UListiniDaAggiornareBrenti_Import.h"
+
+#include "database/UBulkUpload.h"
+#include "database/UDMQuillon.h"
+#include "database/UFunzioniUtili_Numeri.h"
+#include "database/UFunzioniUtili_Query.h"
+#include "database/UInternet.h"
+#include "database/UTabelleListino.h"
+#include "database/UTextStream.h"
+#include "platform/net/HttpClient.h"
+#include "platform/sys/EventPump.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <stdexcept>
+
+namespace kelvara {
+
+namespace {
+
+kv::HttpOptions opzioniSconti() {
+    kv::HttpOptions o = OpzioniInternet();
+    o.userAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)";
+    o.followRedirects = true;
+    return o;
+}
+
+// The customer code names files and addresses: only letters, digits, "_" and "-" pass.
+bool codiceClienteValido(const QString& c) {
+    for (QChar ch : c)
+        if (!(ch.isLetterOrNumber() && ch.unicode() < 128) && ch != u'_' && ch != u'-') return false;
+    return true;
+}
+
+} // namespace
+
+bool TImportaBrenti::GetFilesScontiPrezziNettiBrenti(QString& nf1, QString& nf2, QString& nf3, QString& nf4) {
+    LastErrorSconti.clear();
+    const QString cliente = dm_.CODCLIBRENTI.trimmed();
+    nf1 = base_ + QStringLiteral("/~J~TEMP.txt");
+    nf2 = base_ + QStringLiteral("/~J~") + cliente + QStringLiteral(".txt");
+    nf3 = base_ + QStringLiteral("/~PN~TEMP.txt");
+    nf4 = base_ + QStringLiteral("/~PN~") + cliente + QStringLiteral(".txt");
+    for (const QString& f : {nf1, nf2, nf3, nf4}) {
+        if (QFileInfo::exists(f)) QFile::remove(f);
+        if (QFileInfo::exists(f)) {
+            LastErrorSconti = QStringLiteral("Impossibile eliminare ") + f;
+            return false;
+        }
+    }
+    kv::pumpEvents(true);
+    bool ok = dm_.SetBrentiFolders();
+    _dim_totale = 0;
+    const bool conCliente = !cliente.isEmpty() && codiceClienteValido(cliente);
+    const QString scontiCliente = conCliente ? dm_.FSCONTICLIENTE + cliente + QStringLiteral(".txt") : QString();
+    const QString nettiCliente = conCliente ? dm_.FPREZZINETTICLIENTE + cliente + QStringLiteral(".txt") : QString();
+
+    // Which locations answer, asked once per location.
+    struct Voce {
+        QString url, file;
+        bool risponde = false;
+    };
+    Voce voci[] = {{dm_.FSCONTI, nf1}, {dm_.FPREZZINETTI, nf3}, {scontiCliente, nf2}, {nettiCliente, nf4}};
+    for (Voce& v : voci) v.risponde = !v.url.isEmpty() && VerificaUrl(v.url);
+
+    // The bar's maximum grows by the length each answer announces (the client gives no length
+    // for a HEAD, and VerificaUrl has already asked each location once).
+    posSconti_ = 0;
+    sconti(0, _dim_totale);
+
+    for (const Voce& v : voci) {
+        if (!v.risponde) continue;
+        _last_progress = 0;
+        kv::HttpClient c(opzioniSconti());
+        c.onBegin = [this](qint64 atteso) {
+            if (atteso > 0) _dim_totale += atteso;
+            sconti(posSconti_, _dim_totale);
+        };
+        c.onProgress = [this](qint64 soFar, qint64) { IdHTTP1Work(soFar); };
+        const kv::HttpResult r = c.get(UrlConSchema(v.url), v.file);
+        if (!r.completed || r.status >= 300 || !r.saved) {
+            ok = false;
+            if (LastErrorSconti.isEmpty())
+                LastErrorSconti = r.error.isEmpty() ? QStringLiteral("HTTP %1").arg(r.status) : r.error;
+        }
+    }
+    return ok;
+}
+
+void TImportaBrenti::IdHTTP1Work(qint64 AWorkCount) {
+    posSconti_ += AWorkCount - _last_progress;
+    _last_progress = AWorkCount;
+    sconti(posSconti_, _dim_totale);
+    kv::pumpEvents();
+}
+
+void TImportaBrenti::rigaSconto(const QString& riga, int tipo) {
+    const bool netto = tipo >= 2;
+    const QString lis = netto ? CampoRiga(riga, 20, 2) : CampoRiga(riga, 9, 2);
+    if ((tipo == 0 || tipo == 2) && lis != dm_.LISUTENTEBRENTI) return;
+    const QString codfor = netto ? QStringLiteral("0000") + CampoRiga(riga, 1, 9) : CampoRiga(riga, 1, 6);
+    const QString codsco = netto ? QStringLiteral("SYS") : CampoRiga(riga, 7, 2);
+    kv::MemTable& t = TMemSconti;
+    bool modifica = false;
+    if (tipo == 1 || tipo == 3) {
+        const auto it = indice_.constFind(chiave(codfor, codsco));
+        if (it != indice_.constEnd() && t.gotoBookmark(it.value())) modifica = true;
+    }
+    if (modifica) t.edit();
+    else t.append();
+    t.setValue(QStringLiteral("TIPO"), (tipo == 1 || tipo == 3) ? 1 : 0);
+    t.setValue(QStringLiteral("CODFOR"), codfor);
+    t.setValue(QStringLiteral("CODSCO"), codsco);
+    t.setValue(QStringLiteral("LIS"), lis);
+    if (netto) {
+        t.setValue(QStringLiteral("CODCLI"), CampoRiga(riga, 10, 10));
+        t.setValue(QStringLiteral("DESCSCO"), QStringLiteral("ARTICOLI A PREZZO FISSO"));
+        for (const char* sc : {"SC1", "SC2", "SC3", "SC4", "SC5"}) t.setValue(QLatin1String(sc), 0.0);
+        t.setValue(QStringLiteral("PREZZO"), TestoInNumero(CampoRiga(riga, 22, 14), 1));
+        t.setValue(QStringLiteral("MOLT"), ArrotondaPari(TestoInNumero(CampoRiga(riga, 36, 5), 1)));
+        t.setValue(QStringLiteral("APPLY_EXTRA"), CampoRiga(riga, 41, 1).trimmed());
+    } else {
+        t.setValue(QStringLiteral("CODCLI"), CampoRiga(riga, 11, 10));
+        // The description is cut from the line trimmed and upper-cased.
+        t.setValue(QStringLiteral("DESCSCO"), CampoRiga(riga.trimmed().toUpper(), 21, 40).trimmed());
+        int da = 61;
+        for (const char* sc : {"SC1", "SC2", "SC3", "SC4", "SC5"}) {
+            t.setValue(QLatin1String(sc), TestoInNumero(CampoRiga(riga, da, 5), 2));
+            da += 5;
+        }
+        t.setValue(QStringLiteral("APPLY_EXTRA"), QString());
+    }
+    if (t.text(QStringLiteral("APPLY_EXTRA")).isEmpty()) t.setValue(QStringLiteral("APPLY_EXTRA"), QStringLiteral("T"));
+    t.post();
+    if (!modifica && indiceAttivo_) {
+        const QString k = chiave(codfor, codsco);
+        if (!indice_.contains(k)) indice_.insert(k, t.bookmark());
+    }
+}
+
+void TImportaBrenti::leggiFileSconti(const QString& nome, int tipo, qint64& contatore, qint64 stima) {
+    if (nome.isEmpty() || !QFileInfo::exists(nome)) return;
+    TTextStream s(nome);
+    while (!s.Eof() && !annullato()) {
+        const QString riga = s.ReadLn();
+        ++contatore;
+        rigaSconto(riga, tipo);
+        sconti(contatore, stima);
+        kv::pumpEvents();
+    }
+}
+
+int TImportaBrenti::ImportaScontiPrezziNettiBrenti(const QString& sco_0, const QString& sco_cli, const QString& pn,
+                                                   const QString& pn_cli) {
+    int risultato = 0;
+    TMemSconti.close();
+    TMemSconti.open();
+    TMemSconti.beforePost = [](kv::MemTable& t) {
+        t.setValue(QStringLiteral("SCACC"),
+                   ScontoComposto(t.number(QStringLiteral("SC1")), t.number(QStringLiteral("SC2")),
+                                  t.number(QStringLiteral("SC3")), t.number(QStringLiteral("SC4")),
+                                  t.number(QStringLiteral("SC5")), 0));
+    };
+    indice_.clear();
+    if (DidascaliaSconti) DidascaliaSconti(QStringLiteral("Elaborazione tabelle di sconto (2/2)..."));
+    indiceAttivo_ = false;
+
+    qint64 stima = 0;
+    try {
+        for (const QString& f : {sco_0, sco_cli, pn, pn_cli}) {
+            if (f.isEmpty() || !QFileInfo::exists(f)) continue;
+            TTextStream s(f);
+            const qint64 l = s.ReadLn().size();
+            if (l == 0) throw std::runtime_error("prima riga vuota");
+            stima += s.Size() / l;
+        }
+    } catch (...) {
+        indiceAttivo_ = true;
+        return 2;
+    }
+    sconti(0, stima);
+    qint64 contatore = 0;
+    try {
+        leggiFileSconti(sco_0, 0, contatore, stima);
+        leggiFileSconti(pn, 2, contatore, stima);
+        // The index, switched off for the large general files, is built once for the customer's.
+        indiceAttivo_ = true;
+        indice_.clear();
+        const int fCod = TMemSconti.fieldIndex(QStringLiteral("CODFOR"));
+        const int fSco = TMemSconti.fieldIndex(QStringLiteral("CODSCO"));
+        for (int i = 0; i < TMemSconti.storedRowCount(); ++i) {
+            const QString k = chiave(TMemSconti.storedValue(i, fCod).toString(), TMemSconti.storedValue(i, fSco).toString());
+            if (!indice_.contains(k)) indice_.insert(k, TMemSconti.storedBookmark(i));
+        }
+        leggiFileSconti(sco_cli, 1, contatore, stima);
+        leggiFileSconti(pn_cli, 3, contatore, stima);
+    } catch (...) {
+        // A file that cannot be read counts as read up to there.
+    }
+    indiceAttivo_ = true;
+
+    // The fallback row.
+    TMemSconti.append();
+    for (const char* c : {"CODFOR", "CODSCO", "LIS", "CODCLI"}) TMemSconti.setValue(QLatin1String(c), QStringLiteral("SYS"));
+    TMemSconti.setValue(QStringLiteral("DESCSCO"), QString());
+    for (const char* sc : {"SC1", "SC2", "SC3", "SC4", "SC5"}) TMemSconti.setValue(QLatin1String(sc), 0.0);
+    TMemSconti.setValue(QStringLiteral("MOLT"), 0);
+    TMemSconti.setValue(QStringLiteral("APPLY_EXTRA"), QString());
+    TMemSconti.post();
+    indice_.insert(chiave(QStringLiteral("SYS"), QStringLiteral("SYS")), TMemSconti.bookmark());
+
+    if (risultato == 0 && annullato()) risultato = 1;
+
+    static const QStringList campi = {QStringLiteral("CODFOR"), QStringLiteral("CODSCO"), QStringLiteral("LIS"),
+                                      QStringLiteral("DESCSCO"), QStringLiteral("SC1"), QStringLiteral("SC2"),
+                                      QStringLiteral("SC3"), QStringLiteral("SC4"), QStringLiteral("SC5"),
+                                      QStringLiteral("SCACC"), QStringLiteral("TIPO"), QStringLiteral("PREZZO"),
+                                      QStringLiteral("MOLT"), QStringLiteral("DATAULT"), QStringLiteral("APPLY_EXTRA")};
+    UploadTabella(db_, TMemSconti, QStringLiteral("TABSCO") + edizione(), campi, campi, QStringLiteral("(CODFOR, CODSCO)"),
+                  true, BarraUpload);
+    sconti(stima, stima);
+    TMemSconti.clearFilter();
+    TMemSconti.first();
+    kv::pumpEvents();
+    return risultato;
+}
+
+void TImportaBrenti::CaricaScontiDaDatabase(QObject* barra, QObject* etichetta) {
+    TMemSconti.close();
+    TMemSconti.beforePost = nullptr;
+    TMemSconti.open();
+    OpzioniCaricaQuery o;
+    o.barraEsterna = barra;
+    o.didascalia = QStringLiteral("Caricamento sconti");
+    o.controlloDidascalia = etichetta;
+    o.senzaGauge = true;
+    const QString tabella = QStringLiteral("TABSCO") + edizione();
+    if (NomeTabellaValido(tabella))
+        CaricaQueryInMemTable(QStringLiteral("Select * from ") + tabella, db_, TMemSconti, o);
+    TMemSconti.first();
+}
+
+} // namespace kelvara
