@@ -108,6 +108,8 @@ void TWMainListini::CostruisciFinestra() {
 
     AdvPanel1 = new QWidget(AdvSplitter1);
     AdvPanel1->setObjectName(QStringLiteral("AdvPanel1"));
+    // The pages give way to the navigator on narrow screens instead of imposing their own width.
+    AdvPanel1->setMinimumWidth(200);
     auto* pv = new QVBoxLayout(AdvPanel1);
     pv->setContentsMargins(0, 0, 0, 0);
     PaginaPrinc = new QTabWidget(AdvPanel1);
