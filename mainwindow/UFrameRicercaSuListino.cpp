@@ -184,6 +184,8 @@ TFrameRicercaSuListino::TFrameRicercaSuListino(QWidget* parent) : QWidget(parent
     TopBarra = new QWidget(cxSplitter1);
     TopBarra->setObjectName(QStringLiteral("TopBarra"));
     TopBarra->setMinimumHeight(8);
+    // The bar never widens the page: what does not fit is cut at the right.
+    TopBarra->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     TopBarra->installEventFilter(this);
     auto* h = new QHBoxLayout(TopBarra);
     h->setContentsMargins(2, 0, 2, 0);
