@@ -433,6 +433,16 @@ TEST_F(SearchPage, BarHeightAndAGroupWithoutPartitions) {
     EXPECT_EQ(g->AltezzaTopBarra, 16);
     EXPECT_EQ(g->EdFiltro->font().pointSize(), 7);
     EXPECT_EQ(w.AltezzaBarra->text(), "16");
+    // A group with a partition missing lists the codes of the others and searches by code.
+    ASSERT_TRUE(db_->dm()->CreaTabellaListino("LISTINO_MONCO"));
+    std::vector<kvtest::ArticoloGenerato> pochi(articoli_->begin(), articoli_->begin() + 9);
+    for (auto& a : pochi) a.tabella = kvtest::TabellaPartizione("LISTINO_MONCO", a.sigla);
+    ASSERT_TRUE(kvtest::ScriviArticoli(db_->db(), pochi));
+    ASSERT_TRUE(db_->db().exec("DROP TABLE LISTINO_MONCO_Z"));
+    TFrameRicercaSuListino* m = w.Interroga("LISTINO_MONCO", "ABB");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->EdCodice->count(), 8);
+    EXPECT_EQ(m->Modello->fetchedCount(), 1);
     // Group names become object and file names: anything else is refused.
     EXPECT_THROW(w.Interroga("../FUORI", "X"), std::invalid_argument);
 }
