@@ -90,10 +90,11 @@ EsitoUpload UploadTabella(kv::SqlDatabase& db, kv::MemTable& T, const QString& T
             }
         }
         if (nelBlocco > 0) {
-            barra(PB, "value", 100);
             w.flush();
             ++esito.esecuzioni;
         }
+        // A finished upload shows a full bar, also when the batches were fewer than 100.
+        barra(PB, "value", 100);
         ok = w.finish();
     }
     esito.scritte = w.written();
