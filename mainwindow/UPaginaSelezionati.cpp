@@ -3,6 +3,7 @@
 #include "database/UArticoliXML.h"
 #include "database/UDMQuillon_Selezione.h"
 #include "database/UEsportaDataSet.h"
+#include "mainwindow/USchedeSconto.h"
 #include "mainwindow/UStiliGriglia.h"
 #include "platform/gui/GridModel.h"
 #include "platform/gui/GridView.h"
@@ -179,6 +180,8 @@ TPaginaSelezionati::TPaginaSelezionati(QWidget* pagina, QTabWidget* pager, kelva
 
 TPaginaSelezionati::~TPaginaSelezionati() {
     if (sel_ && sel_->Vista == this) sel_->Vista = nullptr;
+    // The sheets window no longer reaches a selection that may go with its data module.
+    if (TWSchedeSconto::Selezione == sel_) TWSchedeSconto::Selezione = nullptr;
 }
 
 QString TPaginaSelezionati::Caption(int righe) {
