@@ -36,18 +36,21 @@ int main(int argc, char** argv) {
         InserisciSchedaSconti(t.db(), QStringLiteral("BASE;LISTINI_METEL;ABB;;;;0;0;0;0;0;1000;N;0;0;0;0;0;0;N;0;0;0;0;0;"
                                                      "2000;|BASE;LISTINI_METEL;SIE;;;;0;0;0;0;0;500;S;0;0;0;0;0;0;N;"
                                                      "0;0;0;0;0;1500;|"));
-        kv::MemTable T(QStringLiteral("T"));
-        T.addField(kv::FieldDef::str(QStringLiteral("LISTINO"), 50));
-        T.addField(kv::FieldDef::str(QStringLiteral("ARTICOLO"), 50));
-        T.open();
-        for (size_t i = 0; i < articoli.size(); ++i)
-            T.appendRowRaw({QStringLiteral("LISTINI_METEL"), articoli[articoli.size() - 1 - i].siglacodice});
-        QElapsedTimer tempo;
-        tempo.start();
-        kelvara::CalcoloMassivo(t.db(), T, QStringLiteral("BASE"));
-        const double us = double(tempo.nsecsElapsed()) / 1000.0;
-        std::printf("CalcoloMassivo %7d articles: %9.1f ms, %6.2f us per article (%d rows, %d fields)\n", n, us / 1000,
-                    us / n, T.recordCount(), T.fieldCount());
+        // Three runs on the same database: the first one also warms the engine's cache.
+        for (int giro = 1; giro <= 3; ++giro) {
+            kv::MemTable T(QStringLiteral("T"));
+            T.addField(kv::FieldDef::str(QStringLiteral("LISTINO"), 50));
+            T.addField(kv::FieldDef::str(QStringLiteral("ARTICOLO"), 50));
+            T.open();
+            for (size_t i = 0; i < articoli.size(); ++i)
+                T.appendRowRaw({QStringLiteral("LISTINI_METEL"), articoli[articoli.size() - 1 - i].siglacodice});
+            QElapsedTimer tempo;
+            tempo.start();
+            kelvara::CalcoloMassivo(t.db(), T, QStringLiteral("BASE"));
+            const double us = double(tempo.nsecsElapsed()) / 1000.0;
+            std::printf("CalcoloMassivo %7d articles, run %d: %9.1f ms, %6.2f us per article (%d rows, %d fields)\n", n,
+                        giro, us / 1000, us / n, T.recordCount(), T.fieldCount());
+        }
     }
     return 0;
 }

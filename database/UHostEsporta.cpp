@@ -387,8 +387,8 @@ const QStringList& colonneMassivo() {
 }
 constexpr int kColonneRestituite = 8; // SIGLACODICE .. COD_FAMSTAT
 
-// Keys a partition must give, read either by key lists or, when they are many and dense, by one
-// ordered range of the partition's key (the rows in between are skipped here).
+// Keys a partition must give, read by one ordered range of the partition's key when they are
+// many and dense in it (the rows in between are skipped here), else by lists of keys.
 struct RichiestaPartizione {
     QString gruppo;
     QStringList chiavi;
@@ -399,11 +399,14 @@ void leggiPartizione(kv::SqlDatabase& db, const QString& tabella, RichiestaParti
     r.chiavi.removeDuplicates();
     const QSet<QString> volute(r.chiavi.begin(), r.chiavi.end());
     const QString colonne = colonneMassivo().join(QLatin1Char(','));
-    auto leggi = [&](kv::SqlQuery& q) {
+    // Reads the rows of q; with a limit, gives up (false) after reading that many rows.
+    auto leggi = [&](kv::SqlQuery& q, qint64 limite) {
         if (!q.open())
             throw std::runtime_error(QStringLiteral("Lettura di %1 non riuscita: %2").arg(tabella, q.lastError()).toStdString());
         const int nc = int(colonneMassivo().size());
+        qint64 lette = 0;
         for (bool avanti = q.first(); avanti && !q.eof(); avanti = q.next()) {
+            if (limite > 0 && ++lette > limite) return false;
             const QString chiave = q.value(0).toString();
             if (!volute.contains(chiave) || trovati.contains(chiave)) continue;
             QVariant v[32];
@@ -426,23 +429,22 @@ void leggiPartizione(kv::SqlDatabase& db, const QString& tabella, RichiestaParti
             AccodaPrezziExport(p, valori);
             trovati.insert(chiave, valori);
         }
+        return true;
     };
     QStringList ordinate = r.chiavi;
     ordinate.sort();
     if (ordinate.size() >= 64) {
-        // Dense enough when the range holds at most four rows for each wanted one.
-        kv::SqlQuery conta(db, QStringLiteral("SELECT COUNT(*) FROM ") + tabella +
-                                   QStringLiteral(" WHERE SIGLACODICE BETWEEN :A AND :B"));
-        conta.bindValue(QStringLiteral("A"), ordinate.first());
-        conta.bindValue(QStringLiteral("B"), ordinate.last());
-        if (conta.open() && conta.first() && conta.value(0).toLongLong() <= 4LL * ordinate.size()) {
-            kv::SqlQuery q(db, QStringLiteral("SELECT ") + colonne + QStringLiteral(" FROM ") + tabella +
-                                   QStringLiteral(" WHERE SIGLACODICE BETWEEN :A AND :B"));
-            q.bindValue(QStringLiteral("A"), ordinate.first());
-            q.bindValue(QStringLiteral("B"), ordinate.last());
-            leggi(q);
-            return;
-        }
+        // Many keys: one ordered range of the partition's key, given up once it has read four
+        // rows for each wanted one (the keys are then too sparse in it).
+        kv::SqlQuery q(db, QStringLiteral("SELECT ") + colonne + QStringLiteral(" FROM ") + tabella +
+                               QStringLiteral(" WHERE SIGLACODICE BETWEEN :A AND :B"));
+        q.bindValue(QStringLiteral("A"), ordinate.first());
+        q.bindValue(QStringLiteral("B"), ordinate.last());
+        if (leggi(q, 4LL * ordinate.size() + 64)) return;
+        QStringList mancanti;
+        for (const QString& k : ordinate)
+            if (!trovati.contains(k)) mancanti << k;
+        ordinate = mancanti;
     }
     constexpr int kBlocco = 100;
     for (qsizetype inizio = 0; inizio < ordinate.size(); inizio += kBlocco) {
@@ -453,7 +455,7 @@ void leggiPartizione(kv::SqlDatabase& db, const QString& tabella, RichiestaParti
         sql += QLatin1Char(')');
         kv::SqlQuery q(db, sql);
         for (qsizetype k = 0; k < quanti; ++k) q.bindValue(QStringLiteral("K") + QString::number(k), ordinate.at(inizio + k));
-        leggi(q);
+        leggi(q, 0);
     }
 }
 

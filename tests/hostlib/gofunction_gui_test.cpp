@@ -225,6 +225,45 @@ TEST_F(Comandi, SelectionAndUnknownNames) {
     EXPECT_EQ(go("", {}).toString(), "Procedura/Funzione  non implementata.");
 }
 
+TEST_F(Comandi, BulkPricingOfAFewArticles) {
+    kv::MemTable T(QStringLiteral("T"));
+    T.addField(kv::FieldDef::str(QStringLiteral("LISTINO"), 50));
+    T.addField(kv::FieldDef::str(QStringLiteral("ARTICOLO"), 50));
+    T.open();
+    for (const char* a : {"QZX300", "NOPE1", "QZX100", "ABB7", "QZX100"})
+        T.appendRowRaw({QStringLiteral("LISTINI_METEL"), QString::fromLatin1(a)});
+    T.appendRowRaw({QStringLiteral("NESSUN_GRUPPO"), QStringLiteral("QZX100")});
+    w_->CalcoloMassivo(T, QStringLiteral("BASE"));
+    EXPECT_EQ(DMQuillon->EsportaInBaseAScheda, "BASE") << "the context stays set";
+    EXPECT_EQ(DMQuillon->EsportaInBaseAListino, "LISTINI_METEL");
+    struct Atteso {
+        const char* articolo;
+        QVariant siglacodice, prezzoVendita, scheda;
+    };
+    const Atteso attesi[] = {{"QZX300", "QZX300", 1234.5 * 0.6 * 0.9 * 1.25, "BASE"},
+                             {"NOPE1", QVariant(), QVariant(), QVariant()},
+                             {"QZX100", "QZX100", 67.5, "BASE"},
+                             {"ABB7", "ABB7", 5.0, ""},
+                             {"QZX100", "QZX100", 67.5, "BASE"},
+                             {"QZX100", QVariant(), QVariant(), QVariant()}};
+    ASSERT_EQ(T.recordCount(), 6);
+    int i = 0;
+    for (bool ok = T.first(); ok && !T.eof(); ok = T.next(), ++i) {
+        const Atteso& a = attesi[i];
+        EXPECT_EQ(T.text("ARTICOLO"), a.articolo) << i;
+        EXPECT_EQ(T.value("SIGLACODICE"), a.siglacodice) << i;
+        if (a.prezzoVendita.isValid())
+            EXPECT_NEAR(T.number("PREZZOVENDITA"), a.prezzoVendita.toDouble(), 1e-5) << i;
+        else
+            EXPECT_TRUE(T.isNull("PREZZOVENDITA")) << i;
+        EXPECT_EQ(T.value("SCHEDA"), a.scheda) << i;
+    }
+    kv::MemTable senzaCampi(QStringLiteral("X"));
+    senzaCampi.addField(kv::FieldDef::str(QStringLiteral("CODICE"), 10));
+    senzaCampi.open();
+    EXPECT_THROW(w_->CalcoloMassivo(senzaCampi, QStringLiteral("BASE")), ErroreOrvikLis);
+}
+
 TEST_F(Comandi, ExtendedLayoutOf2014) {
     kelvara::OpzioniEstraiConScheda o;
     o.is_2014 = true;
