@@ -16,6 +16,13 @@
 //    the message): a missing or unconvertible argument element, a failed database connection
 //    in CreateWMainListini, an error a command passes on.
 //
+// CalcoloMassivo takes a kv::MemTable (platform/data/MemTable.h, built into the host from the same
+// sources) with the text fields LISTINO and ARTICOLO (a SIGLACODICE) and a discount sheet; the
+// table keeps its rows and their order and gains the article's SIGLACODICE, SIGLA, CODICE,
+// DESCRIZIONE, UM, NPEZZI, COD_FAMSCO, COD_FAMSTAT and the export price fields (SCHEDA,
+// PRZPUBBLICO, ..., PRZNETTOBASE, PRZNETTISSIMO, PREZZOVENDITA, RICARICO), null for an article
+// that is not found.
+//
 // Two ways of use: CreateWMainListini, the exports and the object's GoFunction/CalcoloMassivo,
 // then DestroyWMainListini; or CreateAndShowOrvikLis, the exports, then CloseOrvikLis. A new
 // pair can be created after the old one is freed, in the same load of the library.
