@@ -8,6 +8,7 @@
 #include "mainwindow/UFrameRicercaSuListino.h"
 #include "mainwindow/UMainListiniGrafica.h"
 #include "mainwindow/UPaginaSelezionati.h"
+#include "mainwindow/USchedeSconto.h"
 #include "platform/gui/NavBar.h"
 #include "platform/sys/MessageDlg.h"
 #include "platform/sys/Notifier.h"
@@ -162,6 +163,7 @@ void TWMainListini::CostruisciBarraMenu() {
         return b;
     };
     B3 = make("B3", QStringLiteral("Sconti e Ricarichi utente"), 0);
+    connect(B3, &QToolButton::clicked, this, [this] { B3Click(); });
     B7 = make("B7", QStringLiteral("Impostazioni"), 0);
     B7->setMenu(PopInfo);
     B7->setPopupMode(QToolButton::InstantPopup);
@@ -172,6 +174,12 @@ void TWMainListini::CostruisciBarraMenu() {
     B4Brenti = make("B4Brenti", QString(), 0);
     B4Brenti->setMenu(PopInfoBrentiKormel);
     B4Brenti->setPopupMode(QToolButton::InstantPopup);
+}
+
+void TWMainListini::B3Click() {
+    if (WSchedeSconto) return;
+    WSchedeSconto = new TWSchedeSconto(this);
+    WSchedeSconto->show();
 }
 
 bool TWMainListini::event(QEvent* e) {

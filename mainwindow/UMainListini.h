@@ -111,6 +111,8 @@ public:
 
     // --- handlers ---
     void FormCreate();
+    // "Sconti e Ricarichi utente": the discount-sheets window, opened once and modeless.
+    void B3Click();
     void FormShow();
     void FormActivate();
     bool FormCloseQuery();

@@ -4,6 +4,7 @@
 #include "database/UDMQuillon.h"
 #include "mainwindow/UFrameRicercaSuListino.h"
 #include "mainwindow/UMainListini.h"
+#include "mainwindow/USchedeSconto.h"
 #include "platform/sys/MessageDlg.h"
 #include "platform/sys/Notifier.h"
 #include "platform/text/IniFile.h"
@@ -19,6 +20,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -72,6 +74,19 @@ TEST_F(MainListini, BarHeightFileReadAtCreationWrittenAtClose) {
     TFrameRicercaSuListino* f = again.Interroga(QStringLiteral("GRUPPOX"), QStringLiteral("AB"));
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->AltezzaTopBarra, 27);
+}
+
+TEST_F(MainListini, DiscountSheetsButtonOpensOneWindowAtATime) {
+    TWMainListini w;
+    w.B3->click();
+    ASSERT_NE(WSchedeSconto, nullptr);
+    TWSchedeSconto* first = WSchedeSconto;
+    EXPECT_TRUE(first->isVisible());
+    w.B3->click(); // already open: nothing new
+    EXPECT_EQ(WSchedeSconto, first);
+    first->close();
+    EXPECT_EQ(WSchedeSconto, nullptr);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(MainListini, CodiceDueFileFollowsTheColumnWhenAPageCloses) {
