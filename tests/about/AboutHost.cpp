@@ -3,7 +3,8 @@
 // (newlines in values written as "\n"). Steps:
 //   crea:<creator>     create the window with that export
 //   stile:<name>       GoFunction("CAMBIASTILE", name)
-//   comando:<name>     GoFunction(name); a message box that opens is read and closed
+//   comando:<name>[=<argument>]  GoFunction(name, argument); a message box that opens is read
+//                      and closed
 //   mostra:<command>   GoFunction(command), e.g. "SHOWMODAL"; the steps up to "chiudi" run while
 //                      the window is shown, and "chiudi" presses "Chiudi"
 //   stato              the window's look, label, picture, credits and cursor
@@ -174,7 +175,9 @@ struct Ospite {
             stampa(QStringLiteral("risposta"), r.isValid() ? r.toString() : QStringLiteral("<nessuna>"));
         } else if (verbo == QLatin1String("comando")) {
             rispondiAlMessaggio();
-            const QVariant r = finestra->GoFunction(arg, QVariant());
+            const qsizetype uguale = arg.indexOf(QLatin1Char('='));
+            const QVariant r = uguale < 0 ? finestra->GoFunction(arg, QVariant())
+                                          : finestra->GoFunction(arg.left(uguale), arg.mid(uguale + 1));
             stampa(QStringLiteral("risposta"), r.isValid() ? r.toString() : QStringLiteral("<nessuna>"));
         } else if (verbo == QLatin1String("mostra")) {
             QTimer::singleShot(0, [this] { passiVisibili(); });
