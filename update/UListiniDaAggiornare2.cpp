@@ -1,0 +1,403 @@
+#include "update/UListiniDaAggiornare2.h"
+
+#include "database/UDMQuillon.h"
+#include "database/UDMQuillon_Selezione.h"
+#include "database/UFunzioniUtili_Query.h"
+#include "database/UFunzioniUtili_Sistema.h"
+#include "platform/gui/GridGroupModel.h"
+#include "platform/gui/GridModel.h"
+#include "platform/gui/GridView.h"
+#include "platform/gui/Theme.h"
+#include "platform/sys/EventPump.h"
+#include "update/UAziendeMetel.h"
+#include "update/UImportaListinoXLS.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using kv::FieldDef;
+using kv::FieldType;
+using kv::MemTable;
+
+namespace {
+
+// The search text as one quoted literal: it can only be compared, never change the condition.
+QString letterale(QString t) {
+    t.remove(QChar(0));
+    t.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+int conta(MemTable& t, const QString& sql) {
+    QVariantList campi{QStringLiteral("TOTRIGHE")};
+    if (!t.isOpen() || !EseguiTxQuery(t, sql, {}, {}, &campi)) return 0;
+    return campi.value(0).toInt();
+}
+
+} // namespace
+
+TWListiniDaAggiornare2::TWListiniDaAggiornare2(QWidget* owner) : QDialog(owner) {
+    setObjectName(QStringLiteral("WListiniDaAggiornare2"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    resize(820, 560);
+    TLis = std::make_unique<MemTable>(QStringLiteral("TLis"));
+    TLis->setFields({FieldDef::str("GRUPPO", 50), FieldDef::str("INIZIALE", 4), FieldDef::str("SIGLA", 10),
+                     FieldDef::str("DENOMINAZIONE", 50), FieldDef::of("ULTIMOAGGIORNAMENTO", FieldType::Date),
+                     FieldDef::str("ATTIVATO", 1), FieldDef::of("DATADISPONIBILE", FieldType::Date),
+                     FieldDef::str("SELEZIONATO", 1), FieldDef::of("AVANZAMENTO", FieldType::Integer),
+                     FieldDef::str("ESITO", 1),
+                     // The group rows of the grid: list group and initial letters together.
+                     FieldDef::str("RAGGRUPPAMENTO", 60)});
+    TLis->beforePost = [this](MemTable& t) { TLisBeforePost(t); };
+    TLis->afterPost = [this](MemTable&) { TLisAfterPost(); };
+
+    auto* v = new QVBoxLayout(this);
+    auto* top = new QWidget(this);
+    auto* h = new QHBoxLayout(top);
+    auto* filtri = new QVBoxLayout;
+    Filtro1 = new QCheckBox(QStringLiteral("Visualizza solo listini attivati"), top);
+    Filtro1->setObjectName(QStringLiteral("Filtro1"));
+    Filtro2 = new QCheckBox(QStringLiteral("Visualizza solo listini  da aggiornare"), top);
+    Filtro2->setObjectName(QStringLiteral("Filtro2"));
+    Filtro1->setChecked(true);
+    Filtro2->setChecked(true);
+    filtri->addWidget(Filtro1);
+    filtri->addWidget(Filtro2);
+    auto* cerca = new QVBoxLayout;
+    cerca->addWidget(new QLabel(QStringLiteral("Cerca un listino per descrizione (anche parziale)"), top));
+    auto* riga = new QHBoxLayout;
+    Filtro3 = new QLineEdit(top);
+    Filtro3->setObjectName(QStringLiteral("Filtro3"));
+    Filtro3Bottone = new QPushButton(QStringLiteral("cerca (F10)"), top);
+    riga->addWidget(Filtro3);
+    riga->addWidget(Filtro3Bottone);
+    cerca->addLayout(riga);
+    BAggiorna = new QPushButton(QStringLiteral(" Aggiorna"), top);
+    BAggiorna->setObjectName(QStringLiteral("BAggiorna"));
+    BInterrompi = new QPushButton(QStringLiteral("Interrompi"), top);
+    BInterrompi->setObjectName(QStringLiteral("BInterrompi"));
+    h->addLayout(filtri);
+    h->addLayout(cerca, 1);
+    h->addWidget(BAggiorna);
+    h->addWidget(BInterrompi);
+    v->addWidget(top);
+
+    GView = new kv::GridView(this);
+    GView->setObjectName(QStringLiteral("GView"));
+    model_ = new kv::GridModel(TLis.get(), GView);
+    gruppi_ = new kv::GridGroupModel(model_, QStringLiteral("RAGGRUPPAMENTO"), GView);
+    gruppi_->groupCaption = [](const QString& key, int) { return key; };
+    auto* sel = gruppi_->createColumn(QStringLiteral("SELEZIONATO"), QString());
+    sel->setKind(kv::GridColumnKind::CheckBox);
+    sel->setEditable(true);
+    sel->setWidth(24);
+    gruppi_->createColumn(QStringLiteral("SIGLA"), QStringLiteral("Sigla"))->setWidth(60);
+    gruppi_->createColumn(QStringLiteral("DENOMINAZIONE"), QStringLiteral("Denominazione"))->setWidth(320);
+    gruppi_->createColumn(QStringLiteral("DATADISPONIBILE"), QStringLiteral("Disponibile"))->setWidth(90);
+    gruppi_->createColumn(QStringLiteral("AVANZAMENTO"), QStringLiteral("%"))->setWidth(60);
+    gruppi_->createColumn(QStringLiteral("ESITO"), QString())->setWidth(40);
+    GView->setGridModel(gruppi_);
+    GView->bandedHeader()->hide();
+    GView->setGroupRowStyle(QColor(0xd8, 0xe4, 0xf8), QColor(0x00, 0x00, 0x40));
+    GView->setShowGrid(true);
+    // The outcome shows as an icon: a tick for "S", a cross for "N".
+    GView->customDrawCell = [this](const QModelIndex& index, QStyleOptionViewItem& o) {
+        if (GView->fieldNameAt(index) != QLatin1String("ESITO")) return;
+        const QString e = index.data(Qt::DisplayRole).toString();
+        o.text.clear();
+        if (e.isEmpty()) return;
+        o.icon = style()->standardIcon(e == QLatin1String("S") ? QStyle::SP_DialogApplyButton
+                                                               : QStyle::SP_DialogCancelButton);
+        o.features |= QStyleOptionViewItem::HasDecoration;
+        o.decorationAlignment = Qt::AlignCenter;
+    };
+    v->addWidget(GView, 1);
+
+    Barra = new QStatusBar(this);
+    Barra->setObjectName(QStringLiteral("Barra"));
+    for (QLabel*& p : Pannelli) {
+        p = new QLabel(Barra);
+        Barra->addWidget(p, 1);
+    }
+    v->addWidget(Barra);
+
+    Popup = new QMenu(this);
+    Popup->addAction(QStringLiteral("Seleziona tutto"), this, [this] { Selezionatutto1Click(1); });
+    Popup->addAction(QStringLiteral("Deseleziona tutto"), this, [this] { Selezionatutto1Click(2); });
+    Popup->addSeparator();
+    Popup->addAction(QStringLiteral("Inverti selezione"), this, [this] { Selezionatutto1Click(3); });
+    GView->setPopupMenu(Popup);
+
+    connect(Filtro1, &QCheckBox::clicked, this, &TWListiniDaAggiornare2::Filtro1Click);
+    connect(Filtro2, &QCheckBox::clicked, this, &TWListiniDaAggiornare2::Filtro1Click);
+    connect(Filtro3Bottone, &QPushButton::clicked, this, &TWListiniDaAggiornare2::Filtro3PropertiesButtonClick);
+    connect(Filtro3, &QLineEdit::returnPressed, this, &TWListiniDaAggiornare2::Filtro3PropertiesButtonClick);
+    connect(BAggiorna, &QPushButton::clicked, this, &TWListiniDaAggiornare2::BAggiornaClick);
+    connect(BInterrompi, &QPushButton::clicked, this, &TWListiniDaAggiornare2::BInterrompiClick);
+
+    if (DMQuillon) {
+        kv::SettaGrafica(this, DMQuillon->Stile_1, DMQuillon->Stile_2, DMQuillon->Stile_3, DMQuillon->Stile_4,
+                         DMQuillon->Stile_5);
+        Server = DMQuillon->ServerProduttore;
+        CartellaTemporanea = DMQuillon->CartellaTemporanea;
+    }
+    BAggiorna->setVisible(false);
+    BInterrompi->setVisible(false);
+}
+
+TWListiniDaAggiornare2::~TWListiniDaAggiornare2() {
+    delete GView; // the view goes before the table it shows
+    GView = nullptr;
+}
+
+void TWListiniDaAggiornare2::TLisBeforePost(MemTable& t) {
+    try {
+        if (t.isNull(QStringLiteral("DATADISPONIBILE")))
+            t.setValue(QStringLiteral("DATADISPONIBILE"), t.value(QStringLiteral("ULTIMOAGGIORNAMENTO")));
+        if (t.text(QStringLiteral("SELEZIONATO")) != QLatin1String("S")) t.setValue(QStringLiteral("SELEZIONATO"), QStringLiteral("N"));
+        const QString esito = t.text(QStringLiteral("ESITO"));
+        if (!esito.isEmpty() && esito != QLatin1String("S")) t.setValue(QStringLiteral("ESITO"), QStringLiteral("N"));
+        if (t.isNull(QStringLiteral("AVANZAMENTO"))) t.setValue(QStringLiteral("AVANZAMENTO"), 0);
+        for (const char* c : {"GRUPPO", "SIGLA", "DENOMINAZIONE"})
+            t.setValue(QLatin1String(c), t.text(QLatin1String(c)).toUpper().trimmed());
+        const QString iniziale = kelvara::GruppoIniziale(t.text(QStringLiteral("DENOMINAZIONE")));
+        t.setValue(QStringLiteral("INIZIALE"), iniziale);
+        t.setValue(QStringLiteral("RAGGRUPPAMENTO"), t.text(QStringLiteral("GRUPPO")) + QStringLiteral("  ") + iniziale);
+    } catch (...) {
+    }
+}
+
+void TWListiniDaAggiornare2::TLisAfterPost() {
+    if (modo_ != 0 || !TLis->isOpen()) return;
+    Pannelli[0]->setText(QStringLiteral("Totale listini: %1").arg(conta(*TLis, QStringLiteral("select count(sigla) as TOTRIGHE from DATASET"))));
+    const int sel = conta(*TLis, QStringLiteral("select count(sigla) as TOTRIGHE from DATASET where SELEZIONATO='S'"));
+    Pannelli[1]->setText(QStringLiteral("Selezionati: %1").arg(sel));
+    if (!aggiornando_) BAggiorna->setVisible(sel > 0);
+}
+
+void TWListiniDaAggiornare2::TLisFilterRecord() {
+    QString cond;
+    if (modo_ == 2) {
+        cond = QStringLiteral("SELEZIONATO = 'S'");
+    } else if (modo_ == 0) {
+        QStringList parti;
+        if (Filtro1->isChecked()) parti << QStringLiteral("ATTIVATO = 'S'");
+        if (Filtro2->isChecked()) parti << QStringLiteral("DATADISPONIBILE > ULTIMOAGGIORNAMENTO");
+        const QString testo = Filtro3->text().trimmed().toUpper();
+        if (!testo.isEmpty())
+            parti << QStringLiteral("(instr(upper(DENOMINAZIONE), %1) > 0 OR instr(upper(SIGLA), %1) > 0)").arg(letterale(testo));
+        cond = parti.join(QStringLiteral(" AND "));
+    }
+    try {
+        TLis->setFilter(cond);
+    } catch (...) {
+        TLis->clearFilter();
+    }
+    gruppi_->expandAll();
+}
+
+void TWListiniDaAggiornare2::impostaModo(int modo) {
+    modo_ = modo;
+    TLisFilterRecord();
+}
+
+void TWListiniDaAggiornare2::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (!mostrato_) {
+        mostrato_ = true;
+        QTimer::singleShot(0, this, [this] { FormShow(); });
+    }
+}
+
+void TWListiniDaAggiornare2::FormShow() {
+    if (caricato_) return;
+    TLis->disableControls();
+    impostaModo(1);
+    const kelvara::TipoListinoXLS* tipo = kelvara::TipoListino(Tipo);
+    if (tipo) {
+        setWindowTitle(QString::fromUtf8(tipo->caption));
+        QString base = Server.trimmed();
+        while (base.endsWith(u'/')) base.chop(1);
+        const QString cartella = kelvara::ScaricaElenco(
+            (base + QLatin1String(tipo->cartella) + QStringLiteral("ELENCO.zip")).toUpper(), CartellaTemporanea,
+            Oggi.isValid() ? Oggi : QDate::currentDate());
+        if (cartella != QLatin1String("ERR")) CaricaIndice(cartella + QStringLiteral("/ELENCO_1.XLS"));
+    }
+    BAggiorna->setVisible(false);
+    BInterrompi->setVisible(false);
+    impostaModo(0);
+    TLis->enableControls();
+    TLis->first();
+    caricato_ = true;
+    TLisAfterPost();
+}
+
+bool TWListiniDaAggiornare2::CaricaIndice(const QString& file) {
+    const kelvara::TipoListinoXLS* tipo = kelvara::TipoListino(Tipo);
+    if (!tipo || !QFileInfo::exists(file)) return false;
+    std::vector<kelvara::VoceIndice> voci;
+    if (!kelvara::LeggiIndice(file, tipo->metel, Oggi.isValid() ? Oggi : QDate::currentDate(), voci)) return false;
+    TLis->close();
+    TLis->open();
+    for (const kelvara::VoceIndice& v : voci) {
+        TLis->append();
+        TLis->setValue(QStringLiteral("GRUPPO"), v.gruppo);
+        TLis->setValue(QStringLiteral("SIGLA"), v.sigla);
+        TLis->setValue(QStringLiteral("DENOMINAZIONE"), v.denominazione);
+        TLis->setValue(QStringLiteral("DATADISPONIBILE"), v.datadisponibile);
+        std::pair<QDate, QString> stato{kelvara::kDataNonInstallato, QStringLiteral("N")};
+        if (DMQuillon && DMQuillon->Connessione)
+            stato = kelvara::StatoListinoInstallato(*DMQuillon->Connessione, v.gruppo.trimmed(), v.sigla.trimmed().toUpper());
+        TLis->setValue(QStringLiteral("ULTIMOAGGIORNAMENTO"), stato.first);
+        TLis->setValue(QStringLiteral("ATTIVATO"), stato.second);
+        TLis->setValue(QStringLiteral("SELEZIONATO"), QStringLiteral("N"));
+        TLis->post();
+    }
+    TLis->sortBy({QStringLiteral("GRUPPO"), QStringLiteral("INIZIALE"), QStringLiteral("DENOMINAZIONE")});
+    return true;
+}
+
+void TWListiniDaAggiornare2::azzeraSpunteEAvanzamento() {
+    if (!TLis->isOpen()) return;
+    EseguiTxQuery(*TLis, QStringLiteral("Update DATASET set SELEZIONATO='N'"));
+    EseguiTxQuery(*TLis, QStringLiteral("Update DATASET set AVANZAMENTO=0"));
+}
+
+void TWListiniDaAggiornare2::Filtro1Click() {
+    if (aggiornando_) return;
+    impostaModo(0);
+    azzeraSpunteEAvanzamento();
+    TLisFilterRecord();
+    TLisAfterPost();
+}
+
+void TWListiniDaAggiornare2::Filtro3PropertiesButtonClick() { Filtro1Click(); }
+
+void TWListiniDaAggiornare2::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F10) {
+        Filtro3PropertiesButtonClick();
+        return;
+    }
+    if (e->key() == Qt::Key_Escape && aggiornando_) return;
+    QDialog::keyPressEvent(e);
+}
+
+void TWListiniDaAggiornare2::Selezionatutto1Click(int tag) {
+    if (aggiornando_ || !TLis->isOpen()) return;
+    kelvara::TSelezioneSchede::SelezionaRighe(*TLis, tag, nullptr, QStringLiteral("SIGLA"));
+    TLisAfterPost();
+}
+
+bool TWListiniDaAggiornare2::Spunta(const QString& sigla, bool on) {
+    if (aggiornando_ || !TLis->locate(QStringLiteral("SIGLA"), sigla)) return false;
+    TLis->edit();
+    TLis->setValue(QStringLiteral("SELEZIONATO"), on ? QStringLiteral("S") : QStringLiteral("N"));
+    TLis->post();
+    return true;
+}
+
+void TWListiniDaAggiornare2::imposta(const QString& sigla, const QString& campo, const QVariant& valore) {
+    if (!TLis->locate(QStringLiteral("SIGLA"), sigla)) return;
+    TLis->edit();
+    TLis->setValue(campo, valore);
+    TLis->post();
+}
+
+bool TWListiniDaAggiornare2::AggiornaSiglaCorrente(const QString& sigla, int record_idx) {
+    (void)record_idx;
+    const kelvara::TipoListinoXLS* tipo = kelvara::TipoListino(Tipo);
+    if (!tipo || !DMQuillon || !DMQuillon->Connessione || !TLis->locate(QStringLiteral("SIGLA"), sigla)) return false;
+    const QString denominazione = TLis->text(QStringLiteral("DENOMINAZIONE"));
+    const QDate data = TLis->date(QStringLiteral("DATADISPONIBILE"));
+    imp_ = std::make_unique<kelvara::TImportaListinoXLS>(*DMQuillon->Connessione, DMQuillon->Progetto);
+    imp_->Annullato = [this] { return Annulla; };
+    imp_->Avanzamento = [this, sigla](int p) { imposta(sigla, QStringLiteral("AVANZAMENTO"), p); };
+    const kelvara::EsitoAggiornamento e =
+        kelvara::AggiornaSiglaCorrente(*imp_, *tipo, Server, CartellaTemporanea, sigla, denominazione, data,
+                                       Oggi.isValid() ? Oggi : QDate::currentDate());
+    if (e.scaricato) {
+        // The row's outcome; the user's date of the list is now the server's.
+        if (TLis->locate(QStringLiteral("SIGLA"), sigla)) {
+            TLis->edit();
+            TLis->setValue(QStringLiteral("AVANZAMENTO"), 100);
+            TLis->setValue(QStringLiteral("ESITO"), e.ok ? QStringLiteral("S") : QStringLiteral("N"));
+            TLis->setValue(QStringLiteral("ULTIMOAGGIORNAMENTO"), data);
+            TLis->setValue(QStringLiteral("ATTIVATO"), QStringLiteral("S"));
+            TLis->post();
+        }
+    }
+    imp_.reset();
+    return e.scaricato && e.ok;
+}
+
+void TWListiniDaAggiornare2::BAggiornaClick() {
+    if (aggiornando_ || !TLis->isOpen() || TLis->storedRowCount() == 0) return;
+    InviaMessaggioFinestra(QString::fromLatin1(kClasseAvvisoListini), WM_AVVISO_LISTINI_OFFSET, 1);
+    Annulla = false;
+    aggiornando_ = true;
+    BAggiorna->setVisible(false);
+    BInterrompi->setVisible(true);
+    impostaModo(2);
+    TLis->first();
+    GView->setEnabled(false);
+    Filtro1->setEnabled(false);
+    Filtro2->setEnabled(false);
+    Filtro3Bottone->setEnabled(false);
+    // The ticked lists are taken now: nothing done meanwhile changes the list under the loop.
+    QStringList sigle;
+    for (bool ok = TLis->first(); ok && !TLis->eof(); ok = TLis->next()) sigle << TLis->text(QStringLiteral("SIGLA"));
+    bool ok = true;
+    for (int i = 0; i < sigle.size() && !Annulla; ++i) {
+        if (ok) ok = AggiornaSiglaCorrente(sigle[i], i);
+        kv::pumpEvents(true);
+    }
+    Annulla = false;
+    aggiornando_ = false;
+    GView->setEnabled(true);
+    Filtro1->setEnabled(true);
+    Filtro2->setEnabled(true);
+    Filtro3Bottone->setEnabled(true);
+    BAggiorna->setVisible(true);
+    BInterrompi->setVisible(false);
+    if (ok) {
+        impostaModo(0);
+        TLisAfterPost();
+    }
+    if (M_AggiornaElencoClick) M_AggiornaElencoClick();
+}
+
+void TWListiniDaAggiornare2::closeEvent(QCloseEvent* e) {
+    if (aggiornando_) {
+        // The list being imported is finished first: stop, then close again.
+        Annulla = true;
+        e->ignore();
+        return;
+    }
+    TLis->close();
+    QDialog::closeEvent(e);
+}
+
+QString TWListiniDaAggiornare2::TestoStato(int panel) const {
+    return panel >= 0 && panel < 3 ? Pannelli[panel]->text() : QString();
+}
+
+QStringList TWListiniDaAggiornare2::SigleVisibili() {
+    QStringList out;
+    if (!TLis->isOpen()) return out;
+    const int f = TLis->fieldIndex(QStringLiteral("SIGLA"));
+    for (int r = 0; r < TLis->recordCount(); ++r) out << TLis->valueAt(r, f).toString();
+    return out;
+}
