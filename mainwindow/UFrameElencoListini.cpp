@@ -106,17 +106,8 @@ TFrameElencoListini::TFrameElencoListini(QWidget* parent) : QWidget(parent), TLi
 
     PopElencoListini = new QMenu(this);
     PopElencoListini->setObjectName(QStringLiteral("PopElencoListini"));
-    AttivaTuttiSmall = PopElencoListini->addAction(QStringLiteral("Attiva tutte le sigle METEL SMALL"));
-    AttivaTuttiSmall->setObjectName(QStringLiteral("AttivaTuttiSmall"));
-    AttivaTuttiFull = PopElencoListini->addAction(QStringLiteral("Attiva tutte le sigle METEL FULL"));
-    AttivaTuttiFull->setObjectName(QStringLiteral("AttivaTuttiFull"));
-    AttivazioneSelettiva = PopElencoListini->addAction(QStringLiteral("Attivazione selettiva"));
-    AttivazioneSelettiva->setObjectName(QStringLiteral("Attivazioneselettiva1"));
-    DisattivaTutte = PopElencoListini->addAction(QStringLiteral("Disattiva tutte le sigle"));
-    DisattivaTutte->setObjectName(QStringLiteral("Disattivatuttelesigle1"));
-    AggioMetel = PopElencoListini->addAction(QStringLiteral("Aggiornamento listini METEL"));
-    AggioMetel->setObjectName(QStringLiteral("AggioMetel"));
-    connect(AggioMetel, &QAction::triggered, this, [this] { AggioMetelClick(); });
+    CreaMenuComandi();
+    CreaVociPubblica();
 
     BSubMenu = new QToolButton(PCercaLis);
     BSubMenu->setObjectName(QStringLiteral("BSubMenu"));
@@ -152,13 +143,16 @@ TFrameElencoListini::TFrameElencoListini(QWidget* parent) : QWidget(parent), TLi
     Refreshelenco1->setObjectName(QStringLiteral("Refreshelenco1"));
     SepSelezione = AdvPopupMenu1->addSeparator();
     QAction* tutto = AdvPopupMenu1->addAction(QStringLiteral("Seleziona tutto"));
+    tutto->setObjectName(QStringLiteral("Selezionatutto1"));
     QAction* niente = AdvPopupMenu1->addAction(QStringLiteral("Deseleziona tutto"));
+    niente->setObjectName(QStringLiteral("Deselezionatutto1"));
     AdvPopupMenu1->addSeparator();
     QAction* inverti = AdvPopupMenu1->addAction(QStringLiteral("Inverti selezione"));
+    inverti->setObjectName(QStringLiteral("Invertiselezione1"));
     connect(Refreshelenco1, &QAction::triggered, this, [this] { Refreshelenco1Click(); });
-    connect(tutto, &QAction::triggered, this, [this] { ImpostaSelezione(0); });
-    connect(niente, &QAction::triggered, this, [this] { ImpostaSelezione(1); });
-    connect(inverti, &QAction::triggered, this, [this] { ImpostaSelezione(2); });
+    connect(tutto, &QAction::triggered, this, [this] { Selezionatutto1Click(1); });
+    connect(niente, &QAction::triggered, this, [this] { Selezionatutto1Click(2); });
+    connect(inverti, &QAction::triggered, this, [this] { Selezionatutto1Click(3); });
     connect(GViewElencoListini, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { AdvPopupMenu1->popup(GViewElencoListini->viewport()->mapToGlobal(p)); });
 
@@ -287,6 +281,7 @@ void TFrameElencoListini::CaricaElenco() {
     const bool edizione = tipo >= 5 && tipo <= 7;
     GViewElencoListini->setColumnHidden(ColEstensione, !edizione);
     GViewElencoListini->setColumnHidden(ColIco, edizione);
+    AggiornaVociPubblica();
 }
 
 QString TFrameElencoListini::CondizioneFiltro(const QString& testo) {

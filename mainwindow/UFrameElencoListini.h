@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -36,6 +37,19 @@ public:
     // The Metel update window, modal, with this frame as owner (its items disabled meanwhile).
     void AggioMetelClick();
     void Refreshelenco1Click() { CaricaElenco(); }
+    // The special-lists update window (tags 1, 2, 10, 20), after a confirmation.
+    void AggioOrvikClick(int tag);
+
+    // Exports and publishing (UFrameElencoListini_Pubblica.cpp).
+    void SiglaXLS1Click(int tag);         // marked lines, one file per code (tags 1, 2, 3)
+    void FormatoASCIItxt1Click(int tag);  // marked lines in one file (tags 0, 1)
+    void Metelannuale1Click(int tag);     // publishing (tags 1 to 4)
+    // The folder dialog of the exports (tests replace it); empty when cancelled.
+    std::function<QString(const QString& titolo)> ChiediCartella;
+    // The one-file exports of the main window (empty: not available), given the lines and the file.
+    std::function<bool(kv::MemTable&, const QString&)> EsportaListinoGrossista, EsportaFormatoMetel;
+    // Whether publishing is offered: the administration argument equals the configured code.
+    static bool PubblicazioneAmmessa();
 
     // The ELENCOLIS statement and its values for a kind.
     static QString SqlElenco(int tipo, QVariantList* values);
@@ -81,6 +95,35 @@ public:
     QAction* AttivazioneSelettiva = nullptr;
     QAction* DisattivaTutte = nullptr;
     QAction* AggioMetel = nullptr;
+    QAction* AggioOrvik[4] = {nullptr, nullptr, nullptr, nullptr}; // tags 10, 20, 1, 2
+    QMenu* EsportaListini = nullptr;
+    QMenu* Pubblica1 = nullptr;
+
+    // --- the command menu and the list commands (UFrameElencoListini_Comandi.cpp) ---
+    // Fills PopElencoListini in its order; the before-show handler sets what is shown.
+    void CreaMenuComandi();
+    void PopElencoListiniPopup();
+    // A menu item of either menu by name (submenus by the name of their item), null when none.
+    QAction* Voce(const QString& nome) const;
+    // Group and code of the current line (empty without one).
+    QString GruppoCorrente() const;
+    QString SiglaCorrente() const;
+    // Marks of the current group's lines: 1 all, 2 none, 3 inverted.
+    void Selezionatutto1Click(int tag);
+    // Activates every code of the Metel set: 0 SMALL (FLGSMF 1), 1 FULL.
+    void AttivaTuttiSmallClick(int tag);
+    bool AttivaSiglaMetel(const QString& sigla, const QString& ragsoc, QString* errore);
+    void Attivazioneselettiva1Click();
+    void DisattivaSiglaMetelClick();
+    void DisattivaTuttiMetelClick();
+    // The six deletions by tag (0 code, 1 code/date, 2 code/list number, 3 group's articles,
+    // 4 code and its line, 5 the whole group).
+    void CancellaPerSiglaClick(int tag);
+    bool CancellaArticoli(int tipo, const QString& sigla, const QString& gruppo, bool chiediconferma);
+    void AggiornaData(const QString& sigla, const QString& gruppo);
+    void RicalcolaDataPerSiglaClick();
+    void RicalcolaDataSuTutteLeSigleClick();
+    void ImponiDataClick();
 
     // Column positions of the grid.
     enum Colonna { ColSelezionato = 0, ColIco, ColEstensione, ColSigla, ColDenominazione, ColUltimoAgg, NColonne };
@@ -96,6 +139,8 @@ private:
     void ImpostaSelezione(int modo); // 0 all, 1 none, 2 invert
     void TLisBeforePost();
     void espandiTutto(bool espandi);
+    void CreaVociPubblica();     // the update, export and publishing items of the command menu
+    void AggiornaVociPubblica(); // their visibility for the frame's kind
 
     bool ricostruendo_ = false;
 };

@@ -1,0 +1,193 @@
+// The navigator frame's launchers of the special-lists update window, the exports of the marked
+// lines and the publishing of a panel's lists.
+#include "mainwindow/UFrameElencoListini.h"
+
+#include "database/UDMQuillon.h"
+#include "database/UFunzioniUtili_Numeri.h"
+#include "database/UHostEsporta.h"
+#include "database/UInternet.h"
+#include "platform/data/MemTable.h"
+#include "platform/sys/MessageDlg.h"
+#include "update/UListiniDaAggiornare2.h"
+#include "update/UPubblicazioneXLS.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+
+namespace {
+
+struct VoceAggiorna {
+    const char* nome;
+    const char* caption;
+    int tag;
+    int tipo;            // the panel kind that shows it
+    const char* lista;   // the name put into the confirmation
+};
+const VoceAggiorna kVociAggiorna[] = {
+    {"AggioMetel2", "Aggiornamento listini METEL small (sottoscrizione annuale)", 10, 4, "\"LISTINO METEL SMALL 1Y\""},
+    {"AggioMetel3", "Aggiornamento listini METEL full (sottoscrizione annuale)", 20, 4, "\"LISTINO METEL FULL 1Y\""},
+    {"AggioOrvik", "Aggiornamento listino speciale Orvik", 1, 3, "\"LISTINO SPECIALE Orvik\""},
+    {"AggioIdrotermo", "Aggiornamento listini termoidraulica", 2, 2, "\"LISTINO TERMOIDRAULICA\""},
+};
+
+int contaMarcati(kv::MemTable& t) {
+    if (!t.isOpen()) return 0;
+    const int f = t.fieldIndex(QStringLiteral("SELEZIONATO"));
+    int n = 0;
+    for (int i = 0; i < t.storedRowCount(); ++i)
+        if (t.storedValue(i, f).toString() == QLatin1String("S")) ++n;
+    return n;
+}
+
+} // namespace
+
+bool TFrameElencoListini::PubblicazioneAmmessa() {
+    // The administration code is a setting; without one, publishing is never offered.
+    const QString codice = qEnvironmentVariable("KELVARA_CODICE_AMMINISTRAZIONE").trimmed();
+    return DMQuillon && !codice.isEmpty() && DMQuillon->Amministrazione == codice;
+}
+
+void TFrameElencoListini::CreaVociPubblica() {
+    for (int i = 0; i < 4; ++i) {
+        const VoceAggiorna& v = kVociAggiorna[i];
+        AggioOrvik[i] = PopElencoListini->addAction(QString::fromUtf8(v.caption));
+        AggioOrvik[i]->setObjectName(QLatin1String(v.nome));
+        AggioOrvik[i]->setData(v.tag);
+        const int tag = v.tag;
+        connect(AggioOrvik[i], &QAction::triggered, this, [this, tag] { AggioOrvikClick(tag); });
+    }
+    PopElencoListini->addSeparator()->setObjectName(QStringLiteral("SeparatoreEsporta"));
+    EsportaListini = PopElencoListini->addMenu(QStringLiteral("Esportazione listini"));
+    EsportaListini->setObjectName(QStringLiteral("EsportaListini"));
+    struct Voce {
+        const char* nome;
+        const char* caption;
+        int tag;
+        void (TFrameElencoListini::*click)(int);
+    };
+    const Voce esporta[] = {
+        {"SiglaXLS1", "Formato .XLS", 1, &TFrameElencoListini::SiglaXLS1Click},
+        {"SiglaTesto1", "Formato ASCII (.txt)", 2, &TFrameElencoListini::SiglaXLS1Click},
+        {"FormatoASCIIesteso20141", "Formato ASCII esteso (.txt - 2014)", 3, &TFrameElencoListini::SiglaXLS1Click},
+        {nullptr, nullptr, 0, nullptr},
+        {"FormatoASCIItxt1", "Formato ASCII - su un unico file (.txt)", 0, &TFrameElencoListini::FormatoASCIItxt1Click},
+        {"FormatoMETELLIKEsuununicofiletxt1", "Formato METEL-LIKE - su un unico file (.txt)", 1,
+         &TFrameElencoListini::FormatoASCIItxt1Click},
+    };
+    for (const Voce& v : esporta) {
+        if (!v.nome) {
+            EsportaListini->addSeparator();
+            continue;
+        }
+        QAction* a = EsportaListini->addAction(QString::fromUtf8(v.caption));
+        a->setObjectName(QLatin1String(v.nome));
+        a->setData(v.tag);
+        const int tag = v.tag;
+        auto click = v.click;
+        connect(a, &QAction::triggered, this, [this, click, tag] { (this->*click)(tag); });
+    }
+    Pubblica1 = PopElencoListini->addMenu(QStringLiteral("Pubblica"));
+    Pubblica1->setObjectName(QStringLiteral("Pubblica1"));
+    const Voce pubblica[] = {{"Metelannuale1", "Metel SMALL annuale", 1, nullptr},
+                             {"MetelFULLannuale1", "Metel FULL annuale", 2, nullptr},
+                             {"Orvikspeciale1", "Orvik speciale", 3, nullptr},
+                             {"Idrotermo1", "Idrotermo", 4, nullptr}};
+    for (const Voce& v : pubblica) {
+        QAction* a = Pubblica1->addAction(QString::fromUtf8(v.caption));
+        a->setObjectName(QLatin1String(v.nome));
+        a->setData(v.tag);
+        const int tag = v.tag;
+        connect(a, &QAction::triggered, this, [this, tag] { Metelannuale1Click(tag); });
+    }
+    ChiediCartella = [this](const QString& titolo) {
+        return QFileDialog::getExistingDirectory(this, titolo,
+                                                 DMQuillon ? DMQuillon->CartellaExport : QDir::homePath());
+    };
+}
+
+void TFrameElencoListini::AggiornaVociPubblica() {
+    for (int i = 0; i < 4; ++i)
+        if (AggioOrvik[i]) AggioOrvik[i]->setVisible(tipo == kVociAggiorna[i].tipo);
+    if (Pubblica1) Pubblica1->menuAction()->setVisible(PubblicazioneAmmessa());
+}
+
+void TFrameElencoListini::AggioOrvikClick(int tag) {
+    QString testo = QStringLiteral("Il download/aggiornamento del *** partirà automaticamente.\rE' necessario avere una "
+                                   "connessione internet attiva per poter proseguire.\r\rEseguire l'aggiornamento adesso?");
+    QString lista;
+    for (const VoceAggiorna& v : kVociAggiorna)
+        if (v.tag == tag) lista = QString::fromUtf8(v.lista);
+    if (lista.isEmpty()) return;
+    SostituisciTutto(testo, QStringLiteral("***"), lista);
+    if (kv::MessageDlg(testo, kv::MsgType::Confirmation, kv::mbYesNo) == kv::mrNo) return;
+    const QString prg = DMQuillon ? DMQuillon->PRGDIR : QString();
+    const QString exe = QDir(prg).filePath(QString::fromLatin1(kQuendarExe));
+    if (!QFileInfo::exists(exe) && DMQuillon) ScaricaQuendar(DMQuillon->ServerProduttore, prg);
+    if (!QFileInfo::exists(exe)) {
+        kv::MessageDlg(QStringLiteral("Impossibile procedere.\rModulo di importazione non trovato"), kv::MsgType::Warning,
+                       kv::mbOK);
+        return;
+    }
+    auto* w = new TWListiniDaAggiornare2(this);
+    w->F = this;
+    w->Tipo = tag;
+    w->M_AggiornaElencoClick = [this] { M_AggiornaElencoClick(); };
+    w->exec(); // frees itself when closed
+}
+
+void TFrameElencoListini::SiglaXLS1Click(int tag) {
+    if (!DMQuillon || !DMQuillon->Connessione) return;
+    if (contaMarcati(*TLis) == 0) {
+        kv::MessageDlg(QStringLiteral("Nessuna sigla selezionata"), kv::MsgType::Information, kv::mbOK);
+        return;
+    }
+    const QString cartella = ChiediCartella ? ChiediCartella(QStringLiteral("SELEZIONA CARTELLA DI DESTINAZIONE")) : QString();
+    if (cartella.isEmpty()) return;
+    if (tag == 1) {
+        kelvara::EsportaSigleXLS(*DMQuillon->Connessione, *TLis, cartella, this);
+        return;
+    }
+    // The text layouts: the customer variant's columns, the 2014 layout for tag 3.
+    const int fg = TLis->fieldIndex(QStringLiteral("GRUPPO")), fs = TLis->fieldIndex(QStringLiteral("SIGLA")),
+              fsel = TLis->fieldIndex(QStringLiteral("SELEZIONATO"));
+    for (int i = 0; i < TLis->storedRowCount(); ++i) {
+        if (TLis->storedValue(i, fsel).toString() != QLatin1String("S")) continue;
+        const QString g = TLis->storedValue(i, fg).toString(), s = TLis->storedValue(i, fs).toString();
+        const QString nome = FiltraCaratteri(s, QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_-"));
+        kelvara::OpzioniEstraiConScheda o;
+        o.variantePlarko = true;
+        o.is_2014 = tag == 3;
+        o.owner = this;
+        kelvara::EstraiConScheda(*DMQuillon->Connessione, g, s, QStringLiteral("TXT"),
+                                 QDir(cartella).filePath(nome + (tag == 3 ? QStringLiteral("_LSP.txt") : QStringLiteral(".txt"))),
+                                 QString(), o);
+    }
+}
+
+void TFrameElencoListini::FormatoASCIItxt1Click(int tag) {
+    if (contaMarcati(*TLis) == 0) {
+        kv::MessageDlg(QStringLiteral("Nessuna sigla selezionata"), kv::MsgType::Information, kv::mbOK);
+        return;
+    }
+    const QString cartella = ChiediCartella ? ChiediCartella(QStringLiteral("SELEZIONA CARTELLA DI DESTINAZIONE")) : QString();
+    if (cartella.isEmpty()) return;
+    const auto& esporta = tag == 0 ? EsportaListinoGrossista : EsportaFormatoMetel;
+    if (!esporta) {
+        kv::MessageDlg(QStringLiteral("Esportazione non disponibile."), kv::MsgType::Warning, kv::mbOK);
+        return;
+    }
+    esporta(*TLis, QDir(cartella).filePath(QStringLiteral("ART.txt")));
+}
+
+void TFrameElencoListini::Metelannuale1Click(int tag) {
+    if (!DMQuillon || !DMQuillon->Connessione || !TLis->isOpen() || TLis->recordCount() == 0) return;
+    if (TLis->recNo() < 0 || TLis->text(QStringLiteral("GRUPPO")).isEmpty() || TLis->text(QStringLiteral("SIGLA")).isEmpty())
+        return;
+    const kelvara::EsitoPubblicazione e =
+        kelvara::Pubblica(*DMQuillon->Connessione, tag, *TLis, DMQuillon->CartellaTemporanea, this);
+    if (e.stato == kelvara::EsitoPubblicazione::Errore)
+        kv::MessageDlg(e.errore.isEmpty() ? kelvara::kErroreCartellaPubblicazioni : e.errore, kv::MsgType::Error, kv::mbOK);
+}
