@@ -1,0 +1,244 @@
+// The wholesaler update window offscreen, against files served over loopback: the brand list
+// refreshed once a day, filters and counts, a run with a brand that fails, the discount table
+// reloaded from the database by a second window of the same day, a discount download that fails.
+#include "database/UTabelleGrossista.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/sys/EventPump.h"
+#include "platform/sys/MessageDlg.h"
+#include "tests/support/BrentiFixture.h"
+#include "tests/support/HttpServer.h"
+#include "tests/support/TestDatabase.h"
+#include "update/UListiniDaAggiornareBrenti.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace {
+
+const QString kSito = "/lis/BRENTI/";
+
+class AggiornaBrenti : public ::testing::Test {
+protected:
+    void SetUp() override {
+        t_ = std::make_unique<kvtest::TestDatabase>("BRENTI");
+        ASSERT_TRUE(t_->valid()) << t_->error().toStdString();
+        TDMQuillon& dm = *t_->dm();
+        ASSERT_TRUE(dm.CreaTabellaAziendeGrossista("BRENTI"));
+        ASSERT_TRUE(dm.CreaTabellaScontiGrossista("BRENTI"));
+        dm.CreaTabellaListino("LISTINO_BRENTI");
+        server_ = std::make_unique<kv::test::HttpServer>(dir_.path() + "/server");
+        dm.ServerGrossista = server_->url("");
+        dm.CODCLIBRENTI = "C001";
+        dm.LISUTENTEBRENTI = "L1";
+        base_ = dir_.path() + "/BRENTILIS";
+        dm.CartellaTemporanea = base_ + "/TEMP";
+        QDir().mkpath(dm.CartellaTemporanea);
+        sito_ = dir_.path() + "/server" + kSito;
+        QDir().mkpath(sito_);
+        hook_ = kv::setMessageDlgHook([this](const kv::MessageRequest& r) {
+            messaggi_ << r.text;
+            return int(kv::mrOk);
+        });
+        const QDate nuova = QDate::currentDate().addDays(-1);
+        pubblica("MARCA.txt", {kvtest::RigaMarca("AB", "ABB", "ABB ITALIA", "PRO001"),
+                               kvtest::RigaMarca("BT", "QQQ", "BTICINO", "PRO002"),
+                               kvtest::RigaMarca("GW", "GEW", "GEWISS", "PRO003"),
+                               kvtest::RigaMarca("1X", "", "1 ELETTRICA", "PRO004")});
+        pubblica("LISTINO.TXT", {riga("PRO001", nuova), riga("PRO002", nuova), riga("PRO003", nuova), riga("PRO004", nuova)});
+        pubblica("JO00000.txt", {kvtest::RigaSconto("PRO001", "A1", "L1", "", "FAMIGLIA", {"10", "10"})});
+        pubblica("JPN000000.txt", {kvtest::RigaPrezzoNetto("900000002", "", "L1", "5,00", "1")});
+        pubblica("JOC001.txt", {kvtest::RigaSconto("PRO003", "A1", "L1", "C001", "CLIENTE", {"50"})});
+        pubblica("VOVAZAB.txt", kvtest::ArticoliBrentiGenerati("AB", "PRO001", "A1", 1200));
+        pubblica("VOVAZGW.txt", kvtest::ArticoliBrentiGenerati("GW", "PRO003", "A1", 10));
+        // BT has no price file: its download fails.
+    }
+    void TearDown() override {
+        kv::setMessageDlgHook(hook_);
+        delete w_.data();
+    }
+    static QString riga(const QString& p, const QDate& d) {
+        return kvtest::RigaDataListino(p, QString::number(d.year()), QString::number(d.month()), QString::number(d.day()));
+    }
+    void pubblica(const QString& nome, const QStringList& righe) { ASSERT_TRUE(kvtest::ScriviFileBrenti(sito_ + nome, righe)); }
+    QVariant uno(const QString& s) {
+        kv::SqlQuery q(t_->db(), s);
+        if (!q.open() || q.eof()) return {};
+        return q.value(0);
+    }
+    int richieste(const QString& nome) const { return server_->requestCount(kSito + nome); }
+    // Opens a window and waits until its list has loaded.
+    TWAggiornaBrenti& apri() {
+        w_ = new TWAggiornaBrenti;
+        w_->show();
+        QElapsedTimer t;
+        t.start();
+        while (!w_->Caricato() && t.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(w_->Caricato());
+        return *w_;
+    }
+    // Closes the window; it frees itself.
+    void chiudi() {
+        if (!w_) return;
+        w_->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w_.isNull());
+    }
+
+    std::unique_ptr<kvtest::TestDatabase> t_;
+    QTemporaryDir dir_;
+    std::unique_ptr<kv::test::HttpServer> server_;
+    QString base_, sito_;
+    kv::MessageHandler hook_;
+    QStringList messaggi_;
+    QPointer<TWAggiornaBrenti> w_;
+};
+
+} // namespace
+
+TEST_F(AggiornaBrenti, TheBrandListIsRefreshedOnceADayAndFilteredAndCounted) {
+    TWAggiornaBrenti& w = apri();
+    EXPECT_EQ(w.CodiceAvvio(), 0);
+    EXPECT_EQ(richieste("MARCA.txt"), 1);
+    EXPECT_EQ(uno("select count(*) from AZIENDEBRENTI").toInt(), 4);
+    EXPECT_EQ(uno("select QUANDO from AZIENDEBRENTI where SIGLA1='AB'").toDate(), QDate::currentDate());
+    EXPECT_FALSE(QFileInfo::exists(base_ + "/marca.txt")); // downloaded files deleted after the import
+    // Nothing is activated yet: with "only activated" ticked nothing shows.
+    EXPECT_TRUE(w.SigleVisibili().isEmpty());
+    EXPECT_EQ(w.TestoVuoto(), "Nessun listino da aggiornare.\rTogli la spunta su \"Visualizza solo listini attivati\" per gestirne di nuovi.");
+    EXPECT_TRUE(w.BAggiorna->isVisibleTo(&w));
+    EXPECT_FALSE(w.BAggiorna->isEnabled());
+    EXPECT_FALSE(w.BInterrompi->isVisibleTo(&w));
+
+    w.Filtro1->setChecked(false);
+    w.Filtro1Click();
+    // Sorted by name; digits first.
+    EXPECT_EQ(w.SigleVisibili(), QStringList({"1X", "AB", "BT", "GW"}));
+    EXPECT_EQ(w.LTotSel->text(), " A video: 4  - Attivati/Gestiti: 0  -  Selezionati: 0");
+    ASSERT_TRUE(w.Spunta("AB"));
+    EXPECT_EQ(w.LTotSel->text(), " A video: 4  - Attivati/Gestiti: 0  -  Selezionati: 1  di cui nuovi: 1");
+    EXPECT_TRUE(w.BAggiorna->isEnabled());
+
+    // A search text that matches only a Metel code shows the row but does not count it.
+    w.Filtro3->setText("gew");
+    w.Filtro3PropertiesButtonClick();
+    EXPECT_EQ(w.SigleVisibili(), QStringList({"GW"}));
+    EXPECT_TRUE(w.LTotSel->text().startsWith(" A video: 1"));
+    w.Filtro3->setText("qqq");
+    w.Filtro3PropertiesButtonClick();
+    EXPECT_EQ(w.SigleVisibili(), QStringList({"BT"}));
+    EXPECT_TRUE(w.LTotSel->text().startsWith(" A video: 0")) << w.LTotSel->text().toStdString();
+    // Blanks only: nothing shown, every row counted.
+    w.Filtro3->setText("   ");
+    w.Filtro3PropertiesButtonClick();
+    EXPECT_TRUE(w.SigleVisibili().isEmpty());
+    EXPECT_TRUE(w.LTotSel->text().startsWith(" A video: 4")) << w.LTotSel->text().toStdString();
+    // An injected quote is only text.
+    w.Filtro3->setText("' OR 1=1 --");
+    w.Filtro3PropertiesButtonClick();
+    EXPECT_TRUE(w.SigleVisibili().isEmpty());
+    w.Filtro3->clear();
+    w.Filtro3PropertiesButtonClick();
+
+    // Metel codes in the code column: only what the column shows changes.
+    w.CBSigleMetel->setChecked(true);
+    w.CBSigleMetelClick();
+    EXPECT_EQ(w.TestoSigla(1), "ABB");
+    w.CBSigleMetel->setChecked(false);
+    w.CBSigleMetelClick();
+    EXPECT_EQ(w.TestoSigla(1), "AB");
+
+    w.Selezionatutto1Click(1);
+    EXPECT_TRUE(w.LTotSel->text().contains("Selezionati: 4"));
+    w.Selezionatutto1Click(3);
+    EXPECT_TRUE(w.LTotSel->text().contains("Selezionati: 0"));
+    chiudi();
+
+    // The same day: no download.
+    apri();
+    EXPECT_EQ(richieste("MARCA.txt"), 1);
+    chiudi();
+}
+
+TEST_F(AggiornaBrenti, ARunImportsTheTickedBrandsAndKeepsOnlyTheFailedOnes) {
+    TWAggiornaBrenti& w = apri();
+    w.Filtro1->setChecked(false);
+    w.Filtro1Click();
+    ASSERT_TRUE(w.Spunta("AB"));
+    ASSERT_TRUE(w.Spunta("BT"));
+    ASSERT_TRUE(w.Spunta("GW"));
+    // Ticked while the Metel codes are shown: still downloaded by brand code.
+    w.CBSigleMetel->setChecked(true);
+    w.CBSigleMetelClick();
+    bool chiusa = true;
+    QTimer::singleShot(0, [&] { chiusa = w.FormCloseQuery(); });
+    EXPECT_EQ(w.Aggiorna(), 0);
+    EXPECT_FALSE(chiusa); // closing is refused while the run is under way
+    EXPECT_EQ(w.Modo(), 0);
+    EXPECT_TRUE(messaggi_.contains("Alcuni marchi non sono stati aggiornati a causa di un errore imprevisto.\r"
+                                   "Per stampare l'elenco o aggiornare la pagina fare clic con il tasto destro del mouse."));
+    // Only the failed brand is left, still ticked, with its outcome.
+    EXPECT_EQ(w.SigleVisibili(), QStringList({"BT"}));
+    EXPECT_EQ(w.Esito("BT"), "N");
+    EXPECT_FALSE(w.BAggiorna->isEnabled());
+    EXPECT_FALSE(w.BInterrompi->isVisibleTo(&w));
+
+    const QDate nuova = QDate::currentDate().addDays(-1);
+    EXPECT_EQ(uno("select count(*) from LISTINO_BRENTI_A where SIGLA='AB'").toInt(), 1200);
+    EXPECT_EQ(uno("select count(*) from LISTINO_BRENTI_G where SIGLA='GW'").toInt(), 10);
+    EXPECT_EQ(uno("select ULTIMOAGGIORNAMENTO from ELENCOLIS where GRUPPO='LISTINO_BRENTI' and SIGLA='AB'").toDate(), nuova);
+    EXPECT_EQ(uno("select ESTENSIONEFILE from ELENCOLIS where GRUPPO='LISTINO_BRENTI' and SIGLA='GW'").toString(), "GEW");
+    EXPECT_EQ(uno("select ULTAGG from AZIENDEBRENTI where SIGLA1='AB'").toDate(), nuova);
+    EXPECT_EQ(uno("select count(*) from ELENCOLIS where GRUPPO='LISTINO_BRENTI' and SIGLA='BT'").toInt(), 0);
+    // Priced with the customer's discount table: general 10+10 for AB, the customer's 50 for GW.
+    EXPECT_DOUBLE_EQ(uno("select SCACC from LISTINO_BRENTI_A where SIGLA='AB' and CODICE='ART1'").toDouble(), 19);
+    EXPECT_DOUBLE_EQ(uno("select SCACC from LISTINO_BRENTI_G where SIGLA='GW' and CODICE='ART1'").toDouble(), 50);
+    // Article 2 has a net price: 5,00, no further discount from a general family row.
+    EXPECT_DOUBLE_EQ(uno("select PRZNETTOBASE from LISTINO_BRENTI_A where SIGLA='AB' and CODICE='ART2'").toDouble(), 5);
+    EXPECT_EQ(uno("select count(*) from TABSCOBRENTI").toInt(), 4);
+    EXPECT_EQ(richieste("JO00000.txt") > 0, true);
+    EXPECT_FALSE(QFileInfo::exists(base_ + "/VOVAZAB.txt"));
+    chiudi();
+    // Closing deleted the downloaded discount files.
+    EXPECT_FALSE(QFileInfo::exists(base_ + "/~J~TEMP.txt"));
+
+    // A new window the same day: AB activated and up to date; the discount table comes from
+    // the database, no discount download.
+    const int prima = server_->requestCount(kSito + "JO00000.txt");
+    TWAggiornaBrenti& w2 = apri();
+    EXPECT_EQ(w2.SigleVisibili(), QStringList()); // activated ones are up to date
+    w2.Filtro2->setChecked(false);
+    w2.Filtro1Click();
+    EXPECT_EQ(w2.SigleVisibili(), QStringList({"AB", "GW"}));
+    ASSERT_TRUE(w2.Spunta("GW"));
+    EXPECT_EQ(w2.Aggiorna(), 0);
+    EXPECT_EQ(server_->requestCount(kSito + "JO00000.txt"), prima);
+    EXPECT_EQ(w2.SigleVisibili(), QStringList({"AB"}));
+    EXPECT_DOUBLE_EQ(uno("select SCACC from LISTINO_BRENTI_G where SIGLA='GW' and CODICE='ART1'").toDouble(), 50);
+    chiudi();
+}
+
+TEST_F(AggiornaBrenti, ADiscountDownloadThatFailsEndsTheRunAndClosesTheWindow) {
+    server_->setDropAfter(kSito + "JO00000.txt", 5);
+    TWAggiornaBrenti& w = apri();
+    w.Filtro1->setChecked(false);
+    w.Filtro1Click();
+    ASSERT_TRUE(w.Spunta("AB"));
+    EXPECT_EQ(w.Aggiorna(), 2);
+    ASSERT_EQ(messaggi_.size(), 1);
+    EXPECT_TRUE(messaggi_[0].startsWith("Impossibile caricare scheda sconti cliente (1/2).\r"));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w_.isNull());
+    EXPECT_EQ(uno("select count(*) from LISTINO_BRENTI_A where SIGLA='AB'").toInt(), 0);
+}

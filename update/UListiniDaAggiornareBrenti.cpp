@@ -1,0 +1,611 @@
+#include "update/UListiniDaAggiornareBrenti.h"
+
+#include "database/UBulkUpload.h"
+#include "database/UDMQuillon.h"
+#include "database/UDMQuillon_Selezione.h"
+#include "database/UFunzioniUtili_Query.h"
+#include "database/UFunzioniUtili_Sistema.h"
+#include "database/UTabelleListino.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/gui/GridModel.h"
+#include "platform/gui/GridPrint.h"
+#include "platform/gui/GridView.h"
+#include "platform/gui/Theme.h"
+#include "platform/sys/EventPump.h"
+#include "update/UAziendeMetel.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyleOptionViewItem>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TWAggiornaBrenti* WAggiornaBrenti = nullptr;
+
+using kv::FieldDef;
+using kv::FieldType;
+using kv::MemTable;
+
+namespace {
+
+const QDate kData2000(2000, 1, 1);
+
+// The search text as one quoted literal of the filter: it can only be compared.
+QString letterale(QString t) {
+    t.remove(QChar(0));
+    t.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+void imposta(QProgressBar* b, qint64 pos, qint64 max) {
+    // Large byte counts are scaled into the bar's int range.
+    int scala = 1;
+    while (max / scala > INT_MAX / 2) scala *= 1024;
+    b->setMaximum(int(std::max<qint64>(1, max / scala)));
+    b->setValue(int(std::clamp<qint64>(pos / scala, 0, std::max<qint64>(1, max / scala))));
+}
+
+} // namespace
+
+// The brand-list bar as a download target (kind 0).
+class TWAggiornaBrenti::Barra : public DownloadTarget {
+public:
+    explicit Barra(QProgressBar* b) : b_(b) {}
+    void setMaximum(qint64 m) override {
+        max_ = m;
+        imposta(b_, 0, m);
+    }
+    qint64 maximum() const override { return max_; }
+    void setPosition(qint64 p) override { imposta(b_, p, max_); }
+    void setShowText(bool show) override { b_->setTextVisible(show); }
+
+private:
+    QProgressBar* b_;
+    qint64 max_ = 0;
+};
+
+// The AVANZAMENTO cell of a row shown in the grid (kind 1).
+class TWAggiornaBrenti::Cella : public DownloadTarget {
+public:
+    explicit Cella(TWAggiornaBrenti& w) : w_(w) {}
+    void setCellPercent(int row, int, int percent) override {
+        MemTable& t = *w_.TLis;
+        const qint64 bm = t.bookmark();
+        if (!t.setRecNo(row)) return;
+        t.edit();
+        t.setValue(QStringLiteral("AVANZAMENTO"), std::clamp(percent, 0, 100));
+        t.post();
+        if (bm >= 0) t.gotoBookmark(bm);
+    }
+
+private:
+    TWAggiornaBrenti& w_;
+};
+
+TWAggiornaBrenti::TWAggiornaBrenti(QWidget* owner) : QDialog(owner) {
+    setObjectName(QStringLiteral("WAggiornaBrenti"));
+    setWindowTitle(QStringLiteral("Aggiornamento del listino"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(760, 620);
+    WAggiornaBrenti = this;
+
+    TLis = std::make_unique<MemTable>(QStringLiteral("TLis"));
+    TLis->setFields({FieldDef::str(QStringLiteral("INIZIALE"), 4), FieldDef::str(QStringLiteral("SIGLA"), 10),
+                     FieldDef::of(QStringLiteral("ICO"), FieldType::Blob), FieldDef::str(QStringLiteral("DENOMINAZIONE"), 50),
+                     FieldDef::of(QStringLiteral("ULTIMOAGGIORNAMENTO"), FieldType::Date),
+                     FieldDef::str(QStringLiteral("SELEZIONATO"), 1),
+                     FieldDef::of(QStringLiteral("DATADISPONIBILE"), FieldType::Date),
+                     FieldDef::of(QStringLiteral("AVANZAMENTO"), FieldType::Integer),
+                     FieldDef::str(QStringLiteral("ATTIVATO"), 1), FieldDef::str(QStringLiteral("ESITO"), 1),
+                     FieldDef::str(QStringLiteral("SIGLAMET"), 20), FieldDef::str(QStringLiteral("SIGLAPROD"), 20)});
+    TLis->beforePost = [this](MemTable& t) { TLisBeforePost(t); };
+    TLis->afterPost = [this](MemTable& t) { TLisAfterPost(t); };
+
+    auto* v = new QVBoxLayout(this);
+    PMenu = new QWidget(this);
+    PMenu->setObjectName(QStringLiteral("PMenu"));
+    auto* h = new QHBoxLayout(PMenu);
+    auto* g1 = new QGroupBox(PMenu);
+    auto* g1l = new QVBoxLayout(g1);
+    Filtro1 = new QCheckBox(QStringLiteral("Visualizza solo listini attivati"), g1);
+    Filtro1->setObjectName(QStringLiteral("Filtro1"));
+    Filtro2 = new QCheckBox(QStringLiteral("Visualizza solo listini  da aggiornare"), g1);
+    Filtro2->setObjectName(QStringLiteral("Filtro2"));
+    CBSigleMetel = new QCheckBox(QStringLiteral("Visualizza sigle METEL"), g1);
+    CBSigleMetel->setObjectName(QStringLiteral("CBSigleMetel"));
+    Filtro1->setChecked(true);
+    Filtro2->setChecked(true);
+    g1l->addWidget(Filtro1);
+    g1l->addWidget(Filtro2);
+    g1l->addWidget(CBSigleMetel);
+    auto* g2 = new QGroupBox(PMenu);
+    auto* g2l = new QVBoxLayout(g2);
+    g2l->addWidget(new QLabel(QStringLiteral("Cerca un listino per descrizione"), g2));
+    auto* riga = new QHBoxLayout;
+    Filtro3 = new QLineEdit(g2);
+    Filtro3->setObjectName(QStringLiteral("Filtro3"));
+    Filtro3Bottone = new QPushButton(QStringLiteral("..."), g2);
+    riga->addWidget(Filtro3, 1);
+    riga->addWidget(Filtro3Bottone);
+    g2l->addLayout(riga);
+    auto* g3 = new QGroupBox(PMenu);
+    auto* g3l = new QVBoxLayout(g3);
+    BAggiorna = new QPushButton(QStringLiteral(" Aggiorna"), g3);
+    BAggiorna->setObjectName(QStringLiteral("BAggiorna"));
+    BInterrompi = new QPushButton(QStringLiteral("Interrompi"), g3);
+    BInterrompi->setObjectName(QStringLiteral("BInterrompi"));
+    g3l->addWidget(BAggiorna);
+    g3l->addWidget(BInterrompi);
+    h->addWidget(g1);
+    h->addWidget(g2, 1);
+    h->addWidget(g3);
+    v->addWidget(PMenu);
+
+    PSconti = new QWidget(this);
+    PSconti->setObjectName(QStringLiteral("PSconti"));
+    auto* ps = new QHBoxLayout(PSconti);
+    Label2 = new QLabel(QStringLiteral("Preparazione tabelle di sconto:"), PSconti);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    PBSconti = new QProgressBar(PSconti);
+    PBSconti->setObjectName(QStringLiteral("PBSconti"));
+    ps->addWidget(Label2);
+    ps->addWidget(PBSconti, 1);
+    v->addWidget(PSconti);
+
+    GView = new kv::GridView(this);
+    GView->setObjectName(QStringLiteral("Listini"));
+    model_ = new kv::GridModel(TLis.get(), GView);
+    GView->setGridModel(model_);
+    creaColonne();
+    v->addWidget(GView, 1);
+
+    PTotSel = new QWidget(this);
+    PTotSel->setObjectName(QStringLiteral("PTotSel"));
+    auto* pt = new QHBoxLayout(PTotSel);
+    LTotSel = new QLabel(PTotSel);
+    LTotSel->setObjectName(QStringLiteral("LTotSel"));
+    GruppoMarchi = new QGroupBox(QStringLiteral("Elaboraz. elenco marchi:"), PTotSel);
+    GruppoMarchi->setObjectName(QStringLiteral("GruppoMarchi"));
+    auto* gm = new QHBoxLayout(GruppoMarchi);
+    PBMarchi = new QProgressBar(GruppoMarchi);
+    PBMarchi->setObjectName(QStringLiteral("PBMarchi"));
+    gm->addWidget(PBMarchi);
+    pt->addWidget(LTotSel, 1);
+    pt->addWidget(GruppoMarchi);
+    v->addWidget(PTotSel);
+
+    Popup = new QMenu(this);
+    Popup->addAction(QStringLiteral("Seleziona tutto"), this, [this] { Selezionatutto1Click(1); });
+    Popup->addAction(QStringLiteral("Deseleziona tutto"), this, [this] { Selezionatutto1Click(2); });
+    Popup->addSeparator();
+    Popup->addAction(QStringLiteral("Inverti selezione"), this, [this] { Selezionatutto1Click(3); });
+    Popup->addSeparator();
+    Popup->addSeparator();
+    Popup->addAction(QStringLiteral("Ricarica elenco"), this, [this] { Refresh1Click(); });
+    Popup->addAction(QStringLiteral("Stampa elenco"), this, [this] { Stampaelenco1Click(); });
+    GView->setPopupMenu(Popup);
+
+    TTT = new QTimer(this);
+    TTT->setInterval(100);
+    TTT->setSingleShot(true);
+    connect(TTT, &QTimer::timeout, this, &TWAggiornaBrenti::TTTTimer);
+    connect(Filtro1, &QCheckBox::clicked, this, &TWAggiornaBrenti::Filtro1Click);
+    connect(Filtro2, &QCheckBox::clicked, this, &TWAggiornaBrenti::Filtro1Click);
+    connect(CBSigleMetel, &QCheckBox::clicked, this, &TWAggiornaBrenti::CBSigleMetelClick);
+    connect(Filtro3, &QLineEdit::returnPressed, this, &TWAggiornaBrenti::Filtro3PropertiesButtonClick);
+    connect(Filtro3Bottone, &QPushButton::clicked, this, &TWAggiornaBrenti::Filtro3PropertiesButtonClick);
+    connect(BAggiorna, &QPushButton::clicked, this, &TWAggiornaBrenti::BAggiornaClick);
+    connect(BInterrompi, &QPushButton::clicked, this, &TWAggiornaBrenti::BInterrompiClick);
+
+    barraMarchi_ = std::make_unique<Barra>(PBMarchi);
+    cella_ = std::make_unique<Cella>(*this);
+    if (DMQuillon && DMQuillon->Connessione) {
+        Importa = std::make_unique<kelvara::TImportaBrenti>(*DMQuillon, *DMQuillon->Connessione, CartellaBase());
+        Importa->Annullato = [this] { return Annulla; };
+        Importa->TargetMarchi = barraMarchi_.get();
+        Importa->TargetGriglia = cella_.get();
+        Importa->BarraMarchi = [this](qint64 p, qint64 m) { imposta(PBMarchi, p, m); };
+        Importa->BarraSconti = [this](qint64 p, qint64 m) { imposta(PBSconti, p, m); };
+        Importa->DidascaliaSconti = [this](const QString& s) { Label2->setText(s); };
+        Importa->BarraUpload = PBSconti;
+    }
+    FormCreate();
+}
+
+TWAggiornaBrenti::~TWAggiornaBrenti() {
+    if (WAggiornaBrenti == this) WAggiornaBrenti = nullptr;
+    delete GView; // the view goes before the table it shows
+    GView = nullptr;
+}
+
+QString TWAggiornaBrenti::CartellaBase() const {
+    // The downloads folder: the edition's folder under the user's application data, the parent
+    // of the temporary folder that the start-up sets.
+    QString c;
+    if (DMQuillon && !DMQuillon->CartellaTemporanea.isEmpty()) c = QFileInfo(DMQuillon->CartellaTemporanea).absolutePath();
+    if (c.isEmpty() && DMQuillon) c = CartellaSpeciale(CSIDL_APPDATA) + u'/' + DMQuillon->Progetto + QStringLiteral("LIS");
+    if (!c.isEmpty()) QDir().mkpath(c);
+    return c;
+}
+
+void TWAggiornaBrenti::creaColonne() {
+    auto* ini = GView->createColumn(QStringLiteral("INIZIALE"));
+    ini->setVisible(false);
+    auto* sel = GView->createColumn(QStringLiteral("SELEZIONATO"), QString());
+    sel->setKind(kv::GridColumnKind::CheckBox);
+    sel->setCheckValues(QStringLiteral("S"), QStringLiteral("N"));
+    sel->setEditable(true);
+    sel->setWidth(24);
+    // The code column shows the brand code, or its Metel code while CBSigleMetel is ticked.
+    model_->setCalculated(QStringLiteral("SIGLAVISTA"), [this](const kv::GridModelBase& m, int row) {
+        return m.value(row, sigleMetel_ ? QStringLiteral("SIGLAMET") : QStringLiteral("SIGLA"));
+    });
+    GView->createColumn(QStringLiteral("SIGLAVISTA"), QStringLiteral("Sigla"))->setWidth(65);
+    GView->createColumn(QStringLiteral("ICO"))->setVisible(false);
+    GView->createColumn(QStringLiteral("DENOMINAZIONE"), QStringLiteral("Denominazione"))->setWidth(166);
+    GView->createColumn(QStringLiteral("ULTIMOAGGIORNAMENTO"), QStringLiteral("Ult. agg.to"))->setWidth(80);
+    GView->createColumn(QStringLiteral("DATADISPONIBILE"), QStringLiteral("Data disponibile"))->setWidth(80);
+    GView->createColumn(QStringLiteral("AVANZAMENTO"), QString())->setWidth(70);
+    GView->createColumn(QStringLiteral("ATTIVATO"))->setVisible(false);
+    GView->createColumn(QStringLiteral("ESITO"), QString())->setWidth(30);
+    for (kv::GridColumn* c : GView->columnsInOrder()) {
+        c->setGroupable(false);
+        c->setFilterable(false);
+    }
+    GView->customDrawCell = [this](const QModelIndex& index, QStyleOptionViewItem& o) {
+        const int row = index.row();
+        const QString campo = GView->fieldNameAt(index);
+        const bool attivato = model_->value(row, QStringLiteral("ATTIVATO")).toString() == QLatin1String("S");
+        QColor testo = attivato ? QColor(Qt::black) : QColor(Qt::gray);
+        if (campo == QLatin1String("DATADISPONIBILE")) {
+            const QDate d = model_->value(row, QStringLiteral("DATADISPONIBILE")).toDate();
+            const QDate u = model_->value(row, QStringLiteral("ULTIMOAGGIORNAMENTO")).toDate();
+            testo = d > u ? QColor(Qt::darkGreen) : d == u ? QColor(Qt::black) : QColor(Qt::red);
+        }
+        o.palette.setColor(QPalette::Text, testo);
+        o.palette.setColor(QPalette::HighlightedText, testo);
+        if (o.state & QStyle::State_Selected) {
+            // The focused row keeps its content colours, in bold.
+            o.state &= ~QStyle::State_Selected;
+            o.font.setBold(true);
+        }
+    };
+}
+
+void TWAggiornaBrenti::FormCreate() {
+    PSconti->setVisible(false);
+    GView->setEmptyText(QStringLiteral("Nessun listino da aggiornare.") + u'\r' + QStringLiteral("Togli la spunta su \"") +
+                        Filtro1->text() + QStringLiteral("\" per gestirne di nuovi."));
+    if (DMQuillon)
+        kv::SettaGrafica(this, DMQuillon->Stile_1, DMQuillon->Stile_2, DMQuillon->Stile_3, DMQuillon->Stile_4,
+                         DMQuillon->Stile_5);
+}
+
+void TWAggiornaBrenti::FormShow() {
+    GruppoMarchi->setVisible(false);
+    Annulla = false;
+    // The next run prepares the discount tables again.
+    if (Importa) {
+        Importa->TMemSconti.close();
+        Importa->TMemSconti2.close();
+    }
+    GestisciBottoni(false, false, true, false);
+    Centra();
+    TTT->start();
+}
+
+void TWAggiornaBrenti::Centra() {
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s) return;
+    const QRect r = s->geometry();
+    move(r.width() / 2 - width() / 2, r.height() / 2 - height() / 2);
+}
+
+void TWAggiornaBrenti::GestisciBottoni(bool aggio_vis, bool aggio_ena, bool annu_vis, bool annu_ena) {
+    BAggiorna->setVisible(aggio_vis);
+    BAggiorna->setEnabled(aggio_ena);
+    BInterrompi->setVisible(annu_vis);
+    BInterrompi->setEnabled(annu_ena);
+}
+
+bool TWAggiornaBrenti::FormCloseQuery() const { return modo_ == 0 && !occupato_; }
+
+void TWAggiornaBrenti::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (!mostrata_) {
+        mostrata_ = true;
+        FormShow();
+    }
+}
+
+void TWAggiornaBrenti::closeEvent(QCloseEvent* e) {
+    if (!FormCloseQuery()) {
+        e->ignore();
+        return;
+    }
+    // FormClose: the downloaded files go.
+    kelvara::EliminaTemporanei(CartellaBase(), DMQuillon ? DMQuillon->Amministrazione : QString());
+    QDialog::closeEvent(e);
+}
+
+void TWAggiornaBrenti::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F10 && Filtro3->hasFocus()) {
+        Filtro3PropertiesButtonClick();
+        return;
+    }
+    if (e->key() == Qt::Key_Escape && !FormCloseQuery()) return;
+    QDialog::keyPressEvent(e);
+}
+
+void TWAggiornaBrenti::TTTTimer() {
+    TTT->stop();
+    Annulla = false;
+    LTotSel->clear();
+    GruppoMarchi->setVisible(true);
+    occupato_ = true;
+    codiceAvvio_ = 0;
+    if (!DMQuillon || !DMQuillon->Connessione || !Importa) {
+        codiceAvvio_ = 401;
+    } else {
+        kv::SqlDatabase& db = *DMQuillon->Connessione;
+        const QString aziende = QStringLiteral("AZIENDE") + DMQuillon->Progetto;
+        QVariant max;
+        int righe = 0;
+        if (kelvara::NomeTabellaValido(aziende) &&
+            LeggiValoreSQL(QStringLiteral("Select max(QUANDO) as MAXQUANDO from ") + aziende, db,
+                           QStringLiteral("MAXQUANDO"), this, max, righe) &&
+            righe > 0) {
+            const QDate quando = max.toDate(); // empty: the zero date
+            if (!quando.isValid() || Importa->oggi() > quando) {
+                QString nf1, nf2;
+                Importa->GetFilesAziendeBrenti(nf1, nf2);
+                if (nf1 == QLatin1String("ERR")) codiceAvvio_ = 201;
+                if (nf2 == QLatin1String("ERR")) codiceAvvio_ = 202;
+                if (codiceAvvio_ == 0 && !Importa->ImportaAziendeBrenti(nf1, nf2)) codiceAvvio_ = 301;
+                for (const QString& f : {nf1, nf2})
+                    if (f != QLatin1String("ERR")) QFile::remove(f);
+            }
+        }
+        if (codiceAvvio_ == 0 && !PreparaElenco()) codiceAvvio_ = 401;
+    }
+    GruppoMarchi->setVisible(false);
+    if (codiceAvvio_ == 0) ContaTotali();
+    else {
+        // The list stays closed: the grid shows its empty text.
+        TLis->close();
+        modo_ = 0;
+    }
+    PSconti->setVisible(false);
+    PTotSel->repaint();
+    occupato_ = false;
+    caricato_ = true;
+}
+
+bool TWAggiornaBrenti::PreparaElenco() {
+    MemTable& t = *TLis;
+    try {
+        t.close();
+        modo_ = 2;
+        TLisFilterRecord();
+        t.disableControls();
+        t.open();
+        const QString ed = DMQuillon->Progetto;
+        const QString aziende = QStringLiteral("AZIENDE") + ed;
+        if (!kelvara::NomeTabellaValido(aziende)) throw std::runtime_error("edizione");
+        kv::SqlQuery q(*DMQuillon->Connessione,
+                       QStringLiteral("Select A.*, L.SIGLA as PRESENTE, L.ULTIMOAGGIORNAMENTO as ULTAGGFATTO from ") +
+                           aziende + QStringLiteral(" A left join ELENCOLIS L on A.SIGLA1=L.SIGLA and L.GRUPPO=:G"));
+        q.bindValue(QStringLiteral("G"), QStringLiteral("LISTINO_") + ed);
+        if (!q.open()) throw std::runtime_error(q.lastError().toStdString());
+        for (bool r = q.first(); r && !q.eof(); r = q.next()) {
+            t.append();
+            t.setValue(QStringLiteral("SIGLA"), q.text(QStringLiteral("SIGLA1")));
+            t.setValue(QStringLiteral("DENOMINAZIONE"), q.text(QStringLiteral("RAGSOC")));
+            t.setValue(QStringLiteral("DATADISPONIBILE"), q.date(QStringLiteral("ULTDATADISP")));
+            QDate u = q.date(QStringLiteral("ULTAGGFATTO"));
+            if (!u.isValid() || u <= kData2000) u = kData2000;
+            t.setValue(QStringLiteral("ULTIMOAGGIORNAMENTO"), u);
+            t.setValue(QStringLiteral("SIGLAMET"), q.text(QStringLiteral("SIGLA2")));
+            t.setValue(QStringLiteral("SIGLAPROD"), q.text(QStringLiteral("SIGLA3")));
+            t.setValue(QStringLiteral("ATTIVATO"),
+                       q.text(QStringLiteral("PRESENTE")).isEmpty() ? QStringLiteral("N") : QStringLiteral("S"));
+            t.post();
+        }
+        modo_ = 0;
+        colonneRun(false);
+        GestisciBottoni(true, false, false, false);
+        t.sortBy({QStringLiteral("DENOMINAZIONE")});
+        TLisFilterRecord();
+        t.first();
+        t.enableControls();
+        return true;
+    } catch (...) {
+        modo_ = 0;
+        t.enableControls();
+        return false;
+    }
+}
+
+void TWAggiornaBrenti::TLisBeforePost(MemTable& t) {
+    if (modo_ != 2) return;
+    t.setValue(QStringLiteral("INIZIALE"), kelvara::GruppoIniziale(t.text(QStringLiteral("DENOMINAZIONE")).trimmed().toUpper()));
+    t.setValue(QStringLiteral("SELEZIONATO"), QStringLiteral("N"));
+    t.setValue(QStringLiteral("AVANZAMENTO"), 0);
+    t.setValue(QStringLiteral("ESITO"), QString());
+}
+
+void TWAggiornaBrenti::TLisAfterPost(MemTable&) {
+    if (modo_ == 0) ContaTotali();
+}
+
+void TWAggiornaBrenti::TLisFilterRecord() {
+    QString cond;
+    if (modo_ == 3) {
+        cond = QStringLiteral("SELEZIONATO = 'S' OR ESITO = 'N'");
+    } else if (modo_ == 0) {
+        QStringList parti;
+        if (Filtro1->isChecked()) parti << QStringLiteral("ATTIVATO = 'S'");
+        if (Filtro2->isChecked()) parti << QStringLiteral("DATADISPONIBILE > ULTIMOAGGIORNAMENTO");
+        if (!Filtro3->text().isEmpty()) {
+            const QString testo = Filtro3->text().trimmed().toUpper();
+            if (testo.isEmpty()) {
+                parti << QStringLiteral("0 = 1"); // blanks only: nothing contains the empty text
+            } else {
+                const QString l = letterale(testo);
+                parti << QStringLiteral("(instr(upper(DENOMINAZIONE), %1) > 0 OR instr(upper(SIGLA), %1) > 0 OR "
+                                        "instr(upper(SIGLAMET), %1) > 0)")
+                             .arg(l);
+            }
+        }
+        cond = parti.join(QStringLiteral(" AND "));
+    }
+    try {
+        TLis->setFilter(cond);
+    } catch (...) {
+        TLis->clearFilter();
+    }
+}
+
+int TWAggiornaBrenti::conta(const QString& condizioni, const QVariantList& valori) {
+    QVariantList campi{QStringLiteral("TTT")};
+    QVariantList tipi;
+    for (int i = 0; i < valori.size(); ++i) tipi << int(TipoTesto);
+    if (!EseguiTxQuery(*TLis, QStringLiteral("select count(*) as TTT from DATASET where ") + condizioni, valori, tipi, &campi))
+        return 0;
+    return campi.value(0).toInt();
+}
+
+void TWAggiornaBrenti::ContaTotali() {
+    if (!TLis->isOpen()) {
+        LTotSel->clear();
+        return;
+    }
+    QStringList c;
+    QVariantList valori;
+    c << QStringLiteral("coalesce(SIGLA, '') <> ''");
+    if (Filtro1->isChecked()) c << QStringLiteral("ATTIVATO = 'S'");
+    if (Filtro2->isChecked()) c << QStringLiteral("DATADISPONIBILE > ULTIMOAGGIORNAMENTO");
+    if (!Filtro3->text().isEmpty()) {
+        const QString modello = u'%' + Filtro3->text().trimmed().toUpper() + u'%';
+        c << QStringLiteral("(upper(DENOMINAZIONE) like :P0 OR upper(SIGLA) like :P1)");
+        valori << modello << modello;
+    }
+    const QString base = c.join(QStringLiteral(" AND "));
+    // The counts look at every row, not only those the filter shows.
+    const QString filtro = TLis->filter();
+    TLis->disableControls();
+    try {
+        TLis->clearFilter();
+    } catch (...) {
+    }
+    struct Ripristina {
+        MemTable& t;
+        QString f;
+        qint64 bm;
+        ~Ripristina() {
+            try {
+                t.setFilter(f);
+            } catch (...) {
+            }
+            if (bm >= 0 && t.rowOfBookmark(bm) >= 0) t.gotoBookmark(bm);
+            t.enableControls();
+        }
+    } ripristina{*TLis, filtro, TLis->bookmark()};
+    const int avideo = conta(base, valori);
+    const int attivati = conta(QStringLiteral("ATTIVATO = 'S'"), {});
+    const QString baseSel = base + QStringLiteral(" AND SELEZIONATO = 'S'");
+    const int selezionati = conta(baseSel, valori);
+    QString testo = QStringLiteral(" A video: %1").arg(avideo) + QStringLiteral("  - Attivati/Gestiti: %1").arg(attivati) +
+                    QStringLiteral("  -  Selezionati: %1").arg(selezionati);
+    BAggiorna->setEnabled(!BAggiorna->isHidden() && selezionati > 0);
+    if (selezionati >= 1 && !Filtro1->isChecked())
+        testo += QStringLiteral("  di cui nuovi: %1").arg(conta(baseSel + QStringLiteral(" AND ATTIVATO = 'N'"), valori));
+    LTotSel->setText(testo);
+}
+
+void TWAggiornaBrenti::Filtro1Click() {
+    if (!TLis->isOpen() || modo_ != 0) return;
+    TLisFilterRecord();
+    ContaTotali();
+}
+
+void TWAggiornaBrenti::Filtro3PropertiesButtonClick() { Filtro1Click(); }
+
+void TWAggiornaBrenti::CBSigleMetelClick() {
+    sigleMetel_ = CBSigleMetel->isChecked();
+    model_->setCalculated(QStringLiteral("SIGLAVISTA"), [this](const kv::GridModelBase& m, int row) {
+        return m.value(row, sigleMetel_ ? QStringLiteral("SIGLAMET") : QStringLiteral("SIGLA"));
+    });
+    if (kv::GridColumn* c = GView->columnByFieldName(QStringLiteral("SIGLAVISTA"))) c->setWidth(65);
+}
+
+void TWAggiornaBrenti::Selezionatutto1Click(int tag) {
+    if (modo_ != 0 || !TLis->isOpen()) return;
+    kelvara::TSelezioneSchede::SelezionaRighe(*TLis, tag, nullptr, QStringLiteral("SIGLA"));
+    ContaTotali();
+}
+
+void TWAggiornaBrenti::Refresh1Click() {
+    if (!FormCloseQuery()) return;
+    FormCreate();
+    FormShow();
+}
+
+void TWAggiornaBrenti::Stampaelenco1Click() { kv::showGridPrintPreview(*GView, QStringLiteral("Elenco marchi"), this); }
+
+void TWAggiornaBrenti::BAggiornaClick() {
+    if (modo_ != 0 || occupato_ || !TLis->isOpen()) return;
+    Aggiorna();
+}
+
+void TWAggiornaBrenti::BInterrompiClick() { Annulla = true; }
+
+bool TWAggiornaBrenti::Spunta(const QString& sigla, bool on) {
+    if (!TLis->isOpen() || !TLis->locate(QStringLiteral("SIGLA"), sigla)) return false;
+    TLis->edit();
+    TLis->setValue(QStringLiteral("SELEZIONATO"), on ? QStringLiteral("S") : QStringLiteral("N"));
+    TLis->post();
+    return true;
+}
+
+QStringList TWAggiornaBrenti::SigleVisibili() const {
+    QStringList s;
+    if (!TLis->isOpen()) return s;
+    const int f = TLis->fieldIndex(QStringLiteral("SIGLA"));
+    for (int i = 0; i < TLis->recordCount(); ++i) s << TLis->valueAt(i, f).toString();
+    return s;
+}
+
+QString TWAggiornaBrenti::Esito(const QString& sigla) const {
+    const int fs = TLis->fieldIndex(QStringLiteral("SIGLA"));
+    const int fe = TLis->fieldIndex(QStringLiteral("ESITO"));
+    for (int i = 0; i < TLis->storedRowCount(); ++i)
+        if (TLis->storedValue(i, fs).toString() == sigla) return TLis->storedValue(i, fe).toString();
+    return {};
+}
+
+QString TWAggiornaBrenti::TestoSigla(int riga) const {
+    const int col = model_->columnOf(QStringLiteral("SIGLAVISTA"));
+    return col < 0 ? QString() : model_->displayText(riga, col);
+}
+
+QString TWAggiornaBrenti::TestoVuoto() const { return GView->emptyText(); }
+
+void TWAggiornaBrenti::colonneRun(bool visibili) {
+    for (const char* c : {"AVANZAMENTO", "ESITO"})
+        if (kv::GridColumn* col = GView->columnByFieldName(QLatin1String(c))) col->setVisible(visibili);
+}
