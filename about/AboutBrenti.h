@@ -8,6 +8,8 @@
 // then unloads the library. The creators ignore their arguments (pass 0, two empty texts and
 // false); they differ only in their signatures, which the caller must match. The window has no
 // parent and is not shown yet; the caller owns it. The caller's QApplication must exist.
+// Texts read from the window (its title, its components' texts) may refer to the library's own
+// memory: a caller that keeps one after unloading the library keeps a copy of its own.
 #include <QDialog>
 #include <QString>
 #include <QVariant>

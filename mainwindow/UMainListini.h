@@ -88,6 +88,7 @@ public:
     void SalvaAltezzaBarra();
     void Posiziona();
     void SetPrezziVisibili(int come);
+    void MostraAbout();  // the about window of AboutBrenti (UMainListini_About.cpp)
     // Opens (or reuses) the search page of a group, puts the code in its code box and searches.
     TFrameRicercaSuListino* Interroga(const QString& listino, const QString& codice);
     // --- search pages, extraction and the selection page (UMainListini_Estrai.cpp,
