@@ -6,6 +6,7 @@
 #include "database/UFunzioniUtili_Query.h"
 #include "mainwindow/UMainListiniGrafica.h"
 #include "update/UListiniDaAggiornare.h"
+#include "update/UListiniDaAggiornareBrenti.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
+#include <QPointer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -480,6 +482,17 @@ void TFrameElencoListini::M_AggiornaElencoClick() {
 }
 
 void TFrameElencoListini::AggioMetelClick() {
+void TFrameElencoListini::AggioBrentiClick() {
+    auto* w = new TWAggiornaBrenti(this);
+    QPointer<TFrameElencoListini> frame = this;
+    w->Refreshelenco1Click = [frame] {
+        if (!frame || !DMQuillon) return;
+        auto* edizione = frame->window()->findChild<TFrameElencoListini*>(QStringLiteral("FRAME_ELENCO_") + DMQuillon->Progetto);
+        (edizione ? edizione : frame.data())->Refreshelenco1Click();
+    };
+    w->exec(); // frees itself when closed
+}
+
     // The Metel update items: one window at a time.
     QList<QAction*> metel;
     for (QAction* a : PopElencoListini->actions())

@@ -37,6 +37,9 @@ public:
     // The Metel update window, modal, with this frame as owner (its items disabled meanwhile).
     void AggioMetelClick();
     void Refreshelenco1Click() { CaricaElenco(); }
+    // The wholesaler update window, modal; when it finishes a run it reloads the navigator
+    // frame of the edition ("FRAME_ELENCO_" + edition, this frame when no other is found).
+    void AggioBrentiClick();
     // The special-lists update window (tags 1, 2, 10, 20), after a confirmation.
     void AggioOrvikClick(int tag);
 

@@ -98,8 +98,8 @@ public:
     // target (row record_idx, column col_idx); nf is the file or "ERR".
     void GetFileMarcaBrenti(const QString& marca, QString& nf, int record_idx, int col_idx);
     // Replaces the brand's articles with the file's lines. False when the brand is not in the
-    // companies table, has no partition, or the file is empty or cannot be read (then the
-    // brand's stored rows are kept).
+    // companies table, has no partition, the file is empty or cannot be read, or the cancel
+    // flag stopped the reading: in all these cases the brand's stored rows are kept.
     bool ImportaMarcaBrenti(const QString& marca, const QString& nf, int record_idx, int col_idx);
     // Gives the brand its catalogue row in ELENCOLIS (errors ignored).
     void AttivaMarcaBrenti(const QString& marca);

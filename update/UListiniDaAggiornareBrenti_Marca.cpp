@@ -248,6 +248,12 @@ bool TImportaBrenti::ImportaMarcaBrenti(const QString& marca, const QString& nf,
     } catch (...) {
         return annulla();
     }
+    // An import stopped half way would leave the brand with part of its list, dated as new:
+    // the brand keeps its earlier rows instead and counts as not imported.
+    if (!s->Eof()) {
+        w.abort();
+        return annulla();
+    }
     if (nelBlocco > 0) cella(RigheLette);
     const bool scritto = w.finish();
     RigheScritte = w.written();

@@ -246,6 +246,12 @@ TEST_F(BrentiImport, BrandPriceFileBecomesPricedArticles) {
     EXPECT_EQ(uno("select count(*) from LISTINO_BRENTI_A where SIGLA='AB'").toInt(), 1);
     EXPECT_FALSE(imp_->ImportaMarcaBrenti("AB", file("VOVAZAB.txt", {"", "x"}), 0, 7));
     EXPECT_EQ(uno("select count(*) from LISTINO_BRENTI_A where SIGLA='AB'").toInt(), 1);
+    // Interrupted half way: the brand keeps its rows.
+    int righe = 0;
+    imp_->Annullato = [&] { return ++righe > 3; };
+    EXPECT_FALSE(imp_->ImportaMarcaBrenti("AB", nf, 0, 7));
+    imp_->Annullato = nullptr;
+    EXPECT_EQ(uno("select count(*) from LISTINO_BRENTI_A where SIGLA='AB'").toInt(), 1);
     // Not in the companies table.
     EXPECT_FALSE(imp_->ImportaMarcaBrenti("ZZ", nf, 0, 7));
 }
