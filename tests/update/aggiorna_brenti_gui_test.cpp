@@ -2,6 +2,7 @@
 // refreshed once a day, filters and counts, a run with a brand that fails, the discount table
 // reloaded from the database by a second window of the same day, a discount download that fails.
 #include "database/UTabelleGrossista.h"
+#include "mainwindow/UFrameElencoListini.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/EventPump.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -241,4 +243,71 @@ TEST_F(AggiornaBrenti, ADiscountDownloadThatFailsEndsTheRunAndClosesTheWindow) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w_.isNull());
     EXPECT_EQ(uno("select count(*) from LISTINO_BRENTI_A where SIGLA='AB'").toInt(), 0);
+}
+
+namespace {
+// Forwards the progress cells and presses "Interrompi" once the first brand's file is read.
+class InterrompiDopoPrimo : public DownloadTarget {
+public:
+    InterrompiDopoPrimo(TWAggiornaBrenti& w, DownloadTarget* avanti) : w_(w), avanti_(avanti) {}
+    void setCellPercent(int row, int column, int percent) override {
+        if (avanti_) avanti_->setCellPercent(row, column, percent);
+        if (row == 0 && w_.Importa->RigheLette == 1200) w_.BInterrompiClick();
+    }
+
+private:
+    TWAggiornaBrenti& w_;
+    DownloadTarget* avanti_;
+};
+} // namespace
+
+TEST_F(AggiornaBrenti, InterruptedBetweenBrandsWithoutFailuresDropsEveryTickedBrand) {
+    TWAggiornaBrenti& w = apri();
+    w.Filtro1->setChecked(false);
+    w.Filtro1Click();
+    ASSERT_TRUE(w.Spunta("AB"));
+    ASSERT_TRUE(w.Spunta("GW"));
+    InterrompiDopoPrimo t(w, w.Importa->TargetGriglia);
+    w.Importa->TargetGriglia = &t;
+    EXPECT_EQ(w.Aggiorna(), 0);
+    EXPECT_TRUE(messaggi_.isEmpty());
+    EXPECT_EQ(w.SigleVisibili(), QStringList({"1X", "BT"}));
+    EXPECT_EQ(uno("select count(*) from LISTINO_BRENTI_A where SIGLA='AB'").toInt(), 1200);
+    EXPECT_EQ(uno("select count(*) from LISTINO_BRENTI_G where SIGLA='GW'").toInt(), 0);
+    chiudi();
+}
+
+TEST_F(AggiornaBrenti, TheNavigatorOpensTheWindowAndIsReloadedAfterARun) {
+    TFrameElencoListini f;
+    f.setObjectName("FRAME_ELENCO_BRENTI");
+    f.InitListini(5, "LISTINO_BRENTI", QString());
+    EXPECT_TRUE(f.RigheVisibili().isEmpty());
+    bool fatto = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        TWAggiornaBrenti* w = WAggiornaBrenti;
+        if (fatto || !w || !w->Caricato()) return;
+        fatto = true;
+        timer.stop();
+        w->Filtro1->setChecked(false);
+        w->Filtro1Click();
+        w->Spunta("GW");
+        w->Aggiorna();
+        w->close();
+    });
+    timer.start(20);
+    f.AggioBrentiClick();
+    EXPECT_TRUE(fatto);
+    EXPECT_EQ(WAggiornaBrenti, nullptr);
+    EXPECT_TRUE(f.RigheVisibili().contains("LISTINO_BRENTI/GW"));
+}
+
+TEST_F(AggiornaBrenti, ABrandListThatCannotBeFetchedLeavesTheListClosed) {
+    QFile::remove(sito_ + "LISTINO.TXT");
+    TWAggiornaBrenti& w = apri();
+    EXPECT_EQ(w.CodiceAvvio(), 202);
+    EXPECT_FALSE(w.TLis->isOpen());
+    EXPECT_TRUE(w.SigleVisibili().isEmpty());
+    EXPECT_TRUE(w.FormCloseQuery());
+    chiudi();
 }
