@@ -1,0 +1,63 @@
+// Family files of one manufacturer code.
+#include "database/UEsportaFamiglie.h"
+
+#include "database/UGauge.h"
+#include "database/UTabelleListino.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/text/Win1252.h"
+
+#include <QFile>
+#include <stdexcept>
+
+namespace kelvara {
+
+QString RigaFamiglia(const QString& sigla, const QString& codice, const QString& descrizione) {
+    return sigla.leftJustified(5, QLatin1Char(' ')) + codice.trimmed().leftJustified(28, QLatin1Char(' ')) +
+           descrizione.trimmed().leftJustified(70, QLatin1Char(' '));
+}
+
+bool EstraiFSTFSC(kv::SqlDatabase& db, const QString& nf, const QString& listino, const QString& sigla,
+                  const QString& suff, QObject* owner) {
+    if (QFile::exists(nf)) QFile::remove(nf);
+    if (QFile::exists(nf) || listino.isEmpty() || sigla.isEmpty()) return true;
+
+    const QString tabella = GetNomeTabella(listino, sigla);
+    if (tabella.isEmpty())
+        throw std::runtime_error(
+            QStringLiteral("Nessuna tabella del listino %1 per la sigla %2.").arg(listino, sigla).toStdString());
+    const bool sconto = suff == QLatin1String("FSC");
+    const QString sql = sconto ? QStringLiteral("Select distinct SIGLA, COD_FAMSCO, FAMSCO from ") + tabella +
+                                     QStringLiteral(" where SIGLA=:A order by COD_FAMSCO, FAMSCO")
+                               : QStringLiteral("Select distinct SIGLA, COD_FAMSTAT, FAMSTAT from ") + tabella +
+                                     QStringLiteral(" where SIGLA=:A order by COD_FAMSTAT, FAMSTAT");
+    kv::SqlQuery q(db, sql);
+    q.bindValue(QStringLiteral("A"), sigla);
+    if (!q.open())
+        throw std::runtime_error(
+            QStringLiteral("Lettura delle famiglie di %1 non riuscita: %2").arg(sigla, q.lastError()).toStdString());
+    const int righe = q.recordCount();
+    if (righe <= 0) return true;
+
+    kv::ProgressWindow* gauge = nullptr;
+    ApriGauge(gauge, owner, righe, QStringLiteral("Esportazione ") + sigla + QStringLiteral(" - ") + suff, false);
+    QFile f(nf);
+    QString errore;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        errore = QStringLiteral("Impossibile creare il file %1: %2").arg(nf, f.errorString());
+    } else {
+        for (bool avanti = q.first(); avanti && !q.eof(); avanti = q.next()) {
+            QByteArray b = kv::toWin1252(RigaFamiglia(sigla, q.value(1).toString(), q.value(2).toString()));
+            b.append("\r\n", 2);
+            if (f.write(b) != b.size()) {
+                errore = QStringLiteral("Errore di scrittura del file %1: %2").arg(nf, f.errorString());
+                break;
+            }
+        }
+        f.close();
+    }
+    ChiudiGauge(gauge);
+    if (!errore.isEmpty()) throw std::runtime_error(errore.toStdString());
+    return true;
+}
+
+} // namespace kelvara

@@ -1,0 +1,163 @@
+// The wholesaler list export of the marked lists of a navigator panel.
+#include "database/UEsportaGrossista.h"
+
+#include "database/UDMQuillon.h"
+#include "database/UFunzioniUtili_Query.h"
+#include "database/UGauge.h"
+#include "database/UHostEsporta.h"
+#include "database/UTabelleListino.h"
+#include "platform/sys/EventPump.h"
+#include "platform/text/ItFormat.h"
+#include "platform/text/Win1252.h"
+
+#include <QFile>
+#include <stdexcept>
+#include <vector>
+
+namespace kelvara {
+namespace {
+
+// A line of values enclosed in double quotes and separated by ";".
+QString rigaDelimitata(const QStringList& valori) {
+    QString out;
+    for (int i = 0; i < valori.size(); ++i) {
+        if (i) out += QLatin1Char(';');
+        out += QLatin1Char('"') + valori.at(i) + QLatin1Char('"');
+    }
+    return out;
+}
+
+class FileTesto {
+public:
+    explicit FileTesto(const QString& nome) : f_(nome) {
+        if (!f_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw std::runtime_error(
+                QStringLiteral("Impossibile creare il file %1: %2").arg(nome, f_.errorString()).toStdString());
+    }
+    void scrivi(const QString& riga) {
+        QByteArray b = kv::toWin1252(riga);
+        b.append("\r\n", 2);
+        if (f_.write(b) != b.size())
+            throw std::runtime_error(QStringLiteral("Errore di scrittura del file %1: %2")
+                                         .arg(f_.fileName(), f_.errorString())
+                                         .toStdString());
+    }
+
+private:
+    QFile f_;
+};
+
+// Clears the export context and lets the table show its changes again, also on the way out of
+// an error.
+struct RipristinoExport {
+    TDMQuillon& dm;
+    kv::MemTable& lis;
+    ~RipristinoExport() {
+        dm.EsportaInBaseAScheda.clear();
+        dm.EsportaInBaseAListino.clear();
+        lis.enableControls();
+    }
+};
+
+struct GaugeAperto {
+    kv::ProgressWindow* w = nullptr;
+    ~GaugeAperto() { ChiudiGauge(w); }
+};
+
+} // namespace
+
+const QStringList& ColonneListinoGrossista() {
+    static const QStringList l = {
+        "SIGLA", "CODICE", "EAN", "EANCONFEZIONE", "DESCRIZIONE", "UM", "NPEZZI", "PRZPUBBLICO", "SCACC", "PRZNETTOBASE",
+        "SCEACC", "PRZNETTISSIMO", "RAEE", "QTARAEE", "ULTAGGIORNAMENTO", "COD_FAMSCO", "FAMSCO", "COD_FAMSTAT",
+        "FAMSTAT", "PRODUTTORE", "PESORAME", "VALRAME", "STATO", "SCHEDA", "RICARICO", "PREZZOVENDITA", "-", "-", "-"};
+    return l;
+}
+
+QString ValoreListinoGrossista(const kv::DataSet& d, int indice) {
+    const QVariant v = d.value(indice);
+    switch (d.field(indice).type) {
+    case kv::FieldType::Money:
+    case kv::FieldType::Float: return EstraiCifre(kv::it::formatNumber(v.toDouble(), 5, false));
+    case kv::FieldType::Date:
+    case kv::FieldType::DateTime: {
+        const QDate g = v.toDate();
+        return g.isValid() ? kv::it::formatDate(g) : QString();
+    }
+    case kv::FieldType::Integer:
+    case kv::FieldType::LargeInt: return QString::number(v.toLongLong());
+    default: return v.toString().trimmed();
+    }
+}
+
+QString EsportaListinoGrossista(TDMQuillon& dm, kv::MemTable& TLis, const QString& nomefile, QObject* owner) {
+    if (!dm.QExport || !dm.Connessione) throw std::runtime_error("Query di esportazione non disponibile.");
+    TQExport& q = *dm.QExport;
+    RipristinoExport ripristino{dm, TLis};
+    GaugeAperto g1;
+    ApriGauge(g1.w, owner, TLis.recordCount(), QStringLiteral("Esportazione listino..."), true);
+    if (g1.w) g1.w->moveBy(-(g1.w->height() + 20));
+    TLis.disableControls();
+    bool avanti = TLis.first();
+
+    if (QFile::exists(nomefile)) QFile::remove(nomefile);
+    FileTesto f(nomefile);
+
+    // The columns are the names the export query has a field for, in the list's order (its
+    // layout is fixed, so the header is known before any search).
+    QStringList colonne;
+    for (const QString& n : ColonneListinoGrossista())
+        if (n != QLatin1String("-") && TQExport::NomiCampi().contains(n)) colonne << n;
+    QStringList testa;
+    for (const QString& n : colonne) testa << n.left(100).trimmed();
+    f.scrivi(rigaDelimitata(testa));
+
+    const int iGruppo = TLis.fieldIndex(QStringLiteral("GRUPPO"));
+    const int iSigla = TLis.fieldIndex(QStringLiteral("SIGLA"));
+    const int iSel = TLis.fieldIndex(QStringLiteral("SELEZIONATO"));
+    if (iGruppo < 0 || iSigla < 0 || iSel < 0)
+        throw std::runtime_error("La tabella dei listini non ha i campi GRUPPO, SIGLA e SELEZIONATO.");
+
+    for (; avanti && !TLis.eof(); avanti = TLis.next()) {
+        if (TLis.value(iSel).toString() == QLatin1String("S")) {
+            const QString gruppo = TLis.value(iGruppo).toString();
+            const QString sigla = TLis.value(iSigla).toString();
+            dm.EsportaInBaseAScheda.clear();
+            dm.EsportaInBaseAListino = gruppo;
+            if (dm.PreparaQuery(q, gruppo, sigla, QString(), false, false) < 0)
+                throw std::runtime_error(
+                    QStringLiteral("Ricerca degli articoli di %1 (%2) non riuscita.").arg(sigla, gruppo).toStdString());
+            const QString tabella = GetNomeTabella(gruppo, sigla.trimmed());
+            QVariant n;
+            int righe = 0;
+            if (tabella.isEmpty() ||
+                !LeggiValoreSQL(QStringLiteral("select count(*) as N from ") + tabella +
+                                    QStringLiteral(" where SIGLACODICE starting with :A"),
+                                *dm.Connessione, QStringLiteral("N"), owner, n, righe,
+                                {{QStringLiteral("A"), sigla.trimmed()}}))
+                throw std::runtime_error(
+                    QStringLiteral("Conteggio degli articoli di %1 (%2) non riuscito.").arg(sigla, gruppo).toStdString());
+            const int conteggio = n.toInt();
+            GaugeAperto g2;
+            ApriGauge(g2.w, owner, conteggio,
+                      QStringLiteral("Esportazione marchio \"") + sigla + QLatin1Char('"'), false);
+            if (conteggio > 0) {
+                std::vector<int> indici;
+                for (const QString& n : colonne) indici.push_back(q.fieldIndex(n));
+                for (bool riga = q.first(); riga && !q.eof() && !(g1.w && g1.w->cancelled()); riga = q.next()) {
+                    QStringList valori;
+                    for (int i : indici) valori << (i < 0 ? QString() : ValoreListinoGrossista(q, i));
+                    f.scrivi(rigaDelimitata(valori));
+                    AvanzaGauge(g2.w);
+                    kv::pumpEvents();
+                }
+            }
+        }
+        AvanzaGauge(g1.w);
+        kv::pumpEvents();
+    }
+    q.close();
+    return QStringLiteral("OK");
+}
+
+} // namespace kelvara
