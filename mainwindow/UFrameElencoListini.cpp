@@ -137,6 +137,7 @@ TFrameElencoListini::TFrameElencoListini(QWidget* parent) : QWidget(parent), TLi
     GViewElencoListini->setColumnHidden(ColEstensione, true);
     GViewElencoListini->setContextMenuPolicy(Qt::CustomContextMenu);
     GViewElencoListini->setAcceptDrops(true);
+    InstallaAccettatoreDragFile();
     v->addWidget(GViewElencoListini, 1);
 
     AdvPopupMenu1 = new QMenu(this);

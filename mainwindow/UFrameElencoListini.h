@@ -83,6 +83,17 @@ public:
     QString Ext_Drag;
     int TipoIdentificato_Drag = 0;
 
+    // Dropped files (UFrameElencoListini_Drop.cpp). The drop target registered on the grid.
+    QObject* AccettatoreDragFile = nullptr;
+    void InstallaAccettatoreDragFile();
+    // Drop handler: the first name goes to VediSeImportare; an error shows "Non riconosciuto.".
+    void AccettatoreDragFileDrop(const QStringList& nomi);
+    // Identifies the path and, when its layout belongs to the frame's kind, starts the
+    // companion importer on it and tells the other program that lists are changing.
+    void VediSeImportare(const QString& nf);
+    // True when the companion importer is in the program folder (offering to install it first).
+    bool ControllaImportatore();
+
     // Components.
     std::unique_ptr<kv::MemTable> TLis;
     QWidget* PCercaLis = nullptr;
