@@ -30,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -276,6 +277,18 @@ void TWAggiornaBrenti::creaColonne() {
             const QDate u = model_->value(row, QStringLiteral("ULTIMOAGGIORNAMENTO")).toDate();
             testo = d > u ? QColor(Qt::darkGreen) : d == u ? QColor(Qt::black) : QColor(Qt::red);
         }
+        if (campo == QLatin1String("ESITO")) {
+            // The outcome as a picture, centred: done or failed.
+            const QString esito = model_->value(row, QStringLiteral("ESITO")).toString();
+            if (esito == QLatin1String("S") || esito == QLatin1String("N")) {
+                o.icon = GView->style()->standardIcon(esito == QLatin1String("S") ? QStyle::SP_DialogApplyButton
+                                                                                  : QStyle::SP_DialogCancelButton);
+                o.features |= QStyleOptionViewItem::HasDecoration;
+                o.decorationAlignment = Qt::AlignHCenter | Qt::AlignTop;
+                o.decorationSize = QSize(16, 16);
+                o.text.clear();
+            }
+        }
         o.palette.setColor(QPalette::Text, testo);
         o.palette.setColor(QPalette::HighlightedText, testo);
         if (o.state & QStyle::State_Selected) {
@@ -296,6 +309,7 @@ void TWAggiornaBrenti::FormCreate() {
 }
 
 void TWAggiornaBrenti::FormShow() {
+    caricato_ = false;
     GruppoMarchi->setVisible(false);
     Annulla = false;
     // The next run prepares the discount tables again.

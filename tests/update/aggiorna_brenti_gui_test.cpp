@@ -25,7 +25,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <iostream>
 
 namespace {
 
@@ -211,6 +210,13 @@ TEST_F(AggiornaBrenti, ARunImportsTheTickedBrandsAndKeepsOnlyTheFailedOnes) {
     EXPECT_EQ(uno("select count(*) from TABSCOBRENTI").toInt(), 4);
     EXPECT_EQ(richieste("JO00000.txt") > 0, true);
     EXPECT_FALSE(QFileInfo::exists(base_ + "/VOVAZAB.txt"));
+    // "Ricarica elenco" brings the whole list back: the imported brands are now up to date.
+    w.Refresh1Click();
+    QElapsedTimer attesa;
+    attesa.start();
+    while (!w.Caricato() && attesa.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(w.SigleVisibili(), QStringList({"1X", "BT"}));
+    EXPECT_EQ(w.Esito("BT"), "");
     chiudi();
     // Closing deleted the downloaded discount files.
     EXPECT_FALSE(QFileInfo::exists(base_ + "/~J~TEMP.txt"));
