@@ -174,6 +174,7 @@ void TWMainListini::CostruisciBarraMenu() {
     B4Brenti = make("B4Brenti", QString(), 0);
     B4Brenti->setMenu(PopInfoBrentiKormel);
     B4Brenti->setPopupMode(QToolButton::InstantPopup);
+    CostruisciComandiBarra();
 }
 
 void TWMainListini::B3Click() {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QLineEdit;
 class QMenu;
 class QSplitter;
@@ -89,6 +90,21 @@ public:
     void Posiziona();
     void SetPrezziVisibili(int come);
     void MostraAbout();  // the about window of AboutBrenti (UMainListini_About.cpp)
+    // --- toolbar commands, launches, self-update, maker's messages (UMainListini_Toolbar.cpp) ---
+    QAction* Liveupdate1 = nullptr; // settings menu: the maker's updater
+    QAction* MenuLiveUpd = nullptr; // update menu: the program's own update
+    // The export of the wholesaler's lists and the maker of the wholesaler discount-table window,
+    // given by the units that provide them (nothing happens while they are empty).
+    std::function<void()> EsportaBrenti;
+    std::function<QWidget*(QWidget* owner)> CreaSchedaScontiBrenit;
+    void CostruisciComandiBarra();
+    void B1BrentiClick(int tag);
+    void DoSchedaSconti();
+    void Liveupdate1Click();
+    void MenuLiveUpdClick();
+    void PopInfoBrentiKormelPopup();
+    // The maker's messages, once per window at its first activation.
+    void VerificaMessaggi();
     // Opens (or reuses) the search page of a group, puts the code in its code box and searches.
     TFrameRicercaSuListino* Interroga(const QString& listino, const QString& codice);
     // --- search pages, extraction and the selection page (UMainListini_Estrai.cpp,

@@ -244,6 +244,7 @@ void TWMainListini::FormShow() {
 }
 
 void TWMainListini::FormActivate() {
+    VerificaMessaggi();
     const QString p = progetto();
     if (kv::mainwin::EdizioneGrossista(p)) {
         for (int i : {1, 0, 4, 2, 3}) NavigatoreListini->setPanelVisible(i, false);
@@ -253,5 +254,4 @@ void TWMainListini::FormActivate() {
         for (int i : {1, 0, 4, 2}) NavigatoreListini->setPanelVisible(i, true);
         NavigatoreListini->setPanelVisible(3, false);
     }
-    // The maker's messages of the first activation follow here.
 }

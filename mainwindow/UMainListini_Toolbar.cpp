@@ -1,0 +1,287 @@
+// The main window's toolbar commands: the wholesaler row (update window, export, estimating
+// module, discount table), the two "Live update" items (the maker's updater and the program's
+// own update from the wholesaler's server), and the maker's messages of the first activation.
+//
+// Programs start detached from the program folder with an argument list, never through a shell;
+// a downloaded program runs only after its detached signature verifies with the configured key.
+#include "mainwindow/UMainListini.h"
+
+#include "database/UDMQuillon.h"
+#include "database/UDownload.h"
+#include "database/UFunzioniUtili_Query.h"
+#include "database/UFunzioniUtili_Sistema.h"
+#include "database/UMessaggi.h"
+#include "mainwindow/UFrameElencoListini.h"
+#include "mainwindow/UMessaggiPresenti.h"
+#include "platform/sys/EventPump.h"
+#include "platform/sys/MessageDlg.h"
+#include "platform/text/Win1252.h"
+#include "update/UListiniDaAggiornareBrenti.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+QPointer<QWidget> WSchedaScontiBrenit;
+
+namespace {
+
+// The wait window shown while a download of the self-update runs; its bar follows the download.
+class FinestraAttesa : public QDialog, public DownloadTarget {
+public:
+    explicit FinestraAttesa(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
+        setObjectName(QStringLiteral("WAttendi"));
+        auto* l = new QVBoxLayout(this);
+        Label1 = new QLabel(this);
+        Label1->setObjectName(QStringLiteral("Label1"));
+        Bar = new QProgressBar(this);
+        Bar->setObjectName(QStringLiteral("PB"));
+        Bar->setRange(0, 0);
+        l->addWidget(Label1);
+        l->addWidget(Bar);
+        resize(300, 70);
+    }
+    void mostra(const QString& testo) {
+        Label1->setText(testo);
+        Bar->setRange(0, 0);
+        show();
+        kv::pumpEvents();
+    }
+    void setMaximum(qint64 m) override { Bar->setRange(0, static_cast<int>(qBound(qint64(0), m, qint64(INT_MAX)))); }
+    qint64 maximum() const override { return Bar->maximum(); }
+    void setPosition(qint64 p) override { Bar->setValue(static_cast<int>(qBound(qint64(0), p, qint64(Bar->maximum())))); }
+    void setShowText(bool s) override { Bar->setTextVisible(s); }
+
+    QLabel* Label1 = nullptr;
+    QProgressBar* Bar = nullptr;
+};
+
+QString cartellaBase() {
+    if (!DMQuillon) return {};
+    return CartellaSpeciale(CSIDL_APPDATA) + QLatin1Char('/') + DMQuillon->Progetto + QStringLiteral("LIS");
+}
+
+// The extension of an address's file name, with its point; empty when it has none or holds
+// anything but letters and digits.
+QString estensione(const QString& indirizzo) {
+    const QUrl url(indirizzo);
+    const QString nome = QFileInfo(url.isValid() && !url.path().isEmpty() ? url.path() : indirizzo).fileName();
+    const int punto = nome.lastIndexOf(QLatin1Char('.'));
+    if (punto < 0) return {};
+    const QString ext = nome.mid(punto + 1);
+    if (ext.isEmpty() || ext.size() > 10) return {};
+    for (QChar c : ext)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128)) return {};
+    return QLatin1Char('.') + ext;
+}
+
+bool indirizzoWeb(const QString& s) {
+    return s.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           s.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+// Downloads url into dest and its detached signature (url + ".sig") beside it, then verifies
+// it; a file that fails is deleted with its signature. True when dest is there and verified.
+bool ScaricaFirmato(TDownload& d, const QString& url, const QString& dest, DownloadTarget* target, QString* errore) {
+    const QString sig = dest + QStringLiteral(".sig");
+    QFile::remove(sig);
+    if (!QFileInfo::exists(dest)) return false;
+    const bool firmaScaricata = d.DoDownload(url + QStringLiteral(".sig"), sig, target, TDownload::pbBarra);
+    const bool ok = firmaScaricata && VerificaFirmaFile(dest, sig, ChiavePubblicaAggiornamenti(), errore);
+    if (!firmaScaricata && errore) *errore = QStringLiteral("Firma mancante");
+    if (!ok) QFile::remove(dest);
+    QFile::remove(sig);
+    return ok;
+}
+
+} // namespace
+
+void TWMainListini::CostruisciComandiBarra() {
+    Liveupdate1 = new QAction(QStringLiteral("Live update"), this);
+    Liveupdate1->setObjectName(QStringLiteral("Liveupdate1"));
+    // First item of the settings menu.
+    const QList<QAction*> esistenti = PopInfo->actions();
+    PopInfo->insertAction(esistenti.isEmpty() ? nullptr : esistenti.first(), Liveupdate1);
+    PopInfo->insertSeparator(esistenti.isEmpty() ? nullptr : esistenti.first());
+    connect(Liveupdate1, &QAction::triggered, this, [this] { Liveupdate1Click(); });
+
+    MenuLiveUpd = PopInfoBrentiKormel->addAction(QStringLiteral("Live update"));
+    MenuLiveUpd->setObjectName(QStringLiteral("MenuLiveUpd"));
+    connect(MenuLiveUpd, &QAction::triggered, this, [this] { MenuLiveUpdClick(); });
+    connect(PopInfoBrentiKormel, &QMenu::aboutToShow, this, [this] { PopInfoBrentiKormelPopup(); });
+
+    for (QToolButton* b : {B0Brenti, B1Brenti, B2Brenti, B5Brenti})
+        connect(b, &QToolButton::clicked, this, [this, b] { B1BrentiClick(b->property("tag").toInt()); });
+}
+
+void TWMainListini::B1BrentiClick(int tag) {
+    switch (tag) {
+    case 0: {
+        WAggiornaBrenti = new TWAggiornaBrenti(this);
+        WAggiornaBrenti->setAttribute(Qt::WA_DeleteOnClose);
+        if (auto* f = findChild<TFrameElencoListini*>(QStringLiteral("FRAME_ELENCO_") + progetto())) {
+            const bool vuoto = !f->TLis || !f->TLis->isOpen() || f->TLis->recordCount() == 0;
+            if (vuoto && WAggiornaBrenti->Filtro1) WAggiornaBrenti->Filtro1->setChecked(false);
+        }
+        WAggiornaBrenti->exec();
+        break;
+    }
+    case 1:
+        if (EsportaBrenti) EsportaBrenti();
+        break;
+    case 2: {
+        const QString modulo = QDir(cartellaProgramma()).filePath(QStringLiteral("Orvik_PreKelvara.exe"));
+        if (QFileInfo(modulo).isFile() && QProcess::startDetached(modulo, {}, cartellaProgramma())) {
+            close();
+        } else {
+            kv::MessageDlg(QStringLiteral("OrvikPreKelvara.exe\rnon trovato nella cartella Kelvara.\rImpossibile "
+                                          "eseguire il modulo di preventivazione.\rUna nuova esecuzione del programma "
+                                          "potrebbe risolvere il problema."),
+                           kv::MsgType::Error, kv::mbOK);
+        }
+        break;
+    }
+    case 5: DoSchedaSconti(); break;
+    default: break;
+    }
+}
+
+void TWMainListini::DoSchedaSconti() {
+    if (!WSchedaScontiBrenit && CreaSchedaScontiBrenit) WSchedaScontiBrenit = CreaSchedaScontiBrenit(this);
+    if (WSchedaScontiBrenit) {
+        WSchedaScontiBrenit->show();
+        WSchedaScontiBrenit->raise();
+    }
+}
+
+void TWMainListini::Liveupdate1Click() {
+    const QString prg = cartellaProgramma();
+    if (prg.isEmpty() || !QDir::setCurrent(prg)) return;
+    const QString updater = QDir(prg).filePath(QStringLiteral("Zelvo_LiveUpdate.exe"));
+    if (!QFileInfo(updater).isFile()) return;
+    if (!QProcess::startDetached(updater, {QStringLiteral("Quarmel\\OrvikLIS"), QStringLiteral("CURRENT_USER")}, prg))
+        return;
+    close();
+}
+
+void TWMainListini::PopInfoBrentiKormelPopup() {
+    if (MenuLiveUpd) MenuLiveUpd->setVisible(!dentroLibreria());
+}
+
+void TWMainListini::MenuLiveUpdClick() {
+    if (dentroLibreria()) return;
+    const QString base = cartellaBase();
+    if (base.isEmpty() || !DMQuillon) return;
+    QDir().mkpath(base);
+    const QString fileVersione = QDir(base).filePath(QStringLiteral("LIVE_UPDATE.txt"));
+    QFile::remove(fileVersione);
+
+    TDownload download;
+    {
+        FinestraAttesa attesa(this);
+        attesa.mostra(QStringLiteral("Info versione..."));
+        download.DoDownload(DMQuillon->FAGGIORNAMENTI, fileVersione, &attesa, TDownload::pbBarra);
+    }
+
+    const QString attuale = VersioneFile(QCoreApplication::applicationFilePath()).trimmed();
+    QString disponibile, setup;
+    QFile f(fileVersione);
+    if (f.open(QIODevice::ReadOnly)) {
+        const QStringList righe = kv::fromWin1252(f.readAll()).split(QLatin1Char('\n'));
+        disponibile = righe.value(0).trimmed();
+        setup = righe.value(1).trimmed();
+    }
+    if (disponibile.isEmpty() || attuale.isEmpty()) return;
+    if (disponibile == attuale) {
+        kv::MessageDlg(QStringLiteral("Nessun aggiornamento disponibile.\rVersione posseduta: ") + attuale,
+                       kv::MsgType::Information, kv::mbOK);
+        return;
+    }
+    // Compared as texts, character by character.
+    if (!(disponibile > attuale)) return;
+    if (kv::MessageDlg(QStringLiteral("E' disponibile un'aggiornamento al software:\rver.: ") + disponibile +
+                           QStringLiteral("\rSi desidera eseguire adesso l'aggiornamento?"),
+                       kv::MsgType::Confirmation, kv::mbYesNo) == kv::mrNo)
+        return;
+    kv::MessageDlg(QStringLiteral("Inizierà adesso il download della nuova versione.\rAl termine il programma si "
+                                  "chiuderà automaticamente ed inizierà l'installazione dell'aggiornamento."),
+                   kv::MsgType::Information, kv::mbOK);
+
+    const QString programma = QDir(base).filePath(QStringLiteral("Aggiornamento.exe"));
+    QFile::remove(programma);
+    bool verificato = false;
+    QString errore;
+    {
+        FinestraAttesa attesa(this);
+        attesa.mostra(QStringLiteral("Download nuova versione..."));
+        if (!setup.isEmpty() && download.DoDownload(setup, programma, &attesa, TDownload::pbBarra))
+            verificato = ScaricaFirmato(download, setup, programma, &attesa, &errore);
+    }
+    if (!QFileInfo::exists(programma) && !verificato && errore.isEmpty()) return; // the download failed
+    if (!verificato) {
+        QFile::remove(programma);
+        kv::MessageDlg(QStringLiteral("L'aggiornamento scaricato non risulta firmato dal produttore del software e "
+                                      "non verrà installato.\r") + errore,
+                       kv::MsgType::Error, kv::mbOK);
+        return;
+    }
+    QFile::setPermissions(programma, QFile::permissions(programma) | QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+    if (QProcess::startDetached(programma, {}, base)) close();
+}
+
+void TWMainListini::VerificaMessaggi() {
+    if (MessaggiVerificati) return;
+    MessaggiVerificati = true;
+    const QString p = progetto();
+    if (!DMQuillon || p == QLatin1String("ZELVO") || p == QLatin1String("BRENTI") || p == QLatin1String("KORMEL") ||
+        p == QLatin1String("DRAVO"))
+        return;
+
+    int n = 0, m = 0;
+    CiSonoMessaggi(*DMQuillon, n, m, false);
+    if (m > 0) {
+        TForm7 domanda(this);
+        if (domanda.exec() != kv::mrYes) m = 0;
+    }
+    if (n + m <= 0) return;
+
+    kv::MemTable& t = TMemMessaggi(*DMQuillon);
+    int k = 0;
+    for (bool ok = t.first(); ok && !t.eof(); ok = t.next()) {
+        if (m == 0 && t.value(QStringLiteral("FACOLTATIVO")).toInt() == 1) continue;
+        const QString messaggio = t.text(QStringLiteral("MESSAGGIO")).trimmed();
+        if (t.value(QStringLiteral("TIPOMESS")).toInt() == 1) {
+            ++k;
+            if (DMQuillon->CartellaTemporanea.isEmpty() || !indirizzoWeb(messaggio)) continue;
+            QDir().mkpath(DMQuillon->CartellaTemporanea);
+            const QString file = QDir(DMQuillon->CartellaTemporanea)
+                                     .filePath(QStringLiteral("MESS_") + QString::number(k) + estensione(messaggio));
+            QFile::remove(file);
+            TDownload d;
+            if (!d.DoDownload(messaggio, file) || !QFileInfo::exists(file)) continue;
+            // A program is opened only with the maker's signature.
+            if (FileEseguibile(file) && !ScaricaFirmato(d, messaggio, file, nullptr, nullptr)) continue;
+            QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+        } else if (indirizzoWeb(messaggio)) {
+            QDesktopServices::openUrl(QUrl(messaggio));
+        }
+    }
+
+    QVariantList campi{QStringLiteral("MAXRIGHE")};
+    if (!EseguiTxQuery(t, QStringLiteral("select MAX(ID) as MAXRIGHE from DATASET"), {}, {}, &campi)) return;
+    QString errore;
+    if (DMQuillon->Connessione && !ScriviUltimoMessaggio(*DMQuillon->Connessione, campi.value(0).toInt(), &errore))
+        kv::MessageDlg(errore, kv::MsgType::Error, kv::mbOK);
+}

@@ -1,0 +1,310 @@
+// The toolbar's commands: the estimating module and the maker's updater started from the
+// program folder, the update menu inside the host library, the program's own update over the
+// loopback server (version file, question, signed setup), the signature check itself, and the
+// maker's messages at the first activation. Programs started here are small scripts the test
+// writes; documents and addresses are caught by URL handlers.
+#include "database/UDMQuillon.h"
+#include "database/UFunzioniUtili_Sistema.h"
+#include "database/UMessaggi.h"
+#include "mainwindow/UMainListini.h"
+#include "mainwindow/UMessaggiPresenti.h"
+#include "platform/sys/MessageDlg.h"
+#include "platform/xls/XlsWriter.h"
+#include "tests/support/HttpServer.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QToolButton>
+#include <QTimer>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& data, bool eseguibile = false) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+    f.close();
+    if (eseguibile) QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Waits for a file that a started program writes.
+QByteArray attendiFile(const QString& path, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (QFileInfo::exists(path)) {
+            QThread::msleep(50);
+            return readAll(path);
+        }
+        QThread::msleep(20);
+    }
+    return QByteArray("<never written>");
+}
+
+// A key pair made here, with the public half as PEM.
+struct Chiave {
+    EVP_PKEY* key = nullptr;
+    explicit Chiave(const char* tipo = "ED25519") {
+        if (QByteArray(tipo) == "RSA") key = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t(2048));
+        else key = EVP_PKEY_Q_keygen(nullptr, nullptr, tipo);
+    }
+    ~Chiave() { EVP_PKEY_free(key); }
+    QByteArray pubblica() const {
+        BIO* b = BIO_new(BIO_s_mem());
+        PEM_write_bio_PUBKEY(b, key);
+        char* p = nullptr;
+        const long n = BIO_get_mem_data(b, &p);
+        QByteArray out(p, n);
+        BIO_free(b);
+        return out;
+    }
+    QByteArray firma(const QByteArray& dati) const {
+        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+        const bool ed = EVP_PKEY_get_base_id(key) == EVP_PKEY_ED25519;
+        EVP_DigestSignInit(ctx, nullptr, ed ? nullptr : EVP_sha256(), nullptr, key);
+        size_t len = 0;
+        EVP_DigestSign(ctx, nullptr, &len, reinterpret_cast<const unsigned char*>(dati.constData()), dati.size());
+        QByteArray sig(static_cast<int>(len), '\0');
+        EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &len,
+                       reinterpret_cast<const unsigned char*>(dati.constData()), dati.size());
+        sig.resize(static_cast<int>(len));
+        EVP_MD_CTX_free(ctx);
+        return sig;
+    }
+};
+
+} // namespace
+
+// Records the documents and addresses the window asks to open.
+class Aperture : public QObject {
+    Q_OBJECT
+public:
+    Aperture() {
+        for (const char* s : {"file", "http", "https"}) QDesktopServices::setUrlHandler(QString::fromLatin1(s), this, "apri");
+    }
+    ~Aperture() override {
+        for (const char* s : {"file", "http", "https"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(s));
+    }
+    QList<QUrl> urls;
+public slots:
+    void apri(const QUrl& u) { urls << u; }
+};
+
+namespace {
+
+class Toolbar : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(db_.valid()) << db_.error().toStdString();
+        ASSERT_TRUE(appData_.isValid());
+        oldXdg_ = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(appData_.path()));
+        probe_ = SetConnessioneInternetProbe([] { return true; });
+        previous_ = kv::setMessageDlgHook([this](const kv::MessageRequest& r) {
+            messages_ << r.text;
+            return risposta_;
+        });
+    }
+    void TearDown() override {
+        kv::setMessageDlgHook(previous_);
+        SetConnessioneInternetProbe(probe_);
+        qputenv("XDG_DATA_HOME", oldXdg_);
+    }
+    QString prg(const QString& name) const { return QDir(db_.programDir()).filePath(name); }
+    QString base() const { return appData_.path() + QLatin1Char('/') + db_.dm()->Progetto + QStringLiteral("LIS"); }
+
+    kvtest::TestDatabase db_{QStringLiteral("ZELVO")};
+    QTemporaryDir appData_;
+    QTemporaryDir root_;
+    kv::test::HttpServer server_{root_.path()};
+    QByteArray oldXdg_;
+    std::function<bool()> probe_;
+    kv::MessageHandler previous_;
+    QStringList messages_;
+    int risposta_ = kv::mrYes;
+};
+
+} // namespace
+
+TEST_F(Toolbar, EstimatingModuleStartsAndClosesTheWindowOrIsReportedMissing) {
+    for (bool presente : {false, true}) {
+        messages_.clear();
+        QFile::remove(prg("avviato.txt"));
+        if (presente)
+            writeFile(prg("Orvik_PreKelvara.exe"), "#!/bin/sh\necho \"avviato $#\" > avviato.txt\n", true);
+        TWMainListini w;
+        w.show();
+        w.B2Brenti->click();
+        if (presente) {
+            EXPECT_EQ(attendiFile(prg("avviato.txt")), QByteArray("avviato 0\n"));
+            EXPECT_FALSE(w.isVisible());
+            EXPECT_TRUE(messages_.isEmpty());
+        } else {
+            ASSERT_EQ(messages_.size(), 1);
+            EXPECT_TRUE(messages_[0].startsWith(QStringLiteral("OrvikPreKelvara.exe\rnon trovato nella cartella Kelvara.")));
+            EXPECT_TRUE(w.isVisible());
+        }
+    }
+    QFile::remove(prg("Orvik_PreKelvara.exe"));
+}
+
+TEST_F(Toolbar, MakersUpdaterGetsItsRegistryLocationAndTheWindowCloses) {
+    TWMainListini w;
+    w.show();
+    ASSERT_EQ(w.PopInfo->actions().value(0), w.Liveupdate1);
+    // Missing: nothing happens, silently.
+    w.Liveupdate1->trigger();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(messages_.isEmpty());
+
+    writeFile(prg("Zelvo_LiveUpdate.exe"), "#!/bin/sh\nprintf '%s|%s|%s' \"$1\" \"$2\" \"$#\" > argomenti.txt\n", true);
+    w.Liveupdate1->trigger();
+    EXPECT_EQ(attendiFile(prg("argomenti.txt")), QByteArray("Quarmel\\OrvikLIS|CURRENT_USER|2"));
+    EXPECT_FALSE(w.isVisible());
+    QFile::remove(prg("Zelvo_LiveUpdate.exe"));
+}
+
+TEST_F(Toolbar, UpdateMenuOffersTheSelfUpdateOutsideTheHostLibraryOnly) {
+    TWMainListini w;
+    for (const char* dll : {"", "SI"}) {
+        db_.dm()->Is_DLL = QString::fromLatin1(dll);
+        emit w.PopInfoBrentiKormel->aboutToShow();
+        EXPECT_EQ(w.MenuLiveUpd->isVisible(), QByteArray(dll).isEmpty()) << dll;
+    }
+    db_.dm()->Is_DLL.clear();
+}
+
+TEST_F(Toolbar, SignatureCheck) {
+    QTemporaryDir d;
+    const QString file = d.filePath("Aggiornamento.exe");
+    writeFile(file, "contenuto del setup");
+    Chiave ed, rsa("RSA"), altra;
+    writeFile(d.filePath("ed.pem"), ed.pubblica());
+    writeFile(d.filePath("rsa.pem"), rsa.pubblica());
+    writeFile(d.filePath("rotta.pem"), "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n");
+    struct Caso {
+        const char* nome;
+        QByteArray firma;
+        const char* chiave;
+        QByteArray contenuto;
+        bool atteso;
+    };
+    const QByteArray dati("contenuto del setup");
+    const Caso casi[] = {
+        {"Ed25519", ed.firma(dati), "ed.pem", dati, true},
+        {"RSA over SHA-256", rsa.firma(dati), "rsa.pem", dati, true},
+        {"file changed after signing", ed.firma(dati), "ed.pem", dati + "!", false},
+        {"signed by another key", altra.firma(dati), "ed.pem", dati, false},
+        {"empty signature", QByteArray(), "ed.pem", dati, false},
+        {"damaged key", ed.firma(dati), "rotta.pem", dati, false},
+        {"missing key", ed.firma(dati), "nessuna.pem", dati, false},
+    };
+    for (const Caso& c : casi) {
+        writeFile(file, c.contenuto);
+        writeFile(file + ".sig", c.firma);
+        QString errore;
+        EXPECT_EQ(VerificaFirmaFile(file, file + ".sig", d.filePath(QString::fromLatin1(c.chiave)), &errore), c.atteso)
+            << c.nome;
+        EXPECT_EQ(errore.isEmpty(), c.atteso) << c.nome;
+    }
+    EXPECT_FALSE(VerificaFirmaFile(file, d.filePath("manca.sig"), d.filePath("ed.pem")));
+}
+
+TEST_F(Toolbar, SelfUpdateFromTheVersionFile) {
+    const QString attuale = VersioneFile(QCoreApplication::applicationFilePath());
+    ASSERT_FALSE(attuale.isEmpty());
+    const QString nuova = attuale + QStringLiteral(".1"); // greater as a text
+    Chiave chiave, estranea;
+    writeFile(prg("Aggiornamento.pem"), chiave.pubblica()); // the default key setting
+    const QByteArray setup = "#!/bin/sh\necho installa > installato.txt\n";
+    server_.setBody("/setup.sh", setup);
+    server_.setBody("/setup.sh.sig", chiave.firma(setup));
+    server_.setBody("/estraneo.sh", setup);
+    server_.setBody("/estraneo.sh.sig", estranea.firma(setup));
+    server_.setBody("/nonfirmato.sh", setup);
+    db_.dm()->FAGGIORNAMENTI = server_.url("/KELVO_AGG.txt");
+
+    const QString domanda = QStringLiteral("E' disponibile un'aggiornamento al software:\rver.: ") + nuova +
+                            QStringLiteral("\rSi desidera eseguire adesso l'aggiornamento?");
+    const QString avvio = QStringLiteral("Inizierà adesso il download della nuova versione.\rAl termine il programma si "
+                                         "chiuderà automaticamente ed inizierà l'installazione dell'aggiornamento.");
+    struct Caso {
+        const char* nome;
+        QString versione; // null: the version file is not there
+        int risposta;
+        QStringList attesi;
+        bool installato;
+        bool errore; // one more message, the refused setup
+    };
+    const Caso casi[] = {
+        {"same version", attuale + QStringLiteral("\r\n/setup.sh\r\n"), kv::mrYes,
+         {QStringLiteral("Nessun aggiornamento disponibile.\rVersione posseduta: ") + attuale}, false, false},
+        {"no version file", QString(), kv::mrYes, {}, false, false},
+        {"older as a text (10 < 4)", QStringLiteral("10.0.0.0\r\n/setup.sh\r\n"), kv::mrYes, {}, false, false},
+        {"empty first line", QStringLiteral("\r\n/setup.sh\r\n"), kv::mrYes, {}, false, false},
+        {"newer, answered No", nuova + QStringLiteral("\r\n/setup.sh\r\n"), kv::mrNo, {domanda}, false, false},
+        {"newer, one line only", nuova, kv::mrYes, {domanda, avvio}, false, false},
+        {"newer, signed by someone else", nuova + QStringLiteral("\r\n/estraneo.sh\r\n"), kv::mrYes,
+         {domanda, avvio}, false, true},
+        {"newer, without signature", nuova + QStringLiteral("\r\n/nonfirmato.sh\r\n"), kv::mrYes, {domanda, avvio},
+         false, true},
+        {"newer, signed", QStringLiteral("  ") + nuova + QStringLiteral(" \r\n/setup.sh\r\nignorata\r\n"), kv::mrYes,
+         {domanda, avvio}, true, false},
+    };
+    for (const Caso& c : casi) {
+        messages_.clear();
+        risposta_ = c.risposta;
+        QFile::remove(base() + "/installato.txt");
+        if (c.versione.isNull()) {
+            server_.setStatus("/KELVO_AGG.txt", 404);
+        } else {
+            QString v = c.versione;
+            v.replace(QStringLiteral("/setup.sh"), server_.url("/setup.sh"));
+            v.replace(QStringLiteral("/estraneo.sh"), server_.url("/estraneo.sh"));
+            v.replace(QStringLiteral("/nonfirmato.sh"), server_.url("/nonfirmato.sh"));
+            server_.setStatus("/KELVO_AGG.txt", 200, v.toLatin1());
+        }
+        TWMainListini w;
+        w.show();
+        w.MenuLiveUpd->trigger();
+        const QStringList primi = messages_.mid(0, c.attesi.size());
+        EXPECT_EQ(primi, c.attesi) << c.nome;
+        EXPECT_EQ(messages_.size(), c.attesi.size() + (c.errore ? 1 : 0)) << c.nome;
+        if (c.installato) {
+            EXPECT_EQ(attendiFile(base() + "/installato.txt"), QByteArray("installa\n")) << c.nome;
+            EXPECT_FALSE(w.isVisible()) << c.nome;
+        } else {
+            EXPECT_TRUE(w.isVisible()) << c.nome;
+            EXPECT_FALSE(QFileInfo::exists(base() + "/Aggiornamento.exe")) << c.nome;
+            EXPECT_FALSE(QFileInfo::exists(base() + "/installato.txt")) << c.nome;
+        }
+        if (c.versione.isNull()) {
+            EXPECT_FALSE(QFileInfo::exists(base() + "/LIVE_UPDATE.txt"));
+        }
+    }
+    EXPECT_EQ(server_.requestCount("/setup.sh"), 1); // only the signed run downloaded it
+}
+
+#include "toolbar_gui_test.moc"
