@@ -3,6 +3,7 @@
 #include "mainwindow/UMainListini.h"
 
 #include "database/UDMQuillon.h"
+#include "mainwindow/UEsportaNavigatore.h"
 #include "mainwindow/UFrameElencoListini.h"
 #include "platform/data/MemTable.h"
 #include "platform/gui/NavBar.h"
@@ -180,6 +181,7 @@ void TWMainListini::NavigatoreListiniPanelActivate(int, int i) {
     }
     auto* f = new TFrameElencoListini(Pannelli[size_t(i)]);
     f->setObjectName(NomeFrameElenco(i));
+    CollegaEsportazioniElenco(*f, this);
     Pannelli[size_t(i)]->layout()->addWidget(f);
     f->setVisible(true);
     f->InitListini(i, QString(), QString());

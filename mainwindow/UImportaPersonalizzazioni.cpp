@@ -1,0 +1,259 @@
+#include "mainwindow/UImportaPersonalizzazioni.h"
+
+#include "database/UDMQuillon.h"
+#include "database/UFunzioniUtili_Query.h"
+#include "database/UFunzioniUtili_Sistema.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/sys/MessageDlg.h"
+#include "platform/sys/Progress.h"
+#include "platform/text/IniFile.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSet>
+#include <QWidget>
+
+namespace {
+
+// A column name as a quoted identifier (names such as USER are reserved words).
+QString Identificatore(const QString& nome) {
+    QString n = nome;
+    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+// The tables this import writes; nothing else ever reaches the statements.
+bool TabellaAmmessa(const QString& t) {
+    static const QSet<QString> ammesse{QStringLiteral("SCHEDESCONTO"), QStringLiteral("CONFIG_T"),
+                                       QStringLiteral("CONFIG_D"), QStringLiteral("ELENCOLIS")};
+    return ammesse.contains(t);
+}
+
+// Column names of a table of the current database, in their order.
+QStringList ColonneTabella(kv::SqlDatabase& db, const QString& tabella) {
+    QStringList colonne;
+    kv::SqlQuery q(db, QStringLiteral("select trim(RDB$FIELD_NAME) as NOME from RDB$RELATION_FIELDS "
+                                      "where RDB$RELATION_NAME = :T order by RDB$FIELD_POSITION"));
+    q.bindValue(QStringLiteral("T"), tabella);
+    if (!q.open()) return colonne;
+    for (bool ok = q.first(); ok && !q.eof(); ok = q.next()) colonne.append(q.value(0).toString().trimmed());
+    q.close();
+    return colonne;
+}
+
+bool SameFile(const QString& a, const QString& b) {
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+} // namespace
+
+TImportaPersonalizzazioni::TImportaPersonalizzazioni(QWidget* owner) : QObject(owner), owner_(owner) {}
+
+TImportaPersonalizzazioni::~TImportaPersonalizzazioni() = default;
+
+QMenu* TImportaPersonalizzazioni::CreaMenu(QMenu* parent) {
+    QMenu* m = parent->addMenu(QStringLiteral("Importazione dati da altro archivio"));
+    m->setObjectName(QStringLiteral("Importazionedatidaaltroarchivio1"));
+    struct Voce { const char* testo; const char* nome; int tag; bool visibile; };
+    static const Voce voci[] = {
+        {"importazione delle schede sconto", "importazionedelleschedesconto1", SchedeSconto, true},
+        {"importazione configurazioni listini esterni", "importazioneconfigurazionilistiniesterni1",
+         ConfigurazioniEsterni, false},
+        {"importazione listini attivati", "importazionelistiniattivati1", ListiniAttivati, true},
+    };
+    for (const Voce& v : voci) {
+        QAction* a = m->addAction(QString::fromUtf8(v.testo));
+        a->setObjectName(QString::fromLatin1(v.nome));
+        a->setData(v.tag);
+        a->setVisible(v.visibile);
+        const int tag = v.tag;
+        connect(a, &QAction::triggered, this, [this, tag] { importazionedelleschedesconto1Click(tag); });
+    }
+    m->addSeparator();
+    QAction* tutte = m->addAction(QStringLiteral("importa tutte le personalizzazioni"));
+    tutte->setObjectName(QStringLiteral("importatuttelepersonalizzazioni1"));
+    connect(tutte, &QAction::triggered, this, [this] { importatuttelepersonalizzazioni1Click(); });
+    return m;
+}
+
+bool TImportaPersonalizzazioni::ApriConnessioneOld(const QString& archivio) {
+    try {
+        if (!DMQuillon || !QFileInfo(DMQuillon->FILE_CONFIGURAZIONE).isFile()) return false;
+        if (!Connessione_OLD) Connessione_OLD = std::make_unique<kv::SqlDatabase>();
+        if (Connessione_OLD->isOpen()) Connessione_OLD->close();
+        const kv::IniFile ini(DMQuillon->FILE_CONFIGURAZIONE);
+        kv::SqlParams params;
+        for (const auto& [chiave, valore] : ini.values(DMQuillon->SEZIONE_CONFIGURAZIONE))
+            params.emplace_back(chiave, valore);
+        for (const char* chiave : {"User_Name", "Password", "Protocol", "Server", "DriverID"}) {
+            const QString valore = ini.read(QStringLiteral("Generale"), QString::fromLatin1(chiave));
+            if (!valore.isEmpty()) kv::setSqlParam(params, QString::fromLatin1(chiave), valore);
+        }
+        kv::setSqlParam(params, QStringLiteral("Database"), archivio);
+        DrvLinkVendorLib = kv::SqlDatabase::isEmbedded(params) ? QStringLiteral("fbembed.dll")
+                                                                : QStringLiteral("fbclient.dll");
+        return Connessione_OLD->open(params) && Connessione_OLD->isOpen();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TImportaPersonalizzazioni::CopiaRighe(kv::SqlQuery& sorgente, const QString& tabella, bool modoScheda,
+                                           QString* errore) {
+    kv::SqlDatabase& db = *DMQuillon->Connessione;
+    if (!TabellaAmmessa(tabella)) {
+        if (errore) *errore = QStringLiteral("Tabella non ammessa: ") + tabella;
+        return false;
+    }
+    if (!sorgente.isOpen() && !sorgente.open()) {
+        if (errore) *errore = sorgente.lastError();
+        return false;
+    }
+    // The columns copied: those of the source the table also has (the sheet's ID left out).
+    const QStringList destinazione = ColonneTabella(db, tabella);
+    QSet<QString> presenti;
+    for (const QString& c : destinazione) presenti.insert(c.toUpper());
+    QStringList colonne;
+    QList<int> indici;
+    for (int i = modoScheda ? 1 : 0; i < sorgente.fieldCount(); ++i) {
+        const QString nome = sorgente.field(i).name.trimmed().toUpper();
+        if (!presenti.contains(nome) || colonne.contains(nome)) continue;
+        if (modoScheda && nome == QLatin1String("ID")) continue;
+        colonne.append(nome);
+        indici.append(i);
+    }
+    QStringList nomi, segnaposto;
+    if (modoScheda) {
+        nomi.append(QStringLiteral("ID"));
+        segnaposto.append(QStringLiteral("0"));
+    }
+    for (int k = 0; k < colonne.size(); ++k) {
+        nomi.append(Identificatore(colonne.at(k)));
+        segnaposto.append(QStringLiteral(":V") + QString::number(k));
+    }
+    if (nomi.isEmpty()) return true;
+    kv::SqlQuery ins(db, QStringLiteral("insert into ") + tabella + QStringLiteral(" (") + nomi.join(QLatin1Char(',')) +
+                             QStringLiteral(") values (") + segnaposto.join(QLatin1Char(',')) + QLatin1Char(')'));
+
+    kv::ProgressWindow* pb = kv::makeProgressWindow(owner_);
+    pb->setMaximum(sorgente.recordCount());
+    pb->setCancelVisible(false);
+    pb->setCaption(QStringLiteral("Importazione in corso..."));
+    pb->showWindow();
+    bool ok = true;
+    for (bool c = sorgente.first(); c && !sorgente.eof(); c = sorgente.next()) {
+        for (int k = 0; k < indici.size(); ++k) ins.bindValue(QStringLiteral("V") + QString::number(k), sorgente.value(indici.at(k)));
+        if (!ins.exec()) {
+            if (errore) *errore = ins.lastError();
+            ok = false;
+            break;
+        }
+        pb->advance();
+    }
+    // The window goes also when a row fails.
+    pb->closeWindow();
+    return ok;
+}
+
+bool TImportaPersonalizzazioni::Importa(int tag, QString* errore) {
+    kv::SqlDatabase& db = *DMQuillon->Connessione;
+    auto esegui = [&](const QString& sql, const ValoriSQL& valori = {}) {
+        if (EseguiSQL(sql, db, nullptr, true, valori)) return true;
+        if (errore) *errore = db.lastError().isEmpty() ? QStringLiteral("Errore nell'istruzione: ") + sql : db.lastError();
+        return false;
+    };
+    auto distinti = [&](const QString& sql, const QString& campo, QStringList& valori) {
+        if (CaricaListaDaQuery(sql, *Connessione_OLD, valori, nullptr, campo)) return true;
+        if (errore) *errore = Connessione_OLD->lastError().isEmpty() ? QStringLiteral("Errore nella lettura: ") + sql
+                                                                      : Connessione_OLD->lastError();
+        return false;
+    };
+    auto copia = [&](const QString& tabella, bool modoScheda) {
+        kv::SqlQuery sorgente(*Connessione_OLD, QStringLiteral("Select * from ") + tabella);
+        if (!sorgente.open()) {
+            if (errore) *errore = sorgente.lastError();
+            return false;
+        }
+        return CopiaRighe(sorgente, tabella, modoScheda, errore);
+    };
+
+    switch (tag) {
+    case SchedeSconto: {
+        QStringList schede;
+        if (!distinti(QStringLiteral("Select distinct(IDSCHEDA) from SCHEDESCONTO"), QStringLiteral("IDSCHEDA"), schede)) return false;
+        for (const QString& s : schede)
+            if (!esegui(QStringLiteral("Delete from SCHEDESCONTO where IDSCHEDA = :IDSCHEDA"),
+                        {{QStringLiteral("IDSCHEDA"), s}}))
+                return false;
+        return copia(QStringLiteral("SCHEDESCONTO"), true);
+    }
+    case ConfigurazioniEsterni: {
+        QStringList gruppi;
+        if (!distinti(QStringLiteral("Select distinct(GRUPPO_CFG) from CONFIG_T"), QStringLiteral("GRUPPO_CFG"), gruppi)) return false;
+        for (const QString& g : gruppi) {
+            if (!esegui(QStringLiteral("Delete from CONFIG_T where GRUPPO_CFG = :G"), {{QStringLiteral("G"), g}}) ||
+                !esegui(QStringLiteral("Delete from CONFIG_D where GRUPPO_CFG_D = :G"), {{QStringLiteral("G"), g}}))
+                return false;
+        }
+        return copia(QStringLiteral("CONFIG_T"), false) && copia(QStringLiteral("CONFIG_D"), false);
+    }
+    case ListiniAttivati:
+        return esegui(QStringLiteral("Delete from ELENCOLIS")) && copia(QStringLiteral("ELENCOLIS"), false);
+    default:
+        return true;
+    }
+}
+
+void TImportaPersonalizzazioni::importazionedelleschedesconto1Click(int tag) {
+    if (!DMQuillon || !DMQuillon->Connessione) return;
+    if (kv::MessageDlg(QStringLiteral("L'importazione provocherà la sovrascrittura di eventuali dati esistenti.\rSi "
+                                      "desidera importare personalizzazioni da un altro archivo?"),
+                       kv::MsgType::Confirmation, kv::mbYesNo) == kv::mrNo)
+        return;
+    QString archivio;
+    if (!ChiediFileOrigine(DMQuillon->PRGDIR + QStringLiteral("/Archivio"), QStringLiteral("QUILLON.FDB"),
+                           QStringLiteral("Seleziona archivio"), true, QString(), QString(), archivio) ||
+        !QFileInfo(archivio).isFile())
+        return;
+    kv::SqlDatabase& db = *DMQuillon->Connessione;
+    // The archive in use is never its own source: its rows would be deleted before being read.
+    const QString inUso = kv::sqlParam(db.params(), QStringLiteral("Database"));
+    if (SameFile(archivio, inUso)) {
+        kv::MessageDlg(QStringLiteral("L'archivio selezionato è quello in uso."), kv::MsgType::Warning, kv::mbOK);
+        return;
+    }
+    if (!ApriConnessioneOld(archivio)) return;
+
+    // Deletions and copies in one transaction: a failure leaves the current data as it was.
+    const bool propria = !db.inTransaction();
+    if (propria && !db.transaction()) {
+        kv::MessageDlg(db.lastError(), kv::MsgType::Error, kv::mbOK);
+        return;
+    }
+    QString errore;
+    bool ok = Importa(tag, &errore);
+    if (propria) {
+        if (ok && !db.commit()) {
+            ok = false;
+            errore = db.lastError();
+        }
+        if (!ok) db.rollback();
+    }
+    if (!ok) kv::MessageDlg(errore.isEmpty() ? QStringLiteral("Importazione non riuscita.") : errore, kv::MsgType::Error, kv::mbOK);
+}
+
+void TImportaPersonalizzazioni::importatuttelepersonalizzazioni1Click() {
+    kv::ProgressWindow* pb = kv::makeProgressWindow(owner_);
+    pb->setMaximum(2);
+    pb->setCancelVisible(false);
+    pb->setCaption(QStringLiteral("Importazione personalizzazioni..."));
+    pb->showWindow();
+    pb->moveBy(-(pb->height() + 20));
+    importazionedelleschedesconto1Click(SchedeSconto);
+    pb->advance();
+    importazionedelleschedesconto1Click(ListiniAttivati);
+    pb->advance();
+    pb->closeWindow();
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Import of the customisations of another archive (an older database file): the discount
+// sheets, the import layouts of external lists and the catalogue of activated lists. The other
+// file is reached through a second connection, Connessione_OLD, opened with the connection
+// settings of this installation; it stays attached until the next import or the end of the run.
+//
+// The rows that an import replaces are deleted and the other file's rows copied in within one
+// transaction of the current database: an import that fails half-way leaves the current data
+// as it was.
+#include "platform/data/SqlDatabase.h"
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QMenu;
+class QWidget;
+namespace kv { class SqlQuery; }
+
+class TImportaPersonalizzazioni : public QObject {
+    Q_OBJECT
+public:
+    // What an import item brings over (the tag of its menu item).
+    enum Tag { SchedeSconto = 0, ConfigurazioniEsterni = 1, ListiniAttivati = 2 };
+
+    explicit TImportaPersonalizzazioni(QWidget* owner);
+    ~TImportaPersonalizzazioni() override;
+
+    // The sub-menu "Importazione dati da altro archivio" added to a menu, with its items
+    // connected to the handlers below.
+    QMenu* CreaMenu(QMenu* parent);
+
+    // One import: confirmation, choice of the other file, second connection, replacement.
+    void importazionedelleschedesconto1Click(int tag);
+    // The discount sheets, then the activated lists, each with its own questions.
+    void importatuttelepersonalizzazioni1Click();
+
+    // The second connection to the chosen file from the settings file of the data module:
+    // false (silently) when the file is missing or the connection does not open.
+    bool ApriConnessioneOld(const QString& archivio);
+    // Appends every row of the source into the table through the current connection: only
+    // columns the table has are copied; in sheet mode the first column (ID) is left out and ID
+    // given 0, so that the table's generator numbers the row. False with the error text.
+    bool CopiaRighe(kv::SqlQuery& sorgente, const QString& tabella, bool modoScheda, QString* errore);
+
+    std::unique_ptr<kv::SqlDatabase> Connessione_OLD;
+    // Client library the second connection would use on the desktop platform ("fbclient.dll"
+    // with a Protocol parameter, "fbembed.dll" otherwise); kept for the record.
+    QString DrvLinkVendorLib;
+
+private:
+    bool Importa(int tag, QString* errore);
+    QWidget* owner_;
+};

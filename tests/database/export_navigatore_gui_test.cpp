@@ -1,0 +1,59 @@
+// The navigator frame's one-file exports as the main window gives them: the file is written, and
+// an export that fails shows its error and answers false instead of leaving the handler.
+#include "database/UDMQuillon.h"
+#include "mainwindow/UEsportaNavigatore.h"
+#include "mainwindow/UFrameElencoListini.h"
+#include "platform/data/MemTable.h"
+#include "platform/sys/MessageDlg.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(EsportaNavigatoreFinestra, FrameExportsWriteOrShowTheError) {
+    kvtest::TestDatabase fixture;
+    ASSERT_TRUE(fixture.valid()) << fixture.error().toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<kv::MessageRequest> messaggi;
+    auto precedente = kv::setMessageDlgHook([&](const kv::MessageRequest& m) {
+        messaggi.push_back(m);
+        return int(kv::mrOk);
+    });
+
+    TFrameElencoListini frame;
+    CollegaEsportazioniElenco(frame, &frame);
+    ASSERT_TRUE(frame.EsportaListinoGrossista && frame.EsportaFormatoMetel);
+    kv::MemTable lis;
+    for (const char* n : {"GRUPPO", "SIGLA", "DENOMINAZIONE", "SELEZIONATO"}) lis.addField(kv::FieldDef::str(n, 50));
+    lis.open();
+    lis.append();
+    lis.setValue("GRUPPO", "LISTINI_METEL");
+    lis.setValue("SIGLA", "ABB");
+    lis.setValue("SELEZIONATO", "S");
+    lis.post();
+
+    for (auto* esporta : {&frame.EsportaListinoGrossista, &frame.EsportaFormatoMetel}) {
+        messaggi.clear();
+        const QString nf = dir.filePath("ART.txt");
+        QFile::remove(nf);
+        EXPECT_TRUE((*esporta)(lis, nf));
+        EXPECT_TRUE(QFile::exists(nf));
+        EXPECT_TRUE(messaggi.empty());
+        // A folder that does not exist: the error is shown once, as an error.
+        EXPECT_FALSE((*esporta)(lis, dir.filePath("manca/ART.txt")));
+        ASSERT_EQ(messaggi.size(), 1u);
+        EXPECT_EQ(messaggi[0].type, kv::MsgType::Error);
+        EXPECT_TRUE(messaggi[0].text.contains("manca/ART.txt")) << messaggi[0].text.toStdString();
+    }
+    // The family files through the main window's entry point.
+    messaggi.clear();
+    EXPECT_FALSE(EstraiFSTFSC(&frame, dir.filePath("manca/ABB_FSC.txt"), "LISTINO_NESSUNO", "ABB", "FSC"));
+    EXPECT_EQ(messaggi.size(), 1u);
+    kv::setMessageDlgHook(precedente);
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+// Import of discount sheets, external-list layouts and the list catalogue from another archive.
+#include "database/UDMQuillon.h"
+#include "mainwindow/UImportaPersonalizzazioni.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/sys/FileChooser.h"
+#include "platform/sys/MessageDlg.h"
+#include "platform/text/IniFile.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class ImportArchive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(db_.valid()) << db_.error().toStdString();
+        ASSERT_TRUE(dir_.isValid());
+        other_ = dir_.filePath(QStringLiteral("VECCHIO.FDB"));
+        ASSERT_TRUE(QFile::copy(kvtest::TemplateDatabase(QStringLiteral("BRENTI")), other_));
+        QFile::setPermissions(other_, QFile::ReadOwner | QFile::WriteOwner);
+        old_ = std::make_unique<kv::SqlDatabase>();
+        ASSERT_TRUE(old_->openFile(other_)) << old_->lastError().toStdString();
+        prevMsg_ = kv::setMessageDlgHook([this](const kv::MessageRequest& r) {
+            messages_.append(r.text);
+            if (r.type == kv::MsgType::Confirmation) return int(answers_.isEmpty() ? kv::mrYes : answers_.takeFirst());
+            return int(kv::mrOk);
+        });
+        prevChooser_ = kv::setFileChooserHook([this](const kv::FileChooserRequest& r) {
+            ++chooserCalls_;
+            title_ = r.title;
+            fileName_ = r.fileName;
+            return chosen_;
+        });
+        chosen_ = other_;
+    }
+    void TearDown() override {
+        kv::setMessageDlgHook(prevMsg_);
+        kv::setFileChooserHook(prevChooser_);
+        old_.reset();
+    }
+
+    static void run(kv::SqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
+        kv::SqlQuery q(db, sql);
+        for (int i = 0; i < values.size(); ++i) q.bindValue(QStringLiteral("P") + QString::number(i), values.at(i));
+        ASSERT_TRUE(q.exec()) << sql.toStdString() << " " << q.lastError().toStdString();
+    }
+    static QStringList rows(kv::SqlDatabase& db, const QString& sql) {
+        QStringList out;
+        kv::SqlQuery q(db, sql);
+        EXPECT_TRUE(q.open()) << q.lastError().toStdString();
+        for (bool ok = q.first(); ok && !q.eof(); ok = q.next()) {
+            QStringList cols;
+            for (int i = 0; i < q.fieldCount(); ++i) cols.append(q.value(i).toString().trimmed());
+            out.append(cols.join(QLatin1Char('|')));
+        }
+        return out;
+    }
+    static void sheet(kv::SqlDatabase& db, const char* id, const char* sigla, double sc1) {
+        run(db, QStringLiteral("insert into SCHEDESCONTO (ID, IDSCHEDA, LISTINO, SIGLA, SC1) values (0, :P0, 'LISTINI_METEL', :P1, :P2)"),
+            {QString::fromLatin1(id), QString::fromLatin1(sigla), sc1});
+    }
+
+    kvtest::TestDatabase db_;
+    QTemporaryDir dir_;
+    QString other_;
+    std::unique_ptr<kv::SqlDatabase> old_;
+    kv::MessageHandler prevMsg_;
+    kv::FileChooser prevChooser_;
+    QStringList messages_;
+    QList<int> answers_;
+    QString chosen_, title_, fileName_;
+    int chooserCalls_ = 0;
+};
+
+TEST_F(ImportArchive, SheetsOfTheOtherFileReplaceThoseOfTheSameNameOnly) {
+    run(*old_, QStringLiteral("delete from SCHEDESCONTO"));
+    sheet(*old_, "DEFAULT", "AAA", 10);
+    sheet(*old_, "DEFAULT", "BBB", 20);
+    sheet(*old_, "EXTRA", "CCC", 30);
+    sheet(db_.db(), "EXTRA", "OLD", 99);
+    sheet(db_.db(), "MIA", "MMM", 5);
+    old_->close();
+
+    TImportaPersonalizzazioni imp(nullptr);
+    imp.importazionedelleschedesconto1Click(TImportaPersonalizzazioni::SchedeSconto);
+    EXPECT_EQ(title_, QStringLiteral("Seleziona archivio"));
+    EXPECT_EQ(fileName_, QStringLiteral("QUILLON.FDB"));
+    EXPECT_EQ(messages_.size(), 1) << messages_.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(rows(db_.db(), QStringLiteral("select IDSCHEDA, SIGLA, SC1 from SCHEDESCONTO order by IDSCHEDA, SIGLA")),
+              (QStringList{"DEFAULT|AAA|10", "DEFAULT|BBB|20", "EXTRA|CCC|30", "MIA|MMM|5"}));
+    EXPECT_EQ(rows(db_.db(), QStringLiteral("select count(*) from SCHEDESCONTO where ID is null or ID <= 0")),
+              QStringList{"0"});
+    ASSERT_TRUE(imp.Connessione_OLD);
+    EXPECT_TRUE(imp.Connessione_OLD->isOpen()); // stays attached after the import
+    EXPECT_EQ(imp.DrvLinkVendorLib, QStringLiteral("fbembed.dll"));
+}
+
+TEST_F(ImportArchive, CatalogueFromAnEmptyFileAndAFailedCopyLosesNothing) {
+    run(db_.db(), QStringLiteral("delete from ELENCOLIS"));
+    run(db_.db(), QStringLiteral("insert into ELENCOLIS (GRUPPO, SIGLA, DENOMINAZIONE) values ('LISTINI_METEL', 'ABB', 'ABB')"));
+    // A row the current table cannot take (a description too long for it) stops the import,
+    // and the catalogue stays as it was.
+    run(*old_, QStringLiteral("delete from ELENCOLIS"));
+    run(*old_, QStringLiteral("alter table ELENCOLIS alter DENOMINAZIONE type varchar(200)"));
+    run(*old_, QStringLiteral("insert into ELENCOLIS (GRUPPO, SIGLA, DENOMINAZIONE) values ('G', 'S', :P0)"),
+        {QString(120, QLatin1Char('x'))});
+    TImportaPersonalizzazioni imp(nullptr);
+    imp.importazionedelleschedesconto1Click(TImportaPersonalizzazioni::ListiniAttivati);
+    EXPECT_EQ(messages_.size(), 2);
+    EXPECT_EQ(rows(db_.db(), QStringLiteral("select GRUPPO, SIGLA from ELENCOLIS")), QStringList{"LISTINI_METEL|ABB"});
+
+    run(*old_, QStringLiteral("delete from ELENCOLIS"));
+    old_->close();
+    messages_.clear();
+    imp.importazionedelleschedesconto1Click(TImportaPersonalizzazioni::ListiniAttivati);
+    EXPECT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(rows(db_.db(), QStringLiteral("select GRUPPO from ELENCOLIS")).isEmpty());
+}
+
+TEST_F(ImportArchive, RefusalsEndTheImportWithoutChanges) {
+    old_->close();
+    const QStringList before = rows(db_.db(), QStringLiteral("select IDSCHEDA, SIGLA from SCHEDESCONTO order by ID"));
+    TImportaPersonalizzazioni imp(nullptr);
+    answers_ = {kv::mrNo};
+    imp.importazionedelleschedesconto1Click(TImportaPersonalizzazioni::SchedeSconto);
+    EXPECT_EQ(chooserCalls_, 0);
+    chosen_.clear(); // cancelled
+    imp.importazionedelleschedesconto1Click(TImportaPersonalizzazioni::SchedeSconto);
+    chosen_ = db_.databasePath(); // the archive in use
+    imp.importazionedelleschedesconto1Click(TImportaPersonalizzazioni::SchedeSconto);
+    EXPECT_EQ(messages_.size(), 4);
+    EXPECT_EQ(rows(db_.db(), QStringLiteral("select IDSCHEDA, SIGLA from SCHEDESCONTO order by ID")), before);
+    EXPECT_FALSE(imp.Connessione_OLD && imp.Connessione_OLD->isOpen());
+}
+
+TEST_F(ImportArchive, ProtocolOnlyInTheGeneralSectionMakesAClientConnection) {
+    old_->close();
+    kv::IniFile ini(db_.configPath());
+    const QString saved = ini.read(QStringLiteral("Generale"), QStringLiteral("Protocol"));
+    ini.write(QStringLiteral("Generale"), QStringLiteral("Protocol"), QStringLiteral("TCPIP"));
+    ini.write(QStringLiteral("Generale"), QStringLiteral("Server"), QStringLiteral("127.0.0.1/1"));
+    ASSERT_TRUE(ini.save());
+    TImportaPersonalizzazioni imp(nullptr);
+    EXPECT_FALSE(imp.ApriConnessioneOld(other_));
+    EXPECT_EQ(imp.DrvLinkVendorLib, QStringLiteral("fbclient.dll"));
+    EXPECT_EQ(kv::sqlParam(imp.Connessione_OLD->params(), QStringLiteral("Database")), other_);
+    ini.deleteKey(QStringLiteral("Generale"), QStringLiteral("Protocol"));
+    ini.deleteKey(QStringLiteral("Generale"), QStringLiteral("Server"));
+    if (!saved.isEmpty()) ini.write(QStringLiteral("Generale"), QStringLiteral("Protocol"), saved);
+    ASSERT_TRUE(ini.save());
+    EXPECT_TRUE(imp.ApriConnessioneOld(other_));
+    EXPECT_EQ(imp.DrvLinkVendorLib, QStringLiteral("fbembed.dll"));
+}
+
+TEST_F(ImportArchive, AllCustomisationsAskTwiceAndRunTheSecondAfterANo) {
+    run(*old_, QStringLiteral("delete from ELENCOLIS"));
+    run(*old_, QStringLiteral("insert into ELENCOLIS (GRUPPO, SIGLA, DENOMINAZIONE) values ('LISTINO_BRENTI', 'XYZ', 'X')"));
+    old_->close();
+    const QStringList sheets = rows(db_.db(), QStringLiteral("select IDSCHEDA, SIGLA from SCHEDESCONTO order by ID"));
+    answers_ = {kv::mrNo, kv::mrYes};
+    TImportaPersonalizzazioni imp(nullptr);
+    imp.importatuttelepersonalizzazioni1Click();
+    EXPECT_EQ(messages_.size(), 2);
+    EXPECT_EQ(chooserCalls_, 1);
+    EXPECT_EQ(rows(db_.db(), QStringLiteral("select IDSCHEDA, SIGLA from SCHEDESCONTO order by ID")), sheets);
+    EXPECT_EQ(rows(db_.db(), QStringLiteral("select GRUPPO, SIGLA from ELENCOLIS")), QStringList{"LISTINO_BRENTI|XYZ"});
+}
+
+} // namespace
