@@ -307,4 +307,108 @@ TEST_F(Toolbar, SelfUpdateFromTheVersionFile) {
     EXPECT_EQ(server_.requestCount("/setup.sh"), 1); // only the signed run downloaded it
 }
 
+namespace {
+
+// Answers the question about optional messages with the given button, counting the times asked.
+struct RispostaForm7 {
+    QTimer timer;
+    int chiesto = 0;
+    explicit RispostaForm7(bool si) {
+        QObject::connect(&timer, &QTimer::timeout, [this, si] {
+            if (auto* f = qobject_cast<TForm7*>(QApplication::activeModalWidget())) {
+                ++chiesto;
+                (si ? f->BSi : f->BNo)->click();
+            }
+        });
+        timer.start(20);
+    }
+};
+
+} // namespace
+
+TEST_F(Toolbar, MakersMessagesAtTheFirstActivation) {
+    Chiave chiave;
+    writeFile(prg("Aggiornamento.pem"), chiave.pubblica());
+    const QByteArray programma = "#!/bin/sh\necho ciao\n";
+    server_.setBody("/a.pdf", "%PDF-1.4 uno");
+    server_.setBody("/b.txt", "due");
+    server_.setBody("/firmato.sh", programma);
+    server_.setBody("/firmato.sh.sig", chiave.firma(programma));
+    server_.setBody("/libero.sh", programma);
+    const QString cartella = root_.path() + QStringLiteral("/Downloads/Messaggi");
+    QDir().mkpath(cartella);
+    const QString elenco = QStringLiteral("/Downloads/Messaggi/ELEMESS.xls");
+
+    struct Messaggio {
+        int id, tipo, facoltativo;
+        QString testo;
+    };
+    auto scrivi = [&](const std::vector<Messaggio>& righe) {
+        kv::XlsWriter w;
+        ASSERT_TRUE(w.create(cartella + QStringLiteral("/ELEMESS.xls")).isEmpty());
+        w.addSheet(QStringLiteral("M"));
+        w.setText(0, 0, QStringLiteral("ID"));
+        int r = 1;
+        for (const Messaggio& m : righe) {
+            w.setNumber(r, 0, m.id);
+            w.setText(r, 1, QStringLiteral("*"));
+            w.setNumber(r, 2, m.tipo);
+            w.setText(r, 3, m.testo);
+            w.setNumber(r, 4, m.facoltativo);
+            w.setDate(r, 6, QDate::currentDate().addDays(-1));
+            w.setDate(r, 7, QDate::currentDate().addDays(1));
+            ++r;
+        }
+        ASSERT_TRUE(w.close().isEmpty());
+    };
+    const QString temp = appData_.path() + QStringLiteral("/TEMP");
+    auto file = [&](const QString& n) { return QUrl::fromLocalFile(QDir(temp).filePath(n)); };
+    struct Caso {
+        const char* nome;
+        const char* edizione;
+        std::vector<Messaggio> righe;
+        bool si;
+        int domande;
+        QList<QUrl> aperti;
+        int ultimo; // -1: MESSAGGI left as it was
+    };
+    const Caso casi[] = {
+        {"mandatory files and an address", "ORVIK",
+         {{3, 1, 0, server_.url("/a.pdf")}, {9, 2, 0, QStringLiteral("https://example.invalid/pagina")},
+          {4, 1, 0, server_.url("/b.txt")}, {6, 2, 0, QStringLiteral("C:\\non un indirizzo")}},
+         true, 0,
+         {file("MESS_1.pdf"), QUrl(QStringLiteral("https://example.invalid/pagina")), file("MESS_2.txt")}, 9},
+        {"only optional ones, declined", "ORVIK",
+         {{11, 2, 1, QStringLiteral("https://example.invalid/x")}, {12, 1, 1, server_.url("/a.pdf")}}, false, 1, {},
+         12},
+        {"optional accepted; programs only when signed", "ORVIK",
+         {{20, 1, 0, server_.url("/libero.sh")}, {21, 1, 1, server_.url("/firmato.sh")}}, true, 1,
+         {file("MESS_2.sh")}, 21},
+        {"wholesaler edition", "BRENTI", {{30, 2, 0, QStringLiteral("https://example.invalid/y")}}, true, 0, {}, -1},
+    };
+    for (const Caso& c : casi) {
+        scrivi(c.righe);
+        ASSERT_TRUE(ScriviUltimoMessaggio(db_.db(), 1));
+        const int richieste = server_.requestCount(elenco);
+        db_.createModule(); // a new run
+        db_.dm()->Progetto = QString::fromLatin1(c.edizione);
+        db_.dm()->CartellaTemporanea = temp;
+        db_.dm()->Messaggi_Ver2 = server_.url(QStringLiteral("/Downloads/Messaggi/"));
+        Aperture aperture;
+        RispostaForm7 risposta(c.si);
+        TWMainListini w;
+        w.FormActivate();
+        EXPECT_EQ(aperture.urls, c.aperti) << c.nome;
+        EXPECT_EQ(risposta.chiesto, c.domande) << c.nome;
+        EXPECT_EQ(UltimoMessaggio(db_.db()), c.ultimo < 0 ? 1 : c.ultimo) << c.nome;
+        EXPECT_EQ(server_.requestCount(elenco) - richieste, c.ultimo < 0 ? 0 : 1) << c.nome;
+        // Once per window.
+        w.FormActivate();
+        EXPECT_EQ(aperture.urls.size(), c.aperti.size()) << c.nome;
+        EXPECT_EQ(server_.requestCount(elenco) - richieste, c.ultimo < 0 ? 0 : 1) << c.nome;
+    }
+    EXPECT_EQ(readAll(temp + QStringLiteral("/MESS_1.pdf")), QByteArray("%PDF-1.4 uno"));
+    EXPECT_FALSE(QFileInfo::exists(temp + QStringLiteral("/MESS_1.sh"))); // the unsigned program is not kept
+}
+
 #include "toolbar_gui_test.moc"
