@@ -302,12 +302,11 @@ void TFrameElencoListini::AttivaTuttiSmallClick(int tag) {
 }
 
 void TFrameElencoListini::Attivazioneselettiva1Click() {
+    // The window frees itself when it closes.
     auto* w = new TWAttivaSelettivo(this);
     WAttivaSelettivo = w;
     w->Prepara();
     w->exec();
-    if (WAttivaSelettivo == w) WAttivaSelettivo = nullptr;
-    delete w;
 }
 
 void TFrameElencoListini::DisattivaSiglaMetelClick() {

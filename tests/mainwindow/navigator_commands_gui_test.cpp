@@ -12,6 +12,10 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include "update/UAttivaSelettivo.h"
 #include <QMenu>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -223,6 +227,20 @@ TEST_F(NavigatorCommands, ActivatingTheSmallSetAddsOneLinePerCodeWithItsDate) {
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM AZIENDEMETEL WHERE ATTIVATA=1")), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT ATTIVATA FROM AZIENDEMETEL WHERE SIGLA='BBB'")), 0);
     EXPECT_TRUE(f->GruppoEspanso(QStringLiteral("LISTINI_METEL")));
+
+    // Selective activation: the manufacturer window, modal, lists the codes not active yet and
+    // frees itself when closed; the frame is not reloaded.
+    int daAttivare = -1;
+    QTimer::singleShot(0, [&daAttivare] {
+        if (auto* d = qobject_cast<TWAttivaSelettivo*>(QApplication::activeModalWidget())) {
+            ASSERT_EQ(d, WAttivaSelettivo);
+            daAttivare = d->T->recordCount();
+            d->close();
+        }
+    });
+    f->Voce(QStringLiteral("Attivazioneselettiva1"))->trigger();
+    EXPECT_EQ(daAttivare, 1);
+    EXPECT_EQ(WAttivaSelettivo, nullptr);
 
     // The FULL set takes every code.
     f->AttivaTuttiSmallClick(1);
