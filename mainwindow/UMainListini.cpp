@@ -6,6 +6,7 @@
 #include "database/UFunzioniUtili_Sistema.h"
 #include "mainwindow/UFrameElencoListini.h"
 #include "mainwindow/UFrameRicercaSuListino.h"
+#include "mainwindow/UImportaPersonalizzazioni.h"
 #include "mainwindow/UMainListiniGrafica.h"
 #include "mainwindow/UPaginaSelezionati.h"
 #include "mainwindow/USchedeSconto.h"
@@ -150,6 +151,8 @@ void TWMainListini::CostruisciBarraMenu() {
 
     PopInfo = new QMenu(this);
     PopInfo->setObjectName(QStringLiteral("PopInfo"));
+    // "Importazione dati da altro archivio" of the settings menu.
+    (new TImportaPersonalizzazioni(this))->CreaMenu(PopInfo);
     PopInfoBrentiKormel = new QMenu(this);
     PopInfoBrentiKormel->setObjectName(QStringLiteral("PopInfoBrentiKormel"));
 
