@@ -7,7 +7,9 @@
 #include "platform/text/IniFile.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QAction>
 #include <QFile>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -168,6 +170,38 @@ TEST_F(ImportArchive, AllCustomisationsAskTwiceAndRunTheSecondAfterANo) {
     EXPECT_EQ(chooserCalls_, 1);
     EXPECT_EQ(rows(db_.db(), QStringLiteral("select IDSCHEDA, SIGLA from SCHEDESCONTO order by ID")), sheets);
     EXPECT_EQ(rows(db_.db(), QStringLiteral("select GRUPPO, SIGLA from ELENCOLIS")), QStringList{"LISTINO_BRENTI|XYZ"});
+}
+
+TEST_F(ImportArchive, LayoutsOfTheOtherFileReplaceTheirGroupsInBothTables) {
+    const char* t = "insert into CONFIG_T (GRUPPO_CFG, SIGLA_CFG, TIPOF_CFG, \"USER\") values (:P0, :P1, 'TXT', :P2)";
+    const char* d = "insert into CONFIG_D (GRUPPO_CFG_D, SIGLA_CFG_D, TIPOF_CFG_D, CAMPO_CFG_D, POSIZIONE) "
+                    "values (:P0, :P1, 'TXT', :P2, :P3)";
+    run(*old_, QString::fromLatin1(t), {"G1", "NEW", "utente"});
+    run(*old_, QString::fromLatin1(d), {"G1", "NEW", "CODICE", 1});
+    run(db_.db(), QString::fromLatin1(t), {"G1", "OLD", "x"});
+    run(db_.db(), QString::fromLatin1(d), {"G1", "OLD", "CODICE", 9});
+    run(db_.db(), QString::fromLatin1(t), {"G2", "KEEP", "y"});
+    old_->close();
+    TImportaPersonalizzazioni imp(nullptr);
+    imp.importazionedelleschedesconto1Click(TImportaPersonalizzazioni::ConfigurazioniEsterni);
+    EXPECT_EQ(messages_.size(), 1) << messages_.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(rows(db_.db(), QStringLiteral("select GRUPPO_CFG, SIGLA_CFG, \"USER\" from CONFIG_T order by 1, 2")),
+              (QStringList{"G1|NEW|utente", "G2|KEEP|y"}));
+    EXPECT_EQ(rows(db_.db(), QStringLiteral("select GRUPPO_CFG_D, SIGLA_CFG_D, POSIZIONE from CONFIG_D")),
+              QStringList{"G1|NEW|1"});
+}
+
+TEST_F(ImportArchive, MenuItemsInOrderWithTheLayoutsItemHidden) {
+    QMenu parent;
+    TImportaPersonalizzazioni imp(nullptr);
+    QMenu* m = imp.CreaMenu(&parent);
+    EXPECT_EQ(m->title(), QStringLiteral("Importazione dati da altro archivio"));
+    QStringList items;
+    for (QAction* a : m->actions())
+        items.append(a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isVisible() ? "" : " (hidden)"));
+    EXPECT_EQ(items, (QStringList{"importazione delle schede sconto",
+                                  "importazione configurazioni listini esterni (hidden)",
+                                  "importazione listini attivati", "-", "importa tutte le personalizzazioni"}));
 }
 
 } // namespace
