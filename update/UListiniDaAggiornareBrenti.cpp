@@ -8,6 +8,7 @@
 #include "database/UTabelleListino.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/gui/GridGroupModel.h"
 #include "platform/gui/GridModel.h"
 #include "platform/gui/GridPrint.h"
 #include "platform/gui/GridView.h"
@@ -170,7 +171,10 @@ TWAggiornaBrenti::TWAggiornaBrenti(QWidget* owner) : QDialog(owner) {
     GView = new kv::GridView(this);
     GView->setObjectName(QStringLiteral("Listini"));
     model_ = new kv::GridModel(TLis.get(), GView);
-    GView->setGridModel(model_);
+    // Grouped by the initial-letter group of the name, groups always expanded.
+    gruppi_ = new kv::GridGroupModel(model_, QStringLiteral("INIZIALE"), GView);
+    gruppi_->groupCaption = [](const QString& key, int) { return key; };
+    GView->setGridModel(gruppi_);
     creaColonne();
     v->addWidget(GView, 1);
 
@@ -252,9 +256,7 @@ void TWAggiornaBrenti::creaColonne() {
     sel->setEditable(true);
     sel->setWidth(24);
     // The code column shows the brand code, or its Metel code while CBSigleMetel is ticked.
-    model_->setCalculated(QStringLiteral("SIGLAVISTA"), [this](const kv::GridModelBase& m, int row) {
-        return m.value(row, sigleMetel_ ? QStringLiteral("SIGLAMET") : QStringLiteral("SIGLA"));
-    });
+    impostaColonnaSigla();
     GView->createColumn(QStringLiteral("SIGLAVISTA"), QStringLiteral("Sigla"))->setWidth(65);
     GView->createColumn(QStringLiteral("ICO"))->setVisible(false);
     GView->createColumn(QStringLiteral("DENOMINAZIONE"), QStringLiteral("Denominazione"))->setWidth(166);
@@ -269,17 +271,18 @@ void TWAggiornaBrenti::creaColonne() {
     }
     GView->customDrawCell = [this](const QModelIndex& index, QStyleOptionViewItem& o) {
         const int row = index.row();
+        if (gruppi_->isGroupRow(row)) return;
         const QString campo = GView->fieldNameAt(index);
-        const bool attivato = model_->value(row, QStringLiteral("ATTIVATO")).toString() == QLatin1String("S");
+        const bool attivato = gruppi_->value(row, QStringLiteral("ATTIVATO")).toString() == QLatin1String("S");
         QColor testo = attivato ? QColor(Qt::black) : QColor(Qt::gray);
         if (campo == QLatin1String("DATADISPONIBILE")) {
-            const QDate d = model_->value(row, QStringLiteral("DATADISPONIBILE")).toDate();
-            const QDate u = model_->value(row, QStringLiteral("ULTIMOAGGIORNAMENTO")).toDate();
+            const QDate d = gruppi_->value(row, QStringLiteral("DATADISPONIBILE")).toDate();
+            const QDate u = gruppi_->value(row, QStringLiteral("ULTIMOAGGIORNAMENTO")).toDate();
             testo = d > u ? QColor(Qt::darkGreen) : d == u ? QColor(Qt::black) : QColor(Qt::red);
         }
         if (campo == QLatin1String("ESITO")) {
             // The outcome as a picture, centred: done or failed.
-            const QString esito = model_->value(row, QStringLiteral("ESITO")).toString();
+            const QString esito = gruppi_->value(row, QStringLiteral("ESITO")).toString();
             if (esito == QLatin1String("S") || esito == QLatin1String("N")) {
                 o.icon = GView->style()->standardIcon(esito == QLatin1String("S") ? QStyle::SP_DialogApplyButton
                                                                                   : QStyle::SP_DialogCancelButton);
@@ -297,6 +300,13 @@ void TWAggiornaBrenti::creaColonne() {
             o.font.setBold(true);
         }
     };
+}
+
+void TWAggiornaBrenti::impostaColonnaSigla() {
+    gruppi_->setCalculated(QStringLiteral("SIGLAVISTA"), [this](const kv::GridModelBase& m, int row) {
+        if (gruppi_->isGroupRow(row)) return QVariant();
+        return m.value(row, sigleMetel_ ? QStringLiteral("SIGLAMET") : QStringLiteral("SIGLA"));
+    });
 }
 
 void TWAggiornaBrenti::FormCreate() {
@@ -442,7 +452,8 @@ bool TWAggiornaBrenti::PreparaElenco() {
         modo_ = 0;
         colonneRun(false);
         GestisciBottoni(true, false, false, false);
-        t.sortBy({QStringLiteral("DENOMINAZIONE")});
+        // By name within the initial-letter groups, so that each group is one run of rows.
+        t.sortBy({QStringLiteral("INIZIALE"), QStringLiteral("DENOMINAZIONE")});
         TLisFilterRecord();
         t.first();
         t.enableControls();
@@ -561,9 +572,7 @@ void TWAggiornaBrenti::Filtro3PropertiesButtonClick() { Filtro1Click(); }
 
 void TWAggiornaBrenti::CBSigleMetelClick() {
     sigleMetel_ = CBSigleMetel->isChecked();
-    model_->setCalculated(QStringLiteral("SIGLAVISTA"), [this](const kv::GridModelBase& m, int row) {
-        return m.value(row, sigleMetel_ ? QStringLiteral("SIGLAMET") : QStringLiteral("SIGLA"));
-    });
+    impostaColonnaSigla();
     if (kv::GridColumn* c = GView->columnByFieldName(QStringLiteral("SIGLAVISTA"))) c->setWidth(65);
 }
 
@@ -613,8 +622,9 @@ QString TWAggiornaBrenti::Esito(const QString& sigla) const {
 }
 
 QString TWAggiornaBrenti::TestoSigla(int riga) const {
-    const int col = model_->columnOf(QStringLiteral("SIGLAVISTA"));
-    return col < 0 ? QString() : model_->displayText(riga, col);
+    const int col = gruppi_->columnOf(QStringLiteral("SIGLAVISTA"));
+    const int r = gruppi_->rowOfSource(riga);
+    return col < 0 || r < 0 ? QString() : gruppi_->displayText(r, col);
 }
 
 QString TWAggiornaBrenti::TestoVuoto() const { return GView->emptyText(); }

@@ -27,6 +27,7 @@ class QTimer;
 class QWidget;
 
 namespace kv {
+class GridGroupModel;
 class GridModel;
 class GridView;
 class MemTable;
@@ -116,7 +117,9 @@ private:
     void colonneRun(bool visibili);
     int conta(const QString& condizioni, const QVariantList& valori);
 
+    void impostaColonnaSigla();
     kv::GridModel* model_ = nullptr;
+    kv::GridGroupModel* gruppi_ = nullptr;
     std::unique_ptr<Barra> barraMarchi_;
     std::unique_ptr<Cella> cella_;
     int modo_ = 0;

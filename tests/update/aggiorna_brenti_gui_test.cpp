@@ -4,6 +4,8 @@
 #include "database/UTabelleGrossista.h"
 #include "mainwindow/UFrameElencoListini.h"
 #include "platform/data/MemTable.h"
+#include "platform/gui/GridGroupModel.h"
+#include "platform/gui/GridView.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/EventPump.h"
 #include "platform/sys/MessageDlg.h"
@@ -126,6 +128,14 @@ TEST_F(AggiornaBrenti, TheBrandListIsRefreshedOnceADayAndFilteredAndCounted) {
     w.Filtro1Click();
     // Sorted by name; digits first.
     EXPECT_EQ(w.SigleVisibili(), QStringList({"1X", "AB", "BT", "GW"}));
+    // Grouped by the initial-letter group of the name.
+    auto* gruppi = dynamic_cast<kv::GridGroupModel*>(w.GView->gridModel());
+    ASSERT_NE(gruppi, nullptr);
+    EXPECT_EQ(gruppi->rowCount(), 7);
+    EXPECT_EQ(gruppi->groupKey(0), "0..9");
+    EXPECT_TRUE(gruppi->isGroupRow(2));
+    EXPECT_EQ(gruppi->groupKey(2), "A..C");
+    if (!qEnvironmentVariableIsEmpty("KELVARA_SCREENSHOT")) w.grab().save(qEnvironmentVariable("KELVARA_SCREENSHOT"));
     EXPECT_EQ(w.LTotSel->text(), " A video: 4  - Attivati/Gestiti: 0  -  Selezionati: 0");
     ASSERT_TRUE(w.Spunta("AB"));
     EXPECT_EQ(w.LTotSel->text(), " A video: 4  - Attivati/Gestiti: 0  -  Selezionati: 1  di cui nuovi: 1");
