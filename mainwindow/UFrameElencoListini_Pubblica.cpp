@@ -6,6 +6,7 @@
 #include "database/UFunzioniUtili_Numeri.h"
 #include "database/UHostEsporta.h"
 #include "database/UInternet.h"
+#include "mainwindow/UEsportaNavigatore.h"
 #include "platform/data/MemTable.h"
 #include "platform/sys/MessageDlg.h"
 #include "update/UListiniDaAggiornare2.h"
@@ -164,6 +165,11 @@ void TFrameElencoListini::SiglaXLS1Click(int tag) {
         kelvara::EstraiConScheda(*DMQuillon->Connessione, g, s, QStringLiteral("TXT"),
                                  QDir(cartella).filePath(nome + (tag == 3 ? QStringLiteral("_LSP.txt") : QStringLiteral(".txt"))),
                                  QString(), o);
+        if (tag == 3) {
+            // The family files beside the price file of 2014.
+            EstraiFSTFSC(this, QDir(cartella).filePath(nome + QStringLiteral("_FSC.txt")), g, s, QStringLiteral("FSC"));
+            EstraiFSTFSC(this, QDir(cartella).filePath(nome + QStringLiteral("_FST.txt")), g, s, QStringLiteral("FST"));
+        }
     }
 }
 

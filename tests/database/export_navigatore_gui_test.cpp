@@ -1,6 +1,7 @@
 // The navigator frame's one-file exports as the main window gives them: the file is written, and
 // an export that fails shows its error and answers false instead of leaving the handler.
 #include "database/UDMQuillon.h"
+#include "database/UFunzioniUtili_Query.h"
 #include "mainwindow/UEsportaNavigatore.h"
 #include "mainwindow/UFrameElencoListini.h"
 #include "platform/data/MemTable.h"
@@ -54,6 +55,35 @@ TEST(EsportaNavigatoreFinestra, FrameExportsWriteOrShowTheError) {
     EXPECT_FALSE(EstraiFSTFSC(&frame, dir.filePath("manca/ABB_FSC.txt"), "LISTINO_NESSUNO", "ABB", "FSC"));
     EXPECT_EQ(messaggi.size(), 1u);
     kv::setMessageDlgHook(precedente);
+}
+
+TEST(EsportaNavigatoreFinestra, ExtendedExportWritesTheFamilyFilesBesideThePriceFile) {
+    kvtest::TestDatabase fixture;
+    ASSERT_TRUE(fixture.valid()) << fixture.error().toStdString();
+    ASSERT_TRUE(EseguiSQL("INSERT INTO MET_A (SIGLACODICE, SIGLA, CODICE, DESCRIZIONE, PRZPUBBLICO, COD_FAMSCO, FAMSCO, "
+                          "COD_FAMSTAT, FAMSTAT) VALUES ('ABBX1', 'ABB', 'X1', 'ARTICOLO', 1, 'F1', 'CAVI', 'S1', 'STAT')",
+                          fixture.db()))
+        << fixture.db().lastError().toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TFrameElencoListini frame;
+    frame.ChiediCartella = [&](const QString&) { return dir.path(); };
+    if (!frame.TLis->isOpen()) frame.TLis->open();
+    frame.TLis->append();
+    frame.TLis->setValue("GRUPPO", "LISTINI_METEL");
+    frame.TLis->setValue("SIGLA", "ABB");
+    frame.TLis->setValue("SELEZIONATO", "S");
+    frame.TLis->post();
+    frame.SiglaXLS1Click(3);
+    EXPECT_TRUE(QFile::exists(dir.filePath("ABB_LSP.txt")));
+    const std::pair<const char*, QString> attesi[] = {
+        {"ABB_FSC.txt", QString("ABB  F1").leftJustified(33) + QString("CAVI").leftJustified(70) + "\r\n"},
+        {"ABB_FST.txt", QString("ABB  S1").leftJustified(33) + QString("STAT").leftJustified(70) + "\r\n"}};
+    for (const auto& [nome, riga] : attesi) {
+        QFile f(dir.filePath(nome));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << nome;
+        EXPECT_EQ(QString::fromLatin1(f.readAll()), riga) << nome;
+    }
 }
 
 } // namespace
