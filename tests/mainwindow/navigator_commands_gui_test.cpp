@@ -227,6 +227,16 @@ TEST_F(NavigatorCommands, ActivatingTheSmallSetAddsOneLinePerCodeWithItsDate) {
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM AZIENDEMETEL WHERE ATTIVATA=1")), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT ATTIVATA FROM AZIENDEMETEL WHERE SIGLA='BBB'")), 0);
     EXPECT_TRUE(f->GruppoEspanso(QStringLiteral("LISTINI_METEL")));
+    {
+        // Written for good: another attachment sees the rows and the flags.
+        auto altra = db_->openConnection();
+        ASSERT_TRUE(altra);
+        kv::SqlQuery q(*altra, QStringLiteral("SELECT (SELECT COUNT(*) FROM AZIENDEMETEL WHERE ATTIVATA=1), "
+                                              "(SELECT COUNT(*) FROM ELENCOLIS) FROM RDB$DATABASE"));
+        ASSERT_TRUE(q.open() && q.first()) << q.lastError().toStdString();
+        EXPECT_EQ(q.value(0).toInt(), 2);
+        EXPECT_EQ(q.value(1).toInt(), 2);
+    }
 
     // Selective activation: the manufacturer window, modal, lists the codes not active yet and
     // frees itself when closed; the frame is not reloaded.
@@ -407,4 +417,20 @@ TEST_F(NavigatorCommands, DatesOfLastUpdateImposedAndRecomputed) {
     f->ImponiDataClick();
     EXPECT_EQ(one(QStringLiteral("SELECT ULTIMOAGGIORNAMENTO FROM ELENCOLIS WHERE SIGLA='BTI'")).toDate(),
               QDate(2000, 1, 1));
+}
+
+TEST_F(NavigatorCommands, AGroupNameThatIsNoTableNameTouchesNoTable) {
+    lista(QStringLiteral("MIEI_A; DROP"), QStringLiteral("ABC"));
+    lista(QStringLiteral("MIEI"), QStringLiteral("ABC"));
+    articolo(QStringLiteral("MIEI"), QStringLiteral("ABC"), QStringLiteral("1"), QDate(2020, 1, 1));
+    auto f = frame(0);
+    ASSERT_TRUE(f->VaiA(QStringLiteral("MIEI_A; DROP"), QStringLiteral("ABC")));
+    for (int tag : {0, 3, 4}) {
+        ASSERT_TRUE(f->VaiA(QStringLiteral("MIEI_A; DROP"), QStringLiteral("ABC"))) << tag;
+        f->CancellaPerSiglaClick(tag);
+        EXPECT_EQ(articoli(QStringLiteral("MIEI"), QStringLiteral("ABC")), 1) << tag;
+        EXPECT_TRUE(kelvara::EsisteTabella(db(), QStringLiteral("MIEI_A"))) << tag;
+    }
+    // The catalogue line itself goes with "Elimina sigla"; the other group stays.
+    EXPECT_EQ(f->RigheVisibili(), (QStringList{"MIEI/ABC"}));
 }
