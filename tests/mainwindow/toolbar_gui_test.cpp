@@ -196,6 +196,38 @@ TEST_F(Toolbar, UpdateMenuOffersTheSelfUpdateOutsideTheHostLibraryOnly) {
     db_.dm()->Is_DLL.clear();
 }
 
+TEST_F(Toolbar, WholesalerRowByTag) {
+    TWMainListini w;
+    int esportazioni = 0, create = 0;
+    QWidget* scheda = nullptr;
+    w.EsportaBrenti = [&] { ++esportazioni; };
+    w.CreaSchedaScontiBrenit = [&](QWidget* owner) {
+        ++create;
+        auto* s = new QWidget(owner, Qt::Window);
+        s->setAttribute(Qt::WA_DeleteOnClose);
+        scheda = s;
+        return s;
+    };
+    w.B1Brenti->click();
+    EXPECT_EQ(esportazioni, 1);
+    // The discount table: one window, shown again while it exists, made anew once closed.
+    w.B5Brenti->click();
+    ASSERT_EQ(create, 1);
+    scheda->hide();
+    w.DoSchedaSconti();
+    EXPECT_EQ(create, 1);
+    EXPECT_TRUE(scheda->isVisible());
+    scheda->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w.DoSchedaSconti();
+    EXPECT_EQ(create, 2);
+    // Other tags do nothing.
+    w.B1BrentiClick(3);
+    w.B1BrentiClick(-1);
+    EXPECT_EQ(esportazioni, 1);
+    EXPECT_TRUE(messages_.isEmpty());
+}
+
 TEST_F(Toolbar, SignatureCheck) {
     QTemporaryDir d;
     const QString file = d.filePath("Aggiornamento.exe");
