@@ -482,7 +482,6 @@ void TFrameElencoListini::M_AggiornaElencoClick() {
     espandiTutto(true);
 }
 
-void TFrameElencoListini::AggioMetelClick() {
 void TFrameElencoListini::AggioBrentiClick() {
     auto* w = new TWAggiornaBrenti(this);
     QPointer<TFrameElencoListini> frame = this;
@@ -494,6 +493,7 @@ void TFrameElencoListini::AggioBrentiClick() {
     w->exec(); // frees itself when closed
 }
 
+void TFrameElencoListini::AggioMetelClick() {
     // The Metel update items: one window at a time.
     QList<QAction*> metel;
     for (QAction* a : PopElencoListini->actions())
