@@ -21,7 +21,13 @@ QString windowMessageSocketName(const QString& className) {
                         (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
         safe += ok ? c : QChar(u'_');
     }
-    return QStringLiteral("kelvara-wm-%1-%2").arg(safe).arg(static_cast<qulonglong>(::getuid()));
+    // KELVARA_WM_SESSION, when set, keeps a group of programs (a test and the processes it
+    // starts) apart from every other program of the same user.
+    QString session;
+    for (QChar c : qEnvironmentVariable("KELVARA_WM_SESSION"))
+        if (c.isLetterOrNumber() && c.unicode() < 128) session += c;
+    const QString base = QStringLiteral("kelvara-wm-%1-%2").arg(safe).arg(static_cast<qulonglong>(::getuid()));
+    return session.isEmpty() ? base : base + QLatin1Char('-') + session;
 }
 
 WindowMessageListener::WindowMessageListener(const QString& className, QObject* parent)
