@@ -42,6 +42,23 @@ namespace {
 std::atomic<int> g_next{0};
 }
 
+std::unique_ptr<fb::Statement> StatementCache::take(fb::Handle db, const QString& sql) {
+    for (auto it = items_.rbegin(); it != items_.rend(); ++it)
+        if (it->db == db && it->sql == sql) {
+            std::unique_ptr<fb::Statement> st = std::move(it->st);
+            items_.erase(std::next(it).base());
+            return st;
+        }
+    return nullptr;
+}
+
+void StatementCache::keep(fb::Handle db, const QString& sql, std::unique_ptr<fb::Statement> st) {
+    if (!db || !st || !st->prepared()) return;
+    st->closeCursor();
+    if (items_.size() >= kMax) items_.erase(items_.begin());
+    items_.push_back({db, sql, std::move(st)});
+}
+
 SqlDatabase::SqlDatabase()
     : name_(QStringLiteral("kv_fb_%1").arg(++g_next)),
       nativeWanted_(qEnvironmentVariable("KELVARA_SQL_NATIVE") != QLatin1String("0")) {}
@@ -98,7 +115,10 @@ bool SqlDatabase::open(const SqlParams& params) {
     fbDb_ = 0;
     if (nativeWanted_ && db.driver()) {
         const QVariant h = db.driver()->handle();
-        if (h.isValid() && qstrcmp(h.typeName(), "isc_db_handle") == 0 &&
+        // The driver hands out an isc_db_handle, which Qt names by its underlying type ("uint").
+        if (h.isValid() &&
+            (qstrcmp(h.typeName(), "isc_db_handle") == 0 || qstrcmp(h.typeName(), "uint") == 0 ||
+             qstrcmp(h.typeName(), "unsigned int") == 0) &&
             h.metaType().sizeOf() == static_cast<qsizetype>(sizeof(fb::Handle)))
             fbDb_ = *static_cast<const fb::Handle*>(h.constData());
     }
@@ -115,6 +135,7 @@ bool SqlDatabase::isOpen() const {
 }
 
 void SqlDatabase::close() {
+    cache_->clear(); // statements are freed while their attachment is still there
     if (!QSqlDatabase::contains(name_)) return;
     QSqlDatabase db = qt();
     if (db.isOpen()) {
@@ -132,6 +153,7 @@ bool SqlDatabase::exec(const QString& sql) {
         lastError_ = QStringLiteral("Database not open");
         return false;
     }
+    cache_->clear(); // DDL would find the tables of kept statements in use
     if (fbDb_) {
         if (fb::Handle* tr = fbTransaction()) return fb::executeImmediate(fbDb_, tr, sql, &lastError_);
         fb::Transaction own(fbDb_);

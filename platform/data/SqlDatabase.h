@@ -29,6 +29,26 @@
 
 namespace kv {
 
+// Prepared statements of one attachment, kept for reuse (see above).
+class StatementCache {
+public:
+    static constexpr size_t kMax = 32;
+    // The statement prepared for `sql` on `db`, taken out of the cache (nullptr when none).
+    std::unique_ptr<fb::Statement> take(fb::Handle db, const QString& sql);
+    // Keeps a prepared statement of `db` (the oldest one is freed beyond kMax).
+    void keep(fb::Handle db, const QString& sql, std::unique_ptr<fb::Statement> st);
+    void clear() { items_.clear(); }
+    size_t size() const { return items_.size(); }
+
+private:
+    struct Item {
+        fb::Handle db;
+        QString sql;
+        std::unique_ptr<fb::Statement> st;
+    };
+    std::vector<Item> items_; // oldest first
+};
+
 using SqlParams = std::vector<std::pair<QString, QString>>;
 
 // Value of a parameter (names without regard to case); `def` when missing.
@@ -83,6 +103,10 @@ public:
     // variable KELVARA_SQL_NATIVE=0 turns it off for every connection).
     void setNativeClient(bool on) { nativeWanted_ = on; }
 
+    // The cache of prepared statements (shared so that a query outliving its connection can
+    // tell the connection is gone).
+    const std::shared_ptr<StatementCache>& statementCache() const { return cache_; }
+
 private:
     QString name_;
     SqlParams params_;
@@ -92,6 +116,7 @@ private:
     fb::Handle fbDb_ = 0;
     std::unique_ptr<fb::Transaction> fbTr_;
     bool nativeWanted_ = true;
+    std::shared_ptr<StatementCache> cache_ = std::make_shared<StatementCache>();
 };
 
 } // namespace kv

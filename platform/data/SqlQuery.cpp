@@ -18,15 +18,40 @@ namespace {
 QString holder(const QString& name) {
     return name.startsWith(u':') ? name : QStringLiteral(":") + name;
 }
+
+// A plain SELECT/INSERT/UPDATE/DELETE (what a kept statement may stand beside): anything else
+// may change the structure of the database.
+bool plainDml(const QString& sql) {
+    int i = 0;
+    while (i < sql.size() && (sql[i].isSpace() || sql[i] == u'(')) ++i;
+    int j = i;
+    while (j < sql.size() && sql[j].isLetter()) ++j;
+    const QStringView w = QStringView(sql).mid(i, j - i);
+    for (const char* k : {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "MERGE"})
+        if (w.compare(QLatin1String(k), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
 } // namespace
 
-SqlQuery::SqlQuery(SqlDatabase& db, const QString& sql) : db_(&db), sql_(sql) {}
+SqlQuery::SqlQuery(SqlDatabase& db, const QString& sql) : db_(&db), sql_(sql), cache_(db.statementCache()) {}
 
-SqlQuery::~SqlQuery() = default;
+SqlQuery::~SqlQuery() {
+    close();
+    releaseNative();
+}
+
+void SqlQuery::releaseNative() {
+    if (!fb_) return;
+    // Kept only while the connection lives and is still on the attachment it was prepared on.
+    if (const std::shared_ptr<StatementCache> c = cache_.lock())
+        if (fbDb_ && fbDb_ == db_->fbHandle()) c->keep(fbDb_, sql_, std::move(fb_));
+    fb_.reset();
+    fbReused_ = false;
+}
 
 void SqlQuery::setSql(const QString& sql) {
     close();
-    if (sql != sql_) fb_.reset();
+    if (sql != sql_) releaseNative();
     sql_ = sql;
     binds_.clear();
 }
@@ -277,11 +302,35 @@ bool SqlQuery::failNative(const QString& text) {
 bool SqlQuery::prepareNative(fb::Handle* tr) {
     if (fb_ && fb_->prepared() && fbDb_ == db_->fbHandle()) return true;
     fbDb_ = db_->fbHandle();
+    fbReused_ = false;
+    if (const std::shared_ptr<StatementCache> c = cache_.lock()) {
+        if (!plainDml(sql_)) c->clear();
+        else if ((fb_ = c->take(fbDb_, sql_))) {
+            fbReused_ = true;
+            return true;
+        }
+    }
     fb_ = std::make_unique<fb::Statement>(fbDb_);
     if (fb_->prepare(tr, sql_)) return true;
     lastError_ = fb_->lastError();
     fb_.reset();
     return false;
+}
+
+bool SqlQuery::executeNative(fb::Handle* tr) {
+    bindNative(*fb_);
+    if (fb_->execute(tr)) {
+        fbReused_ = false;
+        return true;
+    }
+    if (!fbReused_) return false;
+    // A statement kept from earlier may have gone stale (its tables changed by another
+    // connection): prepared again, it runs once more (a failed statement changed nothing).
+    fb_ = std::make_unique<fb::Statement>(fbDb_);
+    fbReused_ = false;
+    if (!fb_->prepare(tr, sql_)) return false;
+    bindNative(*fb_);
+    return fb_->execute(tr);
 }
 
 void SqlQuery::bindNative(fb::Statement& st) const {
@@ -348,8 +397,7 @@ bool SqlQuery::openNative() {
         if (!fbTr_->start(false)) return failNative(fbTr_->lastError());
         tr = fbTr_->handle();
     }
-    bindNative(*fb_);
-    if (!fb_->execute(tr)) return failNative(fb_->lastError());
+    if (!executeNative(tr)) return failNative(fb_->lastError());
     takeFieldsNative();
     open_ = true;
     pos_ = -1;
@@ -373,8 +421,7 @@ bool SqlQuery::execNative() {
         tr = own->handle();
     }
     if (!prepareNative(tr)) return failNative(lastError_);
-    bindNative(*fb_);
-    if (!fb_->execute(tr)) return failNative(fb_->lastError()); // `own` rolls back
+    if (!executeNative(tr)) return failNative(fb_->lastError()); // `own` rolls back
     rowsAffected_ = fb_->rowsAffected();
     fb_->closeCursor();
     if (own && !own->commit()) return failNative(own->lastError());

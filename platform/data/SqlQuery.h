@@ -12,7 +12,9 @@
 // Without an explicit transaction of its connection every statement commits on its own (a plain
 // select reads in a read-only transaction kept while the cursor is open); inside
 // SqlDatabase::transaction() it runs in that transaction. The statement stays prepared while
-// the text is the same: opening it again or exec() in a loop does not prepare it again.
+// the text is the same: opening it again or exec() in a loop does not prepare it again; it
+// then goes back to the connection's cache of prepared statements for the next query with the
+// same text (see SqlDatabase).
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDatabase.h"
 #include <QSqlQuery>
@@ -64,6 +66,8 @@ private:
     bool openNative();
     bool execNative();
     bool prepareNative(fb::Handle* tr);
+    bool executeNative(fb::Handle* tr);
+    void releaseNative();
     void bindNative(fb::Statement& st) const;
     void takeFieldsNative();
     bool failNative(const QString& text);
@@ -78,6 +82,8 @@ private:
     std::unique_ptr<fb::Statement> fb_;     // prepared statement of the client library
     std::unique_ptr<fb::Transaction> fbTr_; // the open cursor's own transaction
     fb::Handle fbDb_ = 0;                   // attachment fb_ was prepared on
+    bool fbReused_ = false;                 // fb_ came from the cache and has not run since
+    std::weak_ptr<StatementCache> cache_;
     std::vector<FieldDef> fields_;
     std::vector<bool> fixed_; // CHAR(n) fields
     bool open_ = false;
