@@ -117,6 +117,14 @@ public:
     bool CreaTabellaAziendeGrossista(const QString& gros);
     bool CreaTabellaScontiGrossista(const QString& gros);
 
+    // --- string cipher (UDMQuillon_Crypt.cpp) ---------------------------------------------------
+    // The text encrypted into printable form and back, under the key of the setting
+    // KELVARA_CIPHER_KEY (shipped value "DORKAMIN_TOBUZ"). DeCrypt of a text that is not such a
+    // form answers an empty text.
+    QString Crypt(const QString& testo) const;
+    QString DeCrypt(const QString& testo) const;
+    static QByteArray ChiaveCifratura();
+
 private:
     void leggiImpostazioni();
     void righeDefaultEAdeguamento();

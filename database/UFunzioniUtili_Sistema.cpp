@@ -94,6 +94,25 @@ bool CancellaCartella(const QString& path) {
     return QDir(target).removeRecursively();
 }
 
+bool CartellaEsportazioneAmmessa(const QString& folder) {
+    auto norma = [](const QString& p) {
+        QString t = p.trimmed();
+        while (t.size() > 1 && (t.endsWith(u'/') || t.endsWith(u'\\'))) t.chop(1);
+        return t.toUpper();
+    };
+    const QString f = norma(folder);
+    if (folder.trimmed().size() < 4 || f.size() < 4) return false;
+    static const int csidls[] = {CSIDL_APPDATA,   CSIDL_DESKTOP,   CSIDL_DESKTOPDIRECTORY, CSIDL_FAVORITES,
+                                 CSIDL_FONTS,     CSIDL_MYMUSIC,   CSIDL_MYPICTURES,       CSIDL_MYVIDEO,
+                                 CSIDL_PERSONAL,  CSIDL_PROFILE,   CSIDL_PROGRAM_FILES,    CSIDL_PROGRAMS,
+                                 CSIDL_RECENT,    CSIDL_STARTUP,   CSIDL_WINDOWS};
+    for (int id : csidls) {
+        const QString s = CartellaSpeciale(id);
+        if (!s.isEmpty() && norma(s) == f) return false;
+    }
+    return f != QLatin1String("C:\\PROGRAMMI") && f != QLatin1String("C:\\PROGRAM FILES");
+}
+
 bool SoloCifre(const QString& text) {
     for (QChar c : text)
         if (c < u'0' || c > u'9') return false;

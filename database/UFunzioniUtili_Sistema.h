@@ -50,6 +50,13 @@ QString VersioneFile(const QString& path, bool* ok = nullptr);
 // the special folders and the temporary root, a path that is not an existing folder.
 bool CancellaCartella(const QString& path);
 
+// The destination-folder rule of the list exports: refused (false) when the folder, compared
+// upper-cased, is one of the user's or the system's special folders (application data, desktop,
+// favourites, fonts, music, pictures, videos, documents, profile, program files, start-menu
+// programs, recent files, start-up, the system folder), "C:\PROGRAMMI" or "C:\PROGRAM FILES", or
+// is shorter than 4 characters. A trailing separator does not change the answer.
+bool CartellaEsportazioneAmmessa(const QString& folder);
+
 // True when every character is a digit 0-9 (also for an empty text).
 bool SoloCifre(const QString& text);
 // Replaces every occurrence of oldText by newText; nothing at all when they are equal.

@@ -523,6 +523,15 @@ void TFrameRicercaSuListino::Salvaimpostazionecolonne1Click(int tag) {
         }
 }
 
+bool TFrameRicercaSuListino::ScriviLayoutStandard(const QString& path) {
+    TFrameRicercaSuListino f;
+    f.NomeListino = QStringLiteral("LISTINO_BRENTI");
+    f.RicreaColonne();
+    f.InitColonne(f.GView, true);
+    f.NascondiColonneMetel();
+    return kv::GridLayoutStore::saveToFile(*f.GView, path, QStringLiteral("GView"));
+}
+
 void TFrameRicercaSuListino::TopBarraDblClick() {
     FontBarra(7);
     ImpostaAltezzaBarra(16);

@@ -122,6 +122,10 @@ public:
     std::unique_ptr<kv::SqlQuery> QueryLis;
     kv::QueryGridModel* Modello = nullptr;
 
+    // Writes the standard layout of the wholesaler groups ("GrigliaLis_Kelvara.ini", shipped
+    // beside the executable): the default columns of a wholesaler list. False when not written.
+    static bool ScriviLayoutStandard(const QString& path);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 

@@ -178,6 +178,7 @@ void TWMainListini::CostruisciBarraMenu() {
     B4Brenti->setMenu(PopInfoBrentiKormel);
     B4Brenti->setPopupMode(QToolButton::InstantPopup);
     CostruisciComandiBarra();
+    CostruisciComandoAbout();
 }
 
 void TWMainListini::B3Click() {

@@ -90,6 +90,8 @@ public:
     void Posiziona();
     void SetPrezziVisibili(int come);
     void MostraAbout();  // the about window of AboutBrenti (UMainListini_About.cpp)
+    // The about items: last of the settings menu (after a separator), first of the update menu.
+    void CostruisciComandoAbout();
     // --- toolbar commands, launches, self-update, maker's messages (UMainListini_Toolbar.cpp) ---
     QAction* Liveupdate1 = nullptr; // settings menu: the maker's updater
     QAction* MenuLiveUpd = nullptr; // update menu: the program's own update

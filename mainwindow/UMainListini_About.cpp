@@ -5,7 +5,9 @@
 #include "about/AboutBrenti.h"
 #include "platform/sys/MessageDlg.h"
 
+#include <QAction>
 #include <QDir>
+#include <QMenu>
 #include <QLibrary>
 
 #include <memory>
@@ -42,4 +44,16 @@ void TWMainListini::MostraAbout() {
         throw;
     }
     libreria.unload();
+}
+
+void TWMainListini::CostruisciComandoAbout() {
+    auto* voce = new QAction(QStringLiteral("Informazioni su..."), this);
+    voce->setObjectName(QStringLiteral("MenuAbout"));
+    PopInfo->addSeparator();
+    PopInfo->addAction(voce);
+    auto* voceAggiornamento = new QAction(QStringLiteral("Informazioni su..."), this);
+    voceAggiornamento->setObjectName(QStringLiteral("MenuAboutBrenti"));
+    const QList<QAction*> esistenti = PopInfoBrentiKormel->actions();
+    PopInfoBrentiKormel->insertAction(esistenti.isEmpty() ? nullptr : esistenti.first(), voceAggiornamento);
+    for (QAction* a : {voce, voceAggiornamento}) connect(a, &QAction::triggered, this, [this] { MostraAbout(); });
 }

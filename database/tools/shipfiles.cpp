@@ -1,14 +1,19 @@
 // kelvara_shipfiles <program folder>: writes the files the program expects beside its
 // executable when they are missing: the discount-sheet workbook template
-// "Template_Tabella_Sconti.xls".
+// "Template_Tabella_Sconti.xls" and the standard grid layout of the wholesaler lists
+// "GrigliaLis_Kelvara.ini".
 #include "database/UTabellaSconti.h"
-#include <QCoreApplication>
+#include "mainwindow/UFrameRicercaSuListino.h"
+
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The layout is taken from a grid that is never shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
         std::fprintf(stderr, "usage: kelvara_shipfiles <program folder>\n");
@@ -23,6 +28,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("kelvara_shipfiles: made %s\n", qPrintable(modello));
+    }
+    const QString layout = dir.filePath(QStringLiteral("GrigliaLis_Kelvara.ini"));
+    if (!QFileInfo::exists(layout)) {
+        if (!TFrameRicercaSuListino::ScriviLayoutStandard(layout)) {
+            std::fprintf(stderr, "kelvara_shipfiles: cannot write %s\n", qPrintable(layout));
+            return 1;
+        }
+        std::printf("kelvara_shipfiles: made %s\n", qPrintable(layout));
     }
     return 0;
 }

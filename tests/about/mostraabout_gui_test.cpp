@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -117,6 +119,22 @@ TEST_F(About, LibreriaMancanteOSenzaCreatore) {
     w_->MostraAbout();
     EXPECT_EQ(messaggi_, QStringList{QStringLiteral("La libreria AboutBrenti.so non contiene CreateAboutFormAppData.")});
     EXPECT_FALSE(mappata(copia()));
+}
+
+TEST_F(About, ItemsLastOfTheSettingsMenuAndFirstOfTheUpdateMenu) {
+    const QList<QAction*> impostazioni = w_->PopInfo->actions();
+    ASSERT_GE(impostazioni.size(), 2);
+    EXPECT_TRUE(impostazioni[impostazioni.size() - 2]->isSeparator());
+    QAction* voce = impostazioni.last();
+    EXPECT_EQ(voce->text(), QStringLiteral("Informazioni su..."));
+    const QList<QAction*> aggiornamento = w_->PopInfoBrentiKormel->actions();
+    ASSERT_EQ(aggiornamento.size(), 2);
+    EXPECT_EQ(aggiornamento[0]->text(), QStringLiteral("Informazioni su..."));
+    EXPECT_EQ(aggiornamento[1], w_->MenuLiveUpd);
+    // Both run the about command (here without the library: its message).
+    voce->trigger();
+    aggiornamento[0]->trigger();
+    EXPECT_EQ(messaggi_, QStringList(2, QStringLiteral("Impossibile caricare la libreria AboutBrenti.so.")));
 }
 
 } // namespace

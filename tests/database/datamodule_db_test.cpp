@@ -148,3 +148,20 @@ TEST(DataModule, DefaultSheetRowsAndSecondStartChangesNothing) {
     const QStringList after = relations(t.db(), false) + constraints(t.db()) + triggers(t.db());
     EXPECT_EQ(QSet<QString>(after.begin(), after.end()), QSet<QString>(before.begin(), before.end()));
 }
+
+TEST(DataModule, StringCipherRoundTripUnderTheConfiguredKey) {
+    TestDatabase t;
+    ASSERT_TRUE(t.valid()) << t.error().toStdString();
+    const QString testo = QStringLiteral("Codice cliente \u00e8 42");
+    qunsetenv("KELVARA_CIPHER_KEY");
+    EXPECT_EQ(TDMQuillon::ChiaveCifratura(), QByteArray("DORKAMIN_TOBUZ"));
+    const QString c = t.dm()->Crypt(testo);
+    EXPECT_NE(c, testo);
+    EXPECT_EQ(t.dm()->DeCrypt(c), testo);
+
+    qputenv("KELVARA_CIPHER_KEY", "ALTRA");
+    EXPECT_NE(t.dm()->Crypt(testo), c);
+    EXPECT_EQ(t.dm()->DeCrypt(t.dm()->Crypt(testo)), testo);
+    qunsetenv("KELVARA_CIPHER_KEY");
+    EXPECT_TRUE(t.dm()->DeCrypt(QStringLiteral("%%%")).isEmpty());
+}

@@ -145,6 +145,29 @@ TEST_F(FakeHome, CartellaSpecialeMapsKnownIdsAndCreatesNothing) {
     EXPECT_FALSE(QFileInfo::exists(CartellaSpeciale(CSIDL_DESKTOP)));
 }
 
+TEST_F(FakeHome, CartellaEsportazioneAmmessaRefusesSpecialAndShortFolders) {
+    const QString desktop = CartellaSpeciale(CSIDL_DESKTOP);
+    struct Caso {
+        QString cartella;
+        bool ammessa;
+    };
+    const Caso casi[] = {
+        {desktop, false},
+        {desktop + QStringLiteral("/"), false},
+        {desktop.toLower(), false},
+        {home_, false},
+        {CartellaSpeciale(CSIDL_PERSONAL), false},
+        {QStringLiteral("c:\\program files"), false},
+        {QStringLiteral("C:\\Programmi"), false},
+        {QStringLiteral("C:\\"), false},
+        {QStringLiteral("/ab"), false},
+        {QString(), false},
+        {desktop + QStringLiteral("/EXPORT_BRENTI"), true},
+        {QStringLiteral("/srv/export"), true},
+    };
+    for (const Caso& c : casi) EXPECT_EQ(CartellaEsportazioneAmmessa(c.cartella), c.ammessa) << c.cartella.toStdString();
+}
+
 TEST(Sistema, ConnessioneInternetCanBeAnsweredByAProbe) {
     const bool real = ConnessioneInternet();  // whatever this machine says, it must not fail
     (void)real;

@@ -510,6 +510,16 @@ TEST_F(WholesalerSearchPage, ColumnsBarAndStandardLayout) {
     f->Salvaimpostazionecolonne1Click(0);
     EXPECT_FALSE(QFile::exists(dir + "/GrigliaLis_LISTINO_BRENTI.ini"));
     EXPECT_TRUE(f->GView->columnByFieldName("CODICE2")->visible());
+    // The shipped standard layout brings back the wholesaler defaults.
+    ASSERT_TRUE(TFrameRicercaSuListino::ScriviLayoutStandard(dir + "/GrigliaLis_Kelvara.ini"));
+    f->GView->columnByFieldName("DESCRIZIONE")->setVisible(false);
+    f->Salvaimpostazionecolonne1Click(0);
+    EXPECT_TRUE(f->GView->columnByFieldName("DESCRIZIONE")->visible());
+    EXPECT_TRUE(f->GView->columnByFieldName("VALRAME")->visible());
+    EXPECT_FALSE(f->GView->columnByFieldName("CODICE2")->visible());
+    EXPECT_FALSE(f->GView->columnByFieldName("SELEZIONATO")->visible());
+    EXPECT_FALSE(f->GView->columnByFieldName("NLISTINO")->visible());
+    ASSERT_TRUE(QFile::remove(dir + "/GrigliaLis_Kelvara.ini"));
     // Double-clicking the bar gives 16 even here.
     f->TopBarraDblClick();
     EXPECT_EQ(f->AltezzaTopBarra, 16);
