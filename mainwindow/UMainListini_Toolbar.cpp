@@ -11,8 +11,10 @@
 #include "database/UFunzioniUtili_Query.h"
 #include "database/UFunzioniUtili_Sistema.h"
 #include "database/UMessaggi.h"
+#include "mainwindow/UAttendi.h"
 #include "mainwindow/UFrameElencoListini.h"
 #include "mainwindow/UMessaggiPresenti.h"
+#include "mainwindow/USchedaScontiBrenti.h"
 #include "platform/sys/EventPump.h"
 #include "platform/sys/MessageDlg.h"
 #include "platform/text/Win1252.h"
@@ -22,51 +24,19 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QMenu>
 #include <QProcess>
-#include <QProgressBar>
 #include <QToolButton>
 #include <QUrl>
-#include <QVBoxLayout>
-
-QPointer<QWidget> WSchedaScontiBrenit;
 
 namespace {
 
-// The wait window shown while a download of the self-update runs; its bar follows the download.
-class FinestraAttesa : public QDialog, public DownloadTarget {
-public:
-    explicit FinestraAttesa(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
-        setObjectName(QStringLiteral("WAttendi"));
-        auto* l = new QVBoxLayout(this);
-        Label1 = new QLabel(this);
-        Label1->setObjectName(QStringLiteral("Label1"));
-        Bar = new QProgressBar(this);
-        Bar->setObjectName(QStringLiteral("PB"));
-        Bar->setRange(0, 0);
-        l->addWidget(Label1);
-        l->addWidget(Bar);
-        resize(300, 70);
-    }
-    void mostra(const QString& testo) {
-        Label1->setText(testo);
-        Bar->setRange(0, 0);
-        show();
-        kv::pumpEvents();
-    }
-    void setMaximum(qint64 m) override { Bar->setRange(0, static_cast<int>(qBound(qint64(0), m, qint64(INT_MAX)))); }
-    qint64 maximum() const override { return Bar->maximum(); }
-    void setPosition(qint64 p) override { Bar->setValue(static_cast<int>(qBound(qint64(0), p, qint64(Bar->maximum())))); }
-    void setShowText(bool s) override { Bar->setTextVisible(s); }
-
-    QLabel* Label1 = nullptr;
-    QProgressBar* Bar = nullptr;
-};
+// A discount-table window made by the CreaSchedaScontiBrenit hook (tests), kept while it exists;
+// without the hook the toolbar keeps its own TWSchedaScontiBrenit in WSchedaScontiBrenit.
+QPointer<QWidget> SchedaScontiDaHook;
 
 QString cartellaBase() {
     if (!DMQuillon) return {};
@@ -159,10 +129,18 @@ void TWMainListini::B1BrentiClick(int tag) {
 }
 
 void TWMainListini::DoSchedaSconti() {
-    if (!WSchedaScontiBrenit && CreaSchedaScontiBrenit) WSchedaScontiBrenit = CreaSchedaScontiBrenit(this);
-    if (WSchedaScontiBrenit) {
-        WSchedaScontiBrenit->show();
-        WSchedaScontiBrenit->raise();
+    QWidget* w = CreaSchedaScontiBrenit ? SchedaScontiDaHook.data() : WSchedaScontiBrenit.data();
+    if (!w) {
+        if (CreaSchedaScontiBrenit) {
+            SchedaScontiDaHook = w = CreaSchedaScontiBrenit(this);
+        } else {
+            WSchedaScontiBrenit = new TWSchedaScontiBrenit(this);
+            w = WSchedaScontiBrenit;
+        }
+    }
+    if (w) {
+        w->show();
+        w->raise();
     }
 }
 
@@ -190,9 +168,11 @@ void TWMainListini::MenuLiveUpdClick() {
 
     TDownload download;
     {
-        FinestraAttesa attesa(this);
-        attesa.mostra(QStringLiteral("Info versione..."));
-        download.DoDownload(DMQuillon->FAGGIORNAMENTI, fileVersione, &attesa, TDownload::pbBarra);
+        // The wait window frees itself once closed.
+        QPointer<TWAttendi> attesa = new TWAttendi(this);
+        attesa->Mostra(QStringLiteral("Info versione..."));
+        download.DoDownload(DMQuillon->FAGGIORNAMENTI, fileVersione, attesa.data(), TDownload::pbBarra);
+        if (attesa) attesa->close();
     }
 
     const QString attuale = VersioneFile(QCoreApplication::applicationFilePath()).trimmed();
@@ -224,10 +204,11 @@ void TWMainListini::MenuLiveUpdClick() {
     bool verificato = false;
     QString errore;
     {
-        FinestraAttesa attesa(this);
-        attesa.mostra(QStringLiteral("Download nuova versione..."));
-        if (!setup.isEmpty() && download.DoDownload(setup, programma, &attesa, TDownload::pbBarra))
-            verificato = ScaricaFirmato(download, setup, programma, &attesa, &errore);
+        QPointer<TWAttendi> attesa = new TWAttendi(this);
+        attesa->Mostra(QStringLiteral("Download nuova versione..."));
+        if (!setup.isEmpty() && download.DoDownload(setup, programma, attesa.data(), TDownload::pbBarra))
+            verificato = ScaricaFirmato(download, setup, programma, attesa.data(), &errore);
+        if (attesa) attesa->close();
     }
     if (!QFileInfo::exists(programma) && !verificato && errore.isEmpty()) return; // the download failed
     if (!verificato) {

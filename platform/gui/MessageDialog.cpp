@@ -50,7 +50,9 @@ int showMessageBox(const MessageRequest& request) {
 QString showFileDialog(const FileChooserRequest& request) {
     QFileDialog dlg(QApplication::activeWindow(), request.title, request.folder);
     dlg.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dlg.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dlg.setFileMode(request.directory ? QFileDialog::Directory
+                                      : request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (request.directory) dlg.setOption(QFileDialog::ShowDirsOnly);
     if (!request.filterMask.isEmpty())
         dlg.setNameFilter(QStringLiteral("%1 (%2)").arg(request.filterDescription, request.filterMask));
     if (!request.fileName.isEmpty()) dlg.selectFile(request.fileName);

@@ -18,6 +18,15 @@ QString chooseFile(const FileChooserRequest& request) {
     return {};
 }
 
+QString chooseFolder(const QString& title, const QString& initialFolder) {
+    FileChooserRequest r;
+    r.save = false;
+    r.directory = true;
+    r.title = title;
+    r.folder = initialFolder;
+    return chooseFile(r);
+}
+
 void setFileChooserImpl(FileChooser impl) { implRef() = std::move(impl); }
 
 FileChooser setFileChooserHook(FileChooser hook) {

@@ -9,6 +9,7 @@ namespace kv {
 
 struct FileChooserRequest {
     bool save = true;         // save dialog (true) or open dialog (false)
+    bool directory = false;   // choose an existing folder instead of a file (save is ignored)
     QString title;
     QString folder;           // initial folder
     QString fileName;         // proposed name
@@ -20,6 +21,8 @@ using FileChooser = std::function<QString(const FileChooserRequest&)>;
 
 // Answers the chosen path, or an empty text when the user cancelled.
 QString chooseFile(const FileChooserRequest& request);
+// Folder chooser starting in initialFolder: the chosen folder, or empty when cancelled.
+QString chooseFolder(const QString& title, const QString& initialFolder);
 void setFileChooserImpl(FileChooser impl);
 // Test hook; takes precedence over the dialog. Returns the previous hook.
 FileChooser setFileChooserHook(FileChooser hook);

@@ -1,0 +1,68 @@
+#pragma once
+// The wholesaler's discount table of the edition ("Scheda sconti"): the rows of the view
+// ELENCOSCONTI<edition> (discount classes with their company name and discounts), filtered by
+// the words of an additional filter, printed as a preview or exported to an Excel workbook.
+// One window at a time (WSchedaScontiBrenit), modeless, freed when closed.
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace kv {
+class GridView;
+class QueryGridModel;
+class SqlDatabase;
+class SqlQuery;
+} // namespace kv
+
+class TWSchedaScontiBrenit : public QWidget {
+    Q_OBJECT
+public:
+    explicit TWSchedaScontiBrenit(QWidget* AOwner = nullptr);
+    ~TWSchedaScontiBrenit() override;
+
+    // Opens a document with the system's program for it (tests replace it).
+    static std::function<void(const QString& path)> ApriDocumento;
+
+    // --- components ---
+    QWidget* PanelTop = nullptr;
+    QToolButton* BCerca = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* EdFiltro = nullptr;
+    QToolButton* BStampa = nullptr;
+    QToolButton* BExcel = nullptr;
+    kv::GridView* GrigliaScontiBrenti = nullptr;
+    kv::GridView* GViewScontiBrenti = nullptr; // the grid's view (the same object)
+    kv::QueryGridModel* Modello = nullptr;
+    std::unique_ptr<kv::SqlQuery> QuerySco;
+
+    // --- handlers ---
+    void FormCreate();
+    void FormShow();
+    void BCercaClick();
+    void BStampaClick();
+    void BExcelClick();
+    void FormClose();
+
+    // The statement of a search for a filter text and edition, with its values (":W<n>").
+    // Empty when the edition cannot form the view's name.
+    static QString IstruzioneRicerca(const QString& progetto, const QString& filtro, QStringList* parole);
+    // Writes the grid's shown columns (captions in the first row) and all its rows into an
+    // Excel workbook; an error text, empty on success.
+    static QString EsportaGrigliaXLS(kv::GridView* griglia, const QString& file);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    bool mostrata_ = false;
+};
+
+// The open window, or none.
+extern QPointer<TWSchedaScontiBrenit> WSchedaScontiBrenit;
