@@ -95,9 +95,11 @@ public:
     // --- toolbar commands, launches, self-update, maker's messages (UMainListini_Toolbar.cpp) ---
     QAction* Liveupdate1 = nullptr; // settings menu: the maker's updater
     QAction* MenuLiveUpd = nullptr; // update menu: the program's own update
-    // The export of the wholesaler's lists and the maker of the wholesaler discount-table window,
-    // given by the units that provide them (nothing happens while they are empty).
-    std::function<void()> EsportaBrenti;
+    // The export of the wholesaler's lists (UMainListini_EsportaBrenti.cpp): the toolbar calls
+    // EsportaBrenti, which runs DoEsportaBrenti unless a test replaces it. The maker of the
+    // wholesaler discount-table window is given by the unit that provides it.
+    void DoEsportaBrenti();
+    std::function<void()> EsportaBrenti = [this] { DoEsportaBrenti(); };
     std::function<QWidget*(QWidget* owner)> CreaSchedaScontiBrenit;
     void CostruisciComandiBarra();
     void B1BrentiClick(int tag);
