@@ -214,29 +214,35 @@ void TWSchedaScontiBrenit::BStampaClick() {
     StampaComponenti(GrigliaScontiBrenti, QStringLiteral("Tabella sconti ") + progetto());
 }
 
-QString TWSchedaScontiBrenit::EsportaGrigliaXLS(kv::GridView* griglia, const QString& file) {
+QString TWSchedaScontiBrenit::EsportaGrigliaXLS(kv::GridView* griglia, const QString& file, int righePerFoglio) {
     kv::GridModelBase* m = griglia ? griglia->gridModel() : nullptr;
     if (!m) return QStringLiteral("Nessuna griglia da esportare.");
     if (auto* q = qobject_cast<kv::QueryGridModel*>(m)) q->fetchAll();
     std::vector<int> colonne; // logical indexes of the shown columns, in display order
     for (kv::GridColumn* c : griglia->columnsInOrder())
         if (griglia->columnShown(c)) colonne.push_back(m->columnOf(c));
+    righePerFoglio = std::clamp(righePerFoglio, 1, kv::XlsWriter::MaxRows - 1);
 
     kv::XlsWriter w;
     QString errore = w.create(file);
     if (!errore.isEmpty()) return errore;
-    w.addSheet(QStringLiteral("Foglio1"));
-    for (size_t k = 0; k < colonne.size(); ++k) w.setText(0, int(k), m->column(colonne[k])->caption());
     const int righe = m->rowCount();
-    for (int r = 0; r < righe && r + 1 < kv::XlsWriter::MaxRows; ++r) {
+    // Rows beyond a sheet's capacity go on to further sheets, each with its captions.
+    for (int r = 0, foglio = 0; r < righe || (r == 0 && foglio == 0); ++r) {
+        if (r % righePerFoglio == 0) {
+            w.addSheet(QStringLiteral("Foglio") + QString::number(++foglio));
+            for (size_t k = 0; k < colonne.size(); ++k) w.setText(0, int(k), m->column(colonne[k])->caption());
+        }
+        if (r >= righe) break;
+        const int riga = r % righePerFoglio + 1;
         for (size_t k = 0; k < colonne.size(); ++k) {
             const kv::GridColumn* c = m->column(colonne[k]);
             const QVariant v = m->value(r, c->fieldName());
             if (v.isNull()) continue;
             const int fi = c->fieldIndex();
-            if (fi >= 0 && kv::isNumeric(m->field(fi).type)) w.setNumber(r + 1, int(k), v.toDouble());
-            else if (fi >= 0 && kv::isTextual(m->field(fi).type)) w.setText(r + 1, int(k), v.toString());
-            else w.setValue(r + 1, int(k), v);
+            if (fi >= 0 && kv::isNumeric(m->field(fi).type)) w.setNumber(riga, int(k), v.toDouble());
+            else if (fi >= 0 && kv::isTextual(m->field(fi).type)) w.setText(riga, int(k), v.toString());
+            else w.setValue(riga, int(k), v);
         }
     }
     if (!w.error().isEmpty()) {

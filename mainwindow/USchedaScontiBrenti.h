@@ -53,8 +53,9 @@ public:
     // Empty when the edition cannot form the view's name.
     static QString IstruzioneRicerca(const QString& progetto, const QString& filtro, QStringList* parole);
     // Writes the grid's shown columns (captions in the first row) and all its rows into an
-    // Excel workbook; an error text, empty on success.
-    static QString EsportaGrigliaXLS(kv::GridView* griglia, const QString& file);
+    // Excel workbook, going on to a further sheet after righePerFoglio rows (a sheet holds at
+    // most 65,535 besides its captions); an error text, empty on success.
+    static QString EsportaGrigliaXLS(kv::GridView* griglia, const QString& file, int righePerFoglio = 65535);
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -444,6 +444,23 @@ TEST_F(SmallWindows, DiscountWindowExportsAWorkbook) {
     ASSERT_EQ(r.open(file), "");
     EXPECT_EQ(r.columnCount(), 9);
     EXPECT_EQ(r.cellText(0, 0), "RAGSOC");
+
+    // Rows beyond a sheet's capacity continue on the next sheet, under the captions again.
+    ASSERT_EQ(TWSchedaScontiBrenit::EsportaGrigliaXLS(w.GViewScontiBrenti, file, 3), "");
+    ASSERT_EQ(r.open(file), "");
+    ASSERT_EQ(r.sheetCount(), 2);
+    EXPECT_EQ(r.rowCount(), 4);
+    ASSERT_TRUE(r.selectSheet(1));
+    EXPECT_EQ(r.rowCount(), 2);
+    EXPECT_EQ(r.cellText(0, 0), "RAGSOC");
+    EXPECT_EQ(r.cellText(1, 2), "VARIE");
+
+    // An empty grid still gives a workbook with the captions.
+    w.EdFiltro->setText("NESSUNA_RIGA");
+    w.BCercaClick();
+    ASSERT_EQ(TWSchedaScontiBrenit::EsportaGrigliaXLS(w.GViewScontiBrenti, file), "");
+    ASSERT_EQ(r.open(file), "");
+    EXPECT_EQ(r.rowCount(), 1);
 }
 
 TEST_F(SmallWindows, DiscountWindowPrintPreviewTitle) {
