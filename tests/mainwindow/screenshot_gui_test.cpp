@@ -1,8 +1,11 @@
 // Pictures of the start-up window of every edition and of the main window after the start-up,
 // written as PNG files under the build folder ("screenshots"), so the look can be checked by eye.
+#include "mainwindow/UAttendi.h"
 #include "mainwindow/UIntroBrenti.h"
 #include "mainwindow/UKelvara.h"
 #include "mainwindow/UMainListini.h"
+#include "mainwindow/UModalitaExportBrenti.h"
+#include "mainwindow/USchedaScontiBrenti.h"
 #include "platform/sys/MessageDlg.h"
 #include "tests/support/TestDatabase.h"
 
@@ -10,6 +13,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -71,4 +75,26 @@ TEST(Screenshot, MainWindowAfterStartUp) {
         ChiudiKelvara();
         kv::setMessageDlgHook(previous);
     }
+}
+
+TEST(Screenshot, SmallWindowsOfTheWholesalerEdition) {
+    kvtest::TestDatabase db(QStringLiteral("BRENTI"));
+    ASSERT_TRUE(db.valid()) << db.error().toStdString();
+    QPointer<TWAttendi> attesa = new TWAttendi;
+    attesa->show();
+    auto* modalita = new TWModalitaExportBrenti;
+    modalita->show();
+    auto* sconti = new TWSchedaScontiBrenit;
+    sconti->show();
+    QApplication::processEvents();
+    const std::pair<QWidget*, const char*> finestre[] = {
+        {attesa, "attendi"}, {modalita, "modalita_export"}, {sconti, "scheda_sconti"}};
+    for (const auto& [w, nome] : finestre) {
+        const QImage img = w->grab().toImage();
+        EXPECT_TRUE(hasContent(img)) << nome;
+        EXPECT_TRUE(img.save(outputDir() + QStringLiteral("/") + QString::fromLatin1(nome) + QStringLiteral(".png")));
+    }
+    delete modalita;
+    delete sconti;
+    delete attesa.data();
 }
