@@ -10,6 +10,7 @@
 #include "platform/gui/Theme.h"
 #include "platform/sys/MessageDlg.h"
 #include "update/UAziendeMetel.h"
+#include "update/URigaRicerca.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -36,14 +37,8 @@ TWAttivaSelettivo::TWAttivaSelettivo(QWidget* owner) : QDialog(owner), T(std::ma
     auto* v = new QVBoxLayout(this);
     auto* top = new QWidget(this);
     auto* tv = new QVBoxLayout(top);
-    tv->addWidget(new QLabel(QStringLiteral("Cerca un listino per descrizione (anche parziale)"), top));
-    auto* riga = new QHBoxLayout;
-    Filtro3 = new QLineEdit(top);
-    Filtro3->setObjectName(QStringLiteral("Filtro3"));
-    Filtro3Bottone = new QPushButton(QStringLiteral("cerca (F10)"), top);
-    riga->addWidget(Filtro3, 1);
-    riga->addWidget(Filtro3Bottone);
-    tv->addLayout(riga);
+    kelvara::CreaRigaRicerca(tv, top, QStringLiteral("Cerca un listino per descrizione (anche parziale)"),
+                             QStringLiteral("cerca (F10)"), 1, Filtro3, Filtro3Bottone);
     v->addWidget(top);
 
     EleLisDBTableView1 = new kv::GridView(this);

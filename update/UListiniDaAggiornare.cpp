@@ -12,6 +12,7 @@
 #include "platform/sys/EventPump.h"
 #include "platform/sys/MessageDlg.h"
 #include "update/UAziendeMetel.h"
+#include "update/URigaRicerca.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -113,18 +114,9 @@ TWListiniDaAggiornare::TWListiniDaAggiornare(QWidget* owner) : QDialog(owner) {
     Filtro2 = new QCheckBox(QStringLiteral("Visualizza solo listini  da aggiornare"), top);
     Filtro2->setObjectName(QStringLiteral("Filtro2"));
     auto* cerca = new QVBoxLayout;
-    cerca->addWidget(new QLabel(QStringLiteral("Cerca un listino per descrizione (anche parziale)"), top));
-    auto* riga = new QHBoxLayout;
-    Filtro3 = new QLineEdit(top);
-    Filtro3->setObjectName(QStringLiteral("Filtro3"));
-    Filtro3Bottone = new QPushButton(QStringLiteral("AGGIORNA VISUALIZZAZIONE (F10)"), top);
-    riga->addWidget(Filtro3);
-    riga->addWidget(Filtro3Bottone);
-    cerca->addLayout(riga);
-    BAggiorna = new QPushButton(QStringLiteral(" Aggiorna"), top);
-    BAggiorna->setObjectName(QStringLiteral("BAggiorna"));
-    BInterrompi = new QPushButton(QStringLiteral("Interrompi"), top);
-    BInterrompi->setObjectName(QStringLiteral("BInterrompi"));
+    kelvara::CreaRigaRicerca(cerca, top, QStringLiteral("Cerca un listino per descrizione (anche parziale)"),
+                             QStringLiteral("AGGIORNA VISUALIZZAZIONE (F10)"), 0, Filtro3, Filtro3Bottone);
+    kelvara::CreaBottoniAggiorna(top, BAggiorna, BInterrompi);
     h->addWidget(Filtro2);
     h->addLayout(cerca, 1);
     h->addWidget(BAggiorna);

@@ -11,6 +11,7 @@
 #include "platform/sys/EventPump.h"
 #include "update/UAziendeMetel.h"
 #include "update/UImportaListinoXLS.h"
+#include "update/URigaRicerca.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -77,18 +78,9 @@ TWListiniDaAggiornare2::TWListiniDaAggiornare2(QWidget* owner) : QDialog(owner) 
     filtri->addWidget(Filtro1);
     filtri->addWidget(Filtro2);
     auto* cerca = new QVBoxLayout;
-    cerca->addWidget(new QLabel(QStringLiteral("Cerca un listino per descrizione (anche parziale)"), top));
-    auto* riga = new QHBoxLayout;
-    Filtro3 = new QLineEdit(top);
-    Filtro3->setObjectName(QStringLiteral("Filtro3"));
-    Filtro3Bottone = new QPushButton(QStringLiteral("cerca (F10)"), top);
-    riga->addWidget(Filtro3);
-    riga->addWidget(Filtro3Bottone);
-    cerca->addLayout(riga);
-    BAggiorna = new QPushButton(QStringLiteral(" Aggiorna"), top);
-    BAggiorna->setObjectName(QStringLiteral("BAggiorna"));
-    BInterrompi = new QPushButton(QStringLiteral("Interrompi"), top);
-    BInterrompi->setObjectName(QStringLiteral("BInterrompi"));
+    kelvara::CreaRigaRicerca(cerca, top, QStringLiteral("Cerca un listino per descrizione (anche parziale)"),
+                             QStringLiteral("cerca (F10)"), 0, Filtro3, Filtro3Bottone);
+    kelvara::CreaBottoniAggiorna(top, BAggiorna, BInterrompi);
     h->addLayout(filtri);
     h->addLayout(cerca, 1);
     h->addWidget(BAggiorna);

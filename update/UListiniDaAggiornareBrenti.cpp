@@ -15,6 +15,7 @@
 #include "platform/gui/Theme.h"
 #include "platform/sys/EventPump.h"
 #include "update/UAziendeMetel.h"
+#include "update/URigaRicerca.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -136,20 +137,11 @@ TWAggiornaBrenti::TWAggiornaBrenti(QWidget* owner) : QDialog(owner) {
     g1l->addWidget(CBSigleMetel);
     auto* g2 = new QGroupBox(PMenu);
     auto* g2l = new QVBoxLayout(g2);
-    g2l->addWidget(new QLabel(QStringLiteral("Cerca un listino per descrizione"), g2));
-    auto* riga = new QHBoxLayout;
-    Filtro3 = new QLineEdit(g2);
-    Filtro3->setObjectName(QStringLiteral("Filtro3"));
-    Filtro3Bottone = new QPushButton(QStringLiteral("..."), g2);
-    riga->addWidget(Filtro3, 1);
-    riga->addWidget(Filtro3Bottone);
-    g2l->addLayout(riga);
+    kelvara::CreaRigaRicerca(g2l, g2, QStringLiteral("Cerca un listino per descrizione"), QStringLiteral("..."), 1,
+                             Filtro3, Filtro3Bottone);
     auto* g3 = new QGroupBox(PMenu);
     auto* g3l = new QVBoxLayout(g3);
-    BAggiorna = new QPushButton(QStringLiteral(" Aggiorna"), g3);
-    BAggiorna->setObjectName(QStringLiteral("BAggiorna"));
-    BInterrompi = new QPushButton(QStringLiteral("Interrompi"), g3);
-    BInterrompi->setObjectName(QStringLiteral("BInterrompi"));
+    kelvara::CreaBottoniAggiorna(g3, BAggiorna, BInterrompi);
     g3l->addWidget(BAggiorna);
     g3l->addWidget(BInterrompi);
     h->addWidget(g1);
