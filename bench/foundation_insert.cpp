@@ -3,6 +3,7 @@
 // of the same shape and lengths into a second, identical set of partitions).
 //
 //     bench_foundation_insert [rows]      (default 200000)
+#include "bench/support/BenchDatabase.h"
 #include "database/UTabelleListino.h"
 #include "platform/data/BatchWriter.h"
 #include "platform/data/SqlQuery.h"
@@ -104,24 +105,10 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Quillon.FDB"));
-    QString error;
-    // Synchronous writes as in the shipped database; KELVARA_BENCH_FORCED_WRITES=0 turns them off.
-    const bool forced = qEnvironmentVariable("KELVARA_BENCH_FORCED_WRITES") != QLatin1String("0");
-    if (!kelvara::CreaDatabaseVuoto(path, QStringLiteral("ZELVO"), &error, forced)) {
-        std::fprintf(stderr, "cannot make the database: %s\n", qPrintable(error));
-        return 1;
-    }
     kv::SqlDatabase db;
-    if (!db.openFile(path)) {
-        std::fprintf(stderr, "cannot open: %s\n", qPrintable(db.lastError()));
-        return 1;
-    }
+    if (!kvbench::ApriDatabaseNuovo(path, db)) return 1;
     // The second, identical set: same columns, key, indexes and trigger.
-    for (const QString& p : kelvara::PartizioniListino()) {
-        const QString t = QStringLiteral("MEX_") + p;
-        for (const QString& st : kelvara::IstruzioniPartizione(t, QStringLiteral("ZELVO"))) db.exec(st);
-        db.exec(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT PK_%1 PRIMARY KEY (SIGLACODICE)").arg(t));
-    }
+    for (const QString& p : kelvara::PartizioniListino()) kvbench::CreaPartizioneMotore(db, QStringLiteral("MEX_") + p);
     const QStringList& parts = kelvara::PartizioniListino();
     const int np = static_cast<int>(parts.size());
 
@@ -159,9 +146,7 @@ int main(int argc, char** argv) {
     const double tClient = timer.nsecsElapsed() / 1e9;
 
     // 2. The engine alone: one PSQL loop per partition, same values, same transaction shape.
-    timer.restart();
-    db.transaction();
-    bool engineOk = true;
+    QStringList loops;
     for (int pi = 0; pi < np; ++pi) {
         const QString t = QStringLiteral("MEX_") + parts[pi];
         QStringList expr;
@@ -177,14 +162,10 @@ int main(int argc, char** argv) {
             "    I = I + %7;\n"
             "  END\n"
             "END").arg(pi).arg(parts[pi].at(0)).arg(n).arg(t, elencoColonne(), expr.join(u',')).arg(np);
-        if (!db.exec(block)) {
-            std::fprintf(stderr, "engine loop failed: %s\n", qPrintable(db.lastError()));
-            engineOk = false;
-            break;
-        }
+        loops << block;
     }
-    engineOk = db.commit() && engineOk;
-    const double tEngine = timer.nsecsElapsed() / 1e9;
+    double tEngine = 0;
+    const bool engineOk = kvbench::EseguiNelMotore(db, loops, &tEngine);
 
     auto count = [&db](const char* prefix) {
         qint64 total = 0;

@@ -4,6 +4,7 @@
 // quarter as long and after the full one: the import streams, so the two should be close.
 //
 //     bench_metel_import [lines]      (default 200000)
+#include "bench/support/BenchDatabase.h"
 #include "database/UDownload.h"
 #include "database/UTabelleListino.h"
 #include "platform/data/SqlQuery.h"
@@ -67,20 +68,10 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Quillon.FDB"));
-    QString error;
-    const bool forced = qEnvironmentVariable("KELVARA_BENCH_FORCED_WRITES") != QLatin1String("0");
-    if (!kelvara::CreaDatabaseVuoto(path, QStringLiteral("ZELVO"), &error, forced)) {
-        std::fprintf(stderr, "cannot make the database: %s\n", qPrintable(error));
-        return 1;
-    }
     kv::SqlDatabase db;
-    if (!db.openFile(path)) {
-        std::fprintf(stderr, "cannot open: %s\n", qPrintable(db.lastError()));
-        return 1;
-    }
+    if (!kvbench::ApriDatabaseNuovo(path, db)) return 1;
     // The engine's partition: same columns, key, indexes and trigger as MET_A.
-    for (const QString& st : kelvara::IstruzioniPartizione(QStringLiteral("MEX_A"), QStringLiteral("ZELVO"))) db.exec(st);
-    db.exec(QStringLiteral("ALTER TABLE MEX_A ADD CONSTRAINT PK_MEX_A PRIMARY KEY (SIGLACODICE)"));
+    kvbench::CreaPartizioneMotore(db, QStringLiteral("MEX_A"));
 
     const QString temp = dir.filePath(QStringLiteral("TEMP"));
     const QString sorgenti = dir.filePath(QStringLiteral("zip"));
@@ -110,11 +101,8 @@ int main(int argc, char** argv) {
     const long memoriaGrande = memoriaPiccoKb();
     const qint64 scritte = conta(db, QStringLiteral("MET_A"), QStringLiteral("ABB"));
 
-    QElapsedTimer t;
-    t.start();
-    db.transaction();
-    const bool motoreOk = db.exec(QString::fromLatin1(kMotore).arg(n)) && db.commit();
-    const double tMotore = t.nsecsElapsed() / 1e9;
+    double tMotore = 0;
+    const bool motoreOk = kvbench::EseguiNelMotore(db, {QString::fromLatin1(kMotore).arg(n)}, &tMotore);
     const qint64 motore = conta(db, QStringLiteral("MEX_A"), QStringLiteral("MEX"));
 
     std::printf("lines: %lld, one partition (MET_A), 52 columns, indexes and price trigger active\n",
