@@ -47,6 +47,16 @@ void putDouble(unsigned char* p, double v) {
     for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(bits >> (8 * i));
 }
 
+// The start every cell record shares: its type and data length, then row, column and format.
+// The cell's own value follows at r + 10.
+void putCellHeader(unsigned char* r, uint16_t type, uint16_t length, int row, int column, uint16_t xf) {
+    put16(r, type);
+    put16(r + 2, length);
+    put16(r + 4, static_cast<uint16_t>(row));
+    put16(r + 6, static_cast<uint16_t>(column));
+    put16(r + 8, xf);
+}
+
 // Byte buffer for the records built in memory (the workbook globals).
 struct Bytes {
     std::vector<unsigned char> b;
@@ -57,10 +67,16 @@ struct Bytes {
         const auto* c = static_cast<const unsigned char*>(p);
         b.insert(b.end(), c, c + n);
     }
-    void record(uint16_t type, const Bytes& data) {
+    // Appends `data` as one record of `type` and empties it for the next record.
+    void record(uint16_t type, Bytes& data) {
         u16(type);
         u16(static_cast<uint16_t>(data.b.size()));
         raw(data.b.data(), data.b.size());
+        data.b.clear();
+    }
+    // The data of a BIFF8 BOF record starting a substream of the given kind.
+    void bof(uint16_t kind) {
+        u16(0x0600); u16(kind); u16(0x0DBB); u16(0x07CC); u32(0); u32(6);
     }
     // Text with a one-byte (short) or two-byte length and the compression flag.
     void text(const QString& s, bool shortLength) {
@@ -217,27 +233,24 @@ struct XlsWriter::Impl {
         return current;
     }
 
+    // Whole numbers in the RK range go compactly, the rest as doubles.
     void number(Sheet& s, int row, int column, double value, uint16_t xf) {
         if (value == std::floor(value) && value >= -536870912.0 && value <= 536870911.0) {
             unsigned char r[14];
-            put16(r, rtRk);
-            put16(r + 2, 10);
-            put16(r + 4, static_cast<uint16_t>(row));
-            put16(r + 6, static_cast<uint16_t>(column));
-            put16(r + 8, xf);
+            putCellHeader(r, rtRk, 10, row, column, xf);
             const int32_t i = static_cast<int32_t>(value);
             put32(r + 10, (static_cast<uint32_t>(i) << 2) | 2u);
             s.cells->write(r, sizeof r);
         } else {
-            unsigned char r[18];
-            put16(r, rtNumber);
-            put16(r + 2, 14);
-            put16(r + 4, static_cast<uint16_t>(row));
-            put16(r + 6, static_cast<uint16_t>(column));
-            put16(r + 8, xf);
-            putDouble(r + 10, value);
-            s.cells->write(r, sizeof r);
+            doubleCell(s, row, column, value, xf);
         }
+    }
+
+    void doubleCell(Sheet& s, int row, int column, double value, uint16_t xf) {
+        unsigned char r[18];
+        putCellHeader(r, rtNumber, 14, row, column, xf);
+        putDouble(r + 10, value);
+        s.cells->write(r, sizeof r);
     }
 
     uint32_t sharedString(const QString& text) {
@@ -286,12 +299,8 @@ struct XlsWriter::Impl {
     Bytes globalsHead(std::vector<size_t>& offsets) const {
         Bytes g;
         Bytes r;
-        auto rec = [&](uint16_t type) {
-            g.record(type, r);
-            r.b.clear();
-        };
-        // BOF of the workbook globals.
-        r.u16(0x0600); r.u16(0x0005); r.u16(0x0DBB); r.u16(0x07CC); r.u32(0); r.u32(6);
+        auto rec = [&](uint16_t type) { g.record(type, r); };
+        r.bof(0x0005);                                   // the workbook globals
         rec(rtBof);
         r.u16(0x04B0);                                   // texts are Unicode
         rec(rtCodePage);
@@ -343,11 +352,8 @@ struct XlsWriter::Impl {
     static void writeSheet(FileSink& out, Sheet& s, bool first) {
         Bytes b;
         Bytes r;
-        auto rec = [&](uint16_t type) {
-            b.record(type, r);
-            r.b.clear();
-        };
-        r.u16(0x0600); r.u16(0x0010); r.u16(0x0DBB); r.u16(0x07CC); r.u32(0); r.u32(6);
+        auto rec = [&](uint16_t type) { b.record(type, r); };
+        r.bof(0x0010);                                   // a worksheet
         rec(rtBof);
         if (s.any) {
             r.u32(static_cast<uint32_t>(s.firstRow)); r.u32(static_cast<uint32_t>(s.lastRow + 1));
@@ -472,11 +478,7 @@ bool XlsWriter::setText(int row, int column, const QString& text) {
     const uint32_t index = d->sharedString(t);
     ++d->stringCells;
     unsigned char r[14];
-    put16(r, rtLabelSst);
-    put16(r + 2, 10);
-    put16(r + 4, static_cast<uint16_t>(row));
-    put16(r + 6, static_cast<uint16_t>(column));
-    put16(r + 8, XfDefault);
+    putCellHeader(r, rtLabelSst, 10, row, column, XfDefault);
     put32(r + 10, index);
     s->cells->write(r, sizeof r);
     return true;
@@ -496,14 +498,7 @@ bool XlsWriter::setDateTime(int row, int column, const QDateTime& dateTime) {
     if (!s) return false;
     const double serial = it::toSerialDate(dateTime.date()) + dateTime.time().msecsSinceStartOfDay() / 86400000.0;
     // A whole day would be stored compactly; keep date-times as doubles throughout.
-    unsigned char r[18];
-    put16(r, rtNumber);
-    put16(r + 2, 14);
-    put16(r + 4, static_cast<uint16_t>(row));
-    put16(r + 6, static_cast<uint16_t>(column));
-    put16(r + 8, XfDateTime);
-    putDouble(r + 10, serial);
-    s->cells->write(r, sizeof r);
+    d->doubleCell(*s, row, column, serial, XfDateTime);
     return true;
 }
 
