@@ -128,24 +128,10 @@ std::vector<RigaSchedaSconti> LeggiRigheScheda(kv::SqlDatabase& db, const QStrin
     const bool aperta = q.open();
     if (ok) *ok = aperta;
     if (!aperta) return righe;
-    static const char* num[] = {"SC1", "SC2", "SC3", "SC4", "SC5", "SCACC", "SCE1", "SCE2", "SCE3",
-                                "SCE4", "SCE5", "SCEACC", "RIC1", "RIC2", "RIC3", "RIC4", "RIC5", "RICACC"};
     for (bool avanti = q.first(); avanti && !q.eof(); avanti = q.next()) {
         RigaSchedaSconti r;
         r.id = q.value(QStringLiteral("ID")).toLongLong();
-        r.idScheda = q.text(QStringLiteral("IDSCHEDA"));
-        r.listino = q.text(QStringLiteral("LISTINO"));
-        r.sigla = q.text(QStringLiteral("SIGLA"));
-        r.famsco = q.text(QStringLiteral("FAMSCO"));
-        r.famstat = q.text(QStringLiteral("FAMSTAT"));
-        r.articolo = q.text(QStringLiteral("ARTICOLO"));
-        r.substBase = q.text(QStringLiteral("SUBSTBASE"));
-        r.substExtra = q.text(QStringLiteral("SUBSTEXTRA"));
-        for (int i = 0; i < 6; ++i) {
-            r.sc[size_t(i)] = q.number(QString::fromLatin1(num[i]));
-            r.sce[size_t(i)] = q.number(QString::fromLatin1(num[6 + i]));
-            r.ric[size_t(i)] = q.number(QString::fromLatin1(num[12 + i]));
-        }
+        LeggiRigaTestoScheda(q, r);
         righe.push_back(std::move(r));
     }
     return righe;

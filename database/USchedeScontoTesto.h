@@ -42,7 +42,11 @@ QString ScriviRigaTestoScheda(const RigaTestoScheda& r);
 // that is empty after trimming is skipped.
 std::vector<RigaTestoScheda> LeggiTestoSchedaSconti(const QString& testo);
 
-namespace kv { class SqlDatabase; }
+namespace kv { class DataSet; class SqlDatabase; }
+
+// Fills `r` from the current row of a data set with the columns of SCHEDESCONTO (NULL texts
+// empty, NULL numbers 0).
+void LeggiRigaTestoScheda(const kv::DataSet& d, RigaTestoScheda& r);
 
 // Every row of a sheet as exchange text (empty when it has none), in ID order. A database
 // error is thrown as std::runtime_error.

@@ -25,6 +25,22 @@ QString istruzioneScrittura() {
 
 } // namespace
 
+void LeggiRigaTestoScheda(const kv::DataSet& d, RigaTestoScheda& r) {
+    r.idScheda = d.text(QStringLiteral("IDSCHEDA"));
+    r.listino = d.text(QStringLiteral("LISTINO"));
+    r.sigla = d.text(QStringLiteral("SIGLA"));
+    r.famsco = d.text(QStringLiteral("FAMSCO"));
+    r.famstat = d.text(QStringLiteral("FAMSTAT"));
+    r.articolo = d.text(QStringLiteral("ARTICOLO"));
+    r.substBase = d.text(QStringLiteral("SUBSTBASE"));
+    r.substExtra = d.text(QStringLiteral("SUBSTEXTRA"));
+    for (int i = 0; i < 6; ++i) {
+        r.sc[size_t(i)] = d.number(QString::fromLatin1(ColonneTestoScheda()[size_t(6 + i)]));
+        r.sce[size_t(i)] = d.number(QString::fromLatin1(ColonneTestoScheda()[size_t(13 + i)]));
+        r.ric[size_t(i)] = d.number(QString::fromLatin1(ColonneTestoScheda()[size_t(20 + i)]));
+    }
+}
+
 QString EsportaSchedaSconti(kv::SqlDatabase& db, const QString& scheda) {
     kv::SqlQuery q(db, QStringLiteral("SELECT * FROM SCHEDESCONTO WHERE IDSCHEDA = :A ORDER BY ID"));
     q.bindValue(QStringLiteral("A"), scheda);
@@ -32,19 +48,7 @@ QString EsportaSchedaSconti(kv::SqlDatabase& db, const QString& scheda) {
     QString testo;
     for (bool ok = q.first(); ok && !q.eof(); ok = q.next()) {
         RigaTestoScheda r;
-        r.idScheda = q.text(QStringLiteral("IDSCHEDA"));
-        r.listino = q.text(QStringLiteral("LISTINO"));
-        r.sigla = q.text(QStringLiteral("SIGLA"));
-        r.famsco = q.text(QStringLiteral("FAMSCO"));
-        r.famstat = q.text(QStringLiteral("FAMSTAT"));
-        r.articolo = q.text(QStringLiteral("ARTICOLO"));
-        r.substBase = q.text(QStringLiteral("SUBSTBASE"));
-        r.substExtra = q.text(QStringLiteral("SUBSTEXTRA"));
-        for (int i = 0; i < 6; ++i) {
-            r.sc[size_t(i)] = q.number(QString::fromLatin1(ColonneTestoScheda()[size_t(6 + i)]));
-            r.sce[size_t(i)] = q.number(QString::fromLatin1(ColonneTestoScheda()[size_t(13 + i)]));
-            r.ric[size_t(i)] = q.number(QString::fromLatin1(ColonneTestoScheda()[size_t(20 + i)]));
-        }
+        LeggiRigaTestoScheda(q, r);
         testo += ScriviRigaTestoScheda(r);
     }
     return testo;
