@@ -10,8 +10,7 @@
 #include "platform/sys/EventPump.h"
 #include "platform/sys/MessageDlg.h"
 #include "tests/support/BrentiFixture.h"
-#include "tests/support/HttpServer.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/GrossistaFixture.h"
 #include "update/UListiniDaAggiornareBrenti.h"
 
 #include <QApplication>
@@ -35,16 +34,8 @@ const QString kSito = "/lis/BRENTI/";
 class AggiornaBrenti : public ::testing::Test {
 protected:
     void SetUp() override {
-        t_ = std::make_unique<kvtest::TestDatabase>("BRENTI");
-        ASSERT_TRUE(t_->valid()) << t_->error().toStdString();
+        ASSERT_TRUE(kvtest::PreparaGrossista(dir_.path(), t_, server_, kvtest::TabelleGrossista::Si));
         TDMQuillon& dm = *t_->dm();
-        ASSERT_TRUE(dm.CreaTabellaAziendeGrossista("BRENTI"));
-        ASSERT_TRUE(dm.CreaTabellaScontiGrossista("BRENTI"));
-        dm.CreaTabellaListino("LISTINO_BRENTI");
-        server_ = std::make_unique<kv::test::HttpServer>(dir_.path() + "/server");
-        dm.ServerGrossista = server_->url("");
-        dm.CODCLIBRENTI = "C001";
-        dm.LISUTENTEBRENTI = "L1";
         base_ = dir_.path() + "/BRENTILIS";
         dm.CartellaTemporanea = base_ + "/TEMP";
         QDir().mkpath(dm.CartellaTemporanea);

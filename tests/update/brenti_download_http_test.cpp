@@ -2,8 +2,7 @@
 // files (the customer's may be missing), one brand price file.
 #include "database/UInternet.h"
 #include "tests/support/BrentiFixture.h"
-#include "tests/support/HttpServer.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/GrossistaFixture.h"
 #include "update/UListiniDaAggiornareBrenti_Import.h"
 
 #include <QDir>
@@ -16,11 +15,7 @@ namespace {
 class BrentiDownload : public ::testing::Test {
 protected:
     void SetUp() override {
-        t_ = std::make_unique<kvtest::TestDatabase>("BRENTI");
-        ASSERT_TRUE(t_->valid()) << t_->error().toStdString();
-        server_ = std::make_unique<kv::test::HttpServer>(dir_.path() + "/server");
-        t_->dm()->ServerGrossista = server_->url("");
-        t_->dm()->CODCLIBRENTI = "C001";
+        ASSERT_TRUE(kvtest::PreparaGrossista(dir_.path(), t_, server_, kvtest::TabelleGrossista::No));
         sito_ = dir_.path() + "/server/lis/BRENTI/";
         base_ = dir_.path() + "/BRENTILIS";
         QDir().mkpath(base_);

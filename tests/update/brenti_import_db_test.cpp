@@ -3,8 +3,7 @@
 #include "database/UTabelleGrossista.h"
 #include "platform/data/SqlQuery.h"
 #include "tests/support/BrentiFixture.h"
-#include "tests/support/HttpServer.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/GrossistaFixture.h"
 #include "update/UListiniDaAggiornareBrenti_Import.h"
 
 #include <QDir>
@@ -21,16 +20,8 @@ namespace {
 class BrentiImport : public ::testing::Test {
 protected:
     void SetUp() override {
-        t_ = std::make_unique<kvtest::TestDatabase>("BRENTI");
-        ASSERT_TRUE(t_->valid()) << t_->error().toStdString();
+        ASSERT_TRUE(kvtest::PreparaGrossista(dir_.path(), t_, server_, kvtest::TabelleGrossista::Si));
         TDMQuillon& dm = *t_->dm();
-        ASSERT_TRUE(dm.CreaTabellaAziendeGrossista("BRENTI"));
-        ASSERT_TRUE(dm.CreaTabellaScontiGrossista("BRENTI"));
-        dm.CreaTabellaListino("LISTINO_BRENTI");
-        server_ = std::make_unique<kv::test::HttpServer>(dir_.path() + "/server");
-        dm.ServerGrossista = server_->url("");
-        dm.CODCLIBRENTI = "C001";
-        dm.LISUTENTEBRENTI = "L1";
         dm.SetBrentiFolders();
         sito_ = dir_.path() + "/server/lis/BRENTI/";
         QDir().mkpath(sito_);
