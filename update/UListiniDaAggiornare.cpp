@@ -146,16 +146,8 @@ TWListiniDaAggiornare::TWListiniDaAggiornare(QWidget* owner) : QDialog(owner) {
     stato_ = std::make_unique<Stato>(*this);
 
     Popup = new QMenu(this);
-    const char* voci[] = {"Seleziona tutto", "Deseleziona tutto", nullptr, "Inverti selezione"};
-    int tag = 0;
-    for (const char* voce : voci) {
-        if (!voce) {
-            Popup->addSeparator();
-            continue;
-        }
-        const int t = tag++;
-        Popup->addAction(QString::fromUtf8(voce), this, [this, t] { Selezionatutto1Click(t); });
-    }
+    // The menu's tags count from 0, the selection modes from 1.
+    kelvara::AggiungiVociSelezione(Popup, this, [this](int modo) { Selezionatutto1Click(modo - 1); });
     GViewAttivati->setPopupMenu(Popup);
     cxGridDBTableView1->setPopupMenu(Popup);
 

@@ -127,10 +127,7 @@ TWListiniDaAggiornare2::TWListiniDaAggiornare2(QWidget* owner) : QDialog(owner) 
     v->addWidget(Barra);
 
     Popup = new QMenu(this);
-    Popup->addAction(QStringLiteral("Seleziona tutto"), this, [this] { Selezionatutto1Click(1); });
-    Popup->addAction(QStringLiteral("Deseleziona tutto"), this, [this] { Selezionatutto1Click(2); });
-    Popup->addSeparator();
-    Popup->addAction(QStringLiteral("Inverti selezione"), this, [this] { Selezionatutto1Click(3); });
+    kelvara::AggiungiVociSelezione(Popup, this, [this](int modo) { Selezionatutto1Click(modo); });
     GView->setPopupMenu(Popup);
 
     connect(Filtro1, &QCheckBox::clicked, this, &TWListiniDaAggiornare2::Filtro1Click);

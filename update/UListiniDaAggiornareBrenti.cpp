@@ -186,10 +186,7 @@ TWAggiornaBrenti::TWAggiornaBrenti(QWidget* owner) : QDialog(owner) {
     v->addWidget(PTotSel);
 
     Popup = new QMenu(this);
-    Popup->addAction(QStringLiteral("Seleziona tutto"), this, [this] { Selezionatutto1Click(1); });
-    Popup->addAction(QStringLiteral("Deseleziona tutto"), this, [this] { Selezionatutto1Click(2); });
-    Popup->addSeparator();
-    Popup->addAction(QStringLiteral("Inverti selezione"), this, [this] { Selezionatutto1Click(3); });
+    kelvara::AggiungiVociSelezione(Popup, this, [this](int modo) { Selezionatutto1Click(modo); });
     Popup->addSeparator();
     Popup->addSeparator();
     Popup->addAction(QStringLiteral("Ricarica elenco"), this, [this] { Refresh1Click(); });

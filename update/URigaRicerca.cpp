@@ -2,6 +2,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -24,6 +25,13 @@ void CreaBottoniAggiorna(QWidget* parent, QPushButton*& aggiorna, QPushButton*& 
     aggiorna->setObjectName(QStringLiteral("BAggiorna"));
     interrompi = new QPushButton(QStringLiteral("Interrompi"), parent);
     interrompi->setObjectName(QStringLiteral("BInterrompi"));
+}
+
+void AggiungiVociSelezione(QMenu* menu, QObject* contesto, const std::function<void(int)>& scelta) {
+    menu->addAction(QStringLiteral("Seleziona tutto"), contesto, [scelta] { scelta(1); });
+    menu->addAction(QStringLiteral("Deseleziona tutto"), contesto, [scelta] { scelta(2); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Inverti selezione"), contesto, [scelta] { scelta(3); });
 }
 
 } // namespace kelvara

@@ -1,10 +1,14 @@
 #pragma once
-// The pieces the price-list windows share at the top: the "search a list by
-// description" block and the pair of update/interrupt buttons.
+// The pieces the price-list windows share: the "search a list by description"
+// block, the pair of update/interrupt buttons and the selection items of the
+// grid's pop-up menu.
 
 #include <QString>
+#include <functional>
 
 class QLineEdit;
+class QMenu;
+class QObject;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
@@ -20,5 +24,10 @@ void CreaRigaRicerca(QVBoxLayout* dentro, QWidget* parent, const QString& didasc
 // The " Aggiorna" and "Interrompi" buttons (named "BAggiorna", "BInterrompi");
 // the caller lays them out.
 void CreaBottoniAggiorna(QWidget* parent, QPushButton*& aggiorna, QPushButton*& interrompi);
+
+// Adds "Seleziona tutto", "Deseleziona tutto", a separator and "Inverti selezione";
+// each calls `scelta` with its selection mode (1 all, 2 none, 3 inverted) while
+// `contesto` lives.
+void AggiungiVociSelezione(QMenu* menu, QObject* contesto, const std::function<void(int)>& scelta);
 
 } // namespace kelvara
