@@ -13,7 +13,9 @@
 #include <QFile>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace kelvara {
 namespace {
@@ -233,16 +235,55 @@ QString AllineaCampo(const QString& testo, int larghezza, int allineamento) {
     return allineamento == 1 ? t.rightJustified(larghezza, QLatin1Char(' ')) : t.leftJustified(larghezza, QLatin1Char(' '));
 }
 
-const std::vector<RigaSchedaSconti>& PrezzatoreExport::righe(const QString& gruppo) {
-    auto it = righe_.find(gruppo);
-    if (it == righe_.end()) it = righe_.emplace(gruppo, LeggiRigheScheda(db_, scheda_, gruppo)).first;
-    return it->second;
+// The rows of a sheet for one group, and the row chosen for each manufacturer code and pair of
+// families already seen.
+struct PrezzatoreExport::Regole {
+    struct Chiave {
+        QString sigla, famsco, famstat;
+        bool operator==(const Chiave&) const = default;
+    };
+    struct HashChiave {
+        size_t operator()(const Chiave& k) const noexcept { return qHashMulti(0, k.sigla, k.famsco, k.famstat); }
+    };
+    // Up to this many rows a scan costs less than the look-up.
+    static constexpr size_t kRigheSenzaMemoria = 8;
+
+    std::vector<RigaSchedaSconti> righe;
+    QSet<QString> articoli; // SIGLACODICE named by a row
+    std::unordered_map<Chiave, const RigaSchedaSconti*, HashChiave> scelte;
+
+    explicit Regole(std::vector<RigaSchedaSconti> r) : righe(std::move(r)) {
+        for (const RigaSchedaSconti& x : righe)
+            if (!x.articolo.isEmpty()) articoli.insert(x.articolo);
+    }
+    const RigaSchedaSconti* scegli(const ChiaviArticolo& a) {
+        // A row that names the article, or an article without a code (which every row naming no
+        // article would name), depends on more than the code and the families.
+        if (righe.size() <= kRigheSenzaMemoria || a.siglacodice.isEmpty() || articoli.contains(a.siglacodice))
+            return ScegliRigaScheda(righe, a);
+        Chiave k{a.sigla, a.famsco, a.famstat};
+        const auto it = scelte.find(k);
+        if (it != scelte.end()) return it->second;
+        const RigaSchedaSconti* r = ScegliRigaScheda(righe, a);
+        scelte.emplace(std::move(k), r);
+        return r;
+    }
+};
+
+PrezzatoreExport::Regole& PrezzatoreExport::regole(const QString& gruppo) {
+    auto it = regole_.find(gruppo);
+    if (it == regole_.end())
+        it = regole_.emplace(gruppo, std::make_shared<Regole>(LeggiRigheScheda(db_, scheda_, gruppo))).first;
+    return *it->second;
+}
+
+const RigaSchedaSconti* PrezzatoreExport::riga(const ChiaviArticolo& chiavi, const QString& gruppo) {
+    if (scheda_.isEmpty() || gruppo.isEmpty()) return nullptr;
+    return regole(gruppo).scegli(chiavi);
 }
 
 PrezziExport PrezzatoreExport::prezza(const ArticoloExport& a, const ChiaviArticolo& chiavi, const QString& gruppo) {
-    const RigaSchedaSconti* riga = nullptr;
-    if (!scheda_.isEmpty() && !gruppo.isEmpty()) riga = ScegliRigaScheda(righe(gruppo), chiavi);
-    return CalcolaPrezziExport(a, riga);
+    return CalcolaPrezziExport(a, riga(chiavi, gruppo));
 }
 
 PrezziExport PrezzatoreExport::prezza(const kv::DataSet& articolo, const QString& gruppo) {
@@ -364,18 +405,27 @@ QString EstraiConScheda(kv::SqlDatabase& db, const QString& listino, const QStri
 namespace {
 
 // The price fields' values in the order of CampiPrezziExport().
-void AccodaPrezziExport(const PrezziExport& p, QVariantList& out) {
-    out << p.scheda << p.przPubblico;
-    for (double x : p.sBaseLis) out << x;
-    out << p.sBaseLisAcc;
-    for (double x : p.sSc) out << x;
-    out << p.sBaseAcc << p.substBase << p.przNettoBase;
-    for (double x : p.sExtraLis) out << x;
-    out << p.sExtraLisAcc;
-    for (double x : p.sSce) out << x;
-    out << p.sExtraAcc << p.substExtra << p.przNettissimo;
-    for (double x : p.ric) out << x;
-    out << p.ricAcc << p.prezzoVendita << p.ricarico;
+constexpr int kCampiPrezzi = 38;
+void ValoriPrezziExport(const PrezziExport& p, QVariant* out) {
+    int i = 0;
+    out[i++] = p.scheda;
+    out[i++] = p.przPubblico;
+    for (double x : p.sBaseLis) out[i++] = x;
+    out[i++] = p.sBaseLisAcc;
+    for (double x : p.sSc) out[i++] = x;
+    out[i++] = p.sBaseAcc;
+    out[i++] = p.substBase;
+    out[i++] = p.przNettoBase;
+    for (double x : p.sExtraLis) out[i++] = x;
+    out[i++] = p.sExtraLisAcc;
+    for (double x : p.sSce) out[i++] = x;
+    out[i++] = p.sExtraAcc;
+    out[i++] = p.substExtra;
+    out[i++] = p.przNettissimo;
+    for (double x : p.ric) out[i++] = x;
+    out[i++] = p.ricAcc;
+    out[i++] = p.prezzoVendita;
+    out[i++] = p.ricarico;
 }
 
 // The article columns the bulk pricing reads: those it hands back, then the price inputs.
@@ -387,69 +437,114 @@ const QStringList& colonneMassivo() {
 }
 constexpr int kColonneRestituite = 8; // SIGLACODICE .. COD_FAMSTAT
 
-// Keys a partition must give, read by one ordered range of the partition's key when they are
-// many and dense in it (the rows in between are skipped here), else by lists of keys.
-struct RichiestaPartizione {
-    QString gruppo;
-    QStringList chiavi;
+// An article read from its partition: the columns handed back, the price inputs and the sheet
+// row that applies to it.
+struct ArticoloLetto {
+    bool trovato = false;
+    QVariant campi[kColonneRestituite];
+    ArticoloExport prezzi;
+    const RigaSchedaSconti* riga = nullptr;
 };
 
-void leggiPartizione(kv::SqlDatabase& db, const QString& tabella, RichiestaPartizione& r, PrezzatoreExport& prezzatore,
-                     QHash<QString, QVariantList>& trovati) {
-    r.chiavi.removeDuplicates();
-    const QSet<QString> volute(r.chiavi.begin(), r.chiavi.end());
+// The articles wanted from one partition, each once, and what was read of them.
+struct Partizione {
+    QString tabella;
+    QString gruppo;            // of the last row naming the partition: its sheet rows price them
+    QHash<QString, int> posto; // SIGLACODICE -> index in chiavi and letti
+    QStringList chiavi;
+    std::vector<ArticoloLetto> letti; // empty while the partition is not read
+};
+
+// Texts that many articles share (a manufacturer code, a unit, a family): one copy of each, up
+// to a few thousand different ones.
+class ValoriComuni {
+public:
+    QVariant condiviso(QVariant v) {
+        if (v.typeId() != QMetaType::QString) return v;
+        const QString& t = *static_cast<const QString*>(v.constData());
+        const auto it = valori_.constFind(t);
+        if (it != valori_.constEnd()) return *it;
+        if (valori_.size() < kMassimo) valori_.insert(t, v);
+        return v;
+    }
+
+private:
+    static constexpr qsizetype kMassimo = 4096;
+    QHash<QString, QVariant> valori_;
+};
+
+// The user tables of the database (names in upper case), for telling which partitions exist.
+QSet<QString> tabelleUtente(kv::SqlDatabase& db) {
+    kv::SqlQuery q(db, QStringLiteral("select rdb$relation_name from rdb$relations where rdb$view_blr is null and "
+                                      "(rdb$system_flag is null or rdb$system_flag = 0)"));
+    if (!q.open())
+        throw std::runtime_error(QStringLiteral("Lettura delle tabelle non riuscita: %1").arg(q.lastError()).toStdString());
+    QSet<QString> t;
+    for (bool avanti = q.first(); avanti && !q.eof(); avanti = q.next()) t.insert(q.value(0).toString().trimmed().toUpper());
+    return t;
+}
+
+// Reads the wanted articles of a partition: by one ordered range of its key when they are many
+// and dense in it (the rows in between are skipped here), else by lists of keys.
+void leggiPartizione(kv::SqlDatabase& db, Partizione& p, PrezzatoreExport& prezzatore) {
+    p.letti.assign(size_t(p.chiavi.size()), ArticoloLetto());
     const QString colonne = colonneMassivo().join(QLatin1Char(','));
+    ValoriComuni comuni[kColonneRestituite];
     // Reads the rows of q; with a limit, gives up (false) after reading that many rows.
     auto leggi = [&](kv::SqlQuery& q, qint64 limite) {
         if (!q.open())
-            throw std::runtime_error(QStringLiteral("Lettura di %1 non riuscita: %2").arg(tabella, q.lastError()).toStdString());
-        const int nc = int(colonneMassivo().size());
+            throw std::runtime_error(
+                QStringLiteral("Lettura di %1 non riuscita: %2").arg(p.tabella, q.lastError()).toStdString());
         qint64 lette = 0;
         for (bool avanti = q.first(); avanti && !q.eof(); avanti = q.next()) {
             if (limite > 0 && ++lette > limite) return false;
-            const QString chiave = q.value(0).toString();
-            if (!volute.contains(chiave) || trovati.contains(chiave)) continue;
-            QVariant v[32];
-            for (int c = 0; c < nc; ++c) v[c] = q.value(c);
-            ArticoloExport a;
-            a.przPubblico = v[8].toDouble();
-            a.przNettoBase = v[9].toDouble();
-            a.przNettissimo = v[10].toDouble();
+            QVariant chiave = q.value(0);
+            const auto it = p.posto.constFind(chiave.toString());
+            if (it == p.posto.constEnd()) continue;
+            ArticoloLetto& l = p.letti[size_t(*it)];
+            if (l.trovato) continue;
+            l.trovato = true;
+            // The key's own text (equal to the column's); codes, units and families shared
+            // among the articles that have the same.
+            const QString& siglacodice = it.key();
+            l.campi[0] = QVariant(siglacodice);
+            for (int c = 1; c < kColonneRestituite; ++c) l.campi[c] = q.value(c);
+            for (int c : {1, 4, 6, 7}) l.campi[c] = comuni[c].condiviso(std::move(l.campi[c]));
+            ArticoloExport& a = l.prezzi;
+            a.przPubblico = q.value(8).toDouble();
+            a.przNettoBase = q.value(9).toDouble();
+            a.przNettissimo = q.value(10).toDouble();
             for (int i = 0; i < 5; ++i) {
-                a.sc[i] = v[11 + i].toDouble();
-                a.sce[i] = v[17 + i].toDouble();
+                a.sc[i] = q.value(11 + i).toDouble();
+                a.sce[i] = q.value(17 + i).toDouble();
             }
-            a.scacc = v[16].toDouble();
-            a.sceacc = v[22].toDouble();
-            const PrezziExport p =
-                prezzatore.prezza(a, {v[1].toString(), v[6].toString(), v[7].toString(), chiave}, r.gruppo);
-            QVariantList valori;
-            valori.reserve(kColonneRestituite + qsizetype(CampiPrezziExport().size()));
-            for (int c = 0; c < kColonneRestituite; ++c) valori << v[c];
-            AccodaPrezziExport(p, valori);
-            trovati.insert(chiave, valori);
+            a.scacc = q.value(16).toDouble();
+            a.sceacc = q.value(22).toDouble();
+            l.riga = prezzatore.riga({l.campi[1].toString(), l.campi[6].toString(), l.campi[7].toString(), siglacodice},
+                                     p.gruppo);
         }
         return true;
     };
-    QStringList ordinate = r.chiavi;
-    ordinate.sort();
-    if (ordinate.size() >= 64) {
+    QStringList ordinate;
+    if (p.chiavi.size() >= 64) {
         // Many keys: one ordered range of the partition's key, given up once it has read four
         // rows for each wanted one (the keys are then too sparse in it).
-        kv::SqlQuery q(db, QStringLiteral("SELECT ") + colonne + QStringLiteral(" FROM ") + tabella +
+        const auto [primo, ultimo] = std::minmax_element(p.chiavi.cbegin(), p.chiavi.cend());
+        kv::SqlQuery q(db, QStringLiteral("SELECT ") + colonne + QStringLiteral(" FROM ") + p.tabella +
                                QStringLiteral(" WHERE SIGLACODICE BETWEEN :A AND :B"));
-        q.bindValue(QStringLiteral("A"), ordinate.first());
-        q.bindValue(QStringLiteral("B"), ordinate.last());
-        if (leggi(q, 4LL * ordinate.size() + 64)) return;
-        QStringList mancanti;
-        for (const QString& k : ordinate)
-            if (!trovati.contains(k)) mancanti << k;
-        ordinate = mancanti;
+        q.bindValue(QStringLiteral("A"), *primo);
+        q.bindValue(QStringLiteral("B"), *ultimo);
+        if (leggi(q, 4LL * p.chiavi.size() + 64)) return;
+        for (qsizetype k = 0; k < p.chiavi.size(); ++k)
+            if (!p.letti[size_t(k)].trovato) ordinate << p.chiavi.at(k);
+    } else {
+        ordinate = p.chiavi;
     }
+    ordinate.sort();
     constexpr int kBlocco = 100;
     for (qsizetype inizio = 0; inizio < ordinate.size(); inizio += kBlocco) {
         const qsizetype quanti = std::min<qsizetype>(kBlocco, ordinate.size() - inizio);
-        QString sql = QStringLiteral("SELECT ") + colonne + QStringLiteral(" FROM ") + tabella +
+        QString sql = QStringLiteral("SELECT ") + colonne + QStringLiteral(" FROM ") + p.tabella +
                       QStringLiteral(" WHERE SIGLACODICE IN (");
         for (qsizetype k = 0; k < quanti; ++k) sql += (k ? QStringLiteral(",:K") : QStringLiteral(":K")) + QString::number(k);
         sql += QLatin1Char(')');
@@ -470,29 +565,53 @@ QString CalcoloMassivo(kv::SqlDatabase& db, kv::MemTable& T, const QString& sche
     if (n == 0) return {};
     const QString primoGruppo = T.storedValue(0, iListino).toString().trimmed();
 
-    // The articles wanted from each partition (named by each row's own group).
-    std::map<QString, RichiestaPartizione> perTabella;
-    std::vector<QString> tabellaDi(static_cast<size_t>(n)), chiaveDi(static_cast<size_t>(n));
+    // The articles wanted from each partition (named by each row's own group), and for each row
+    // its partition and place there (-1: none).
+    std::vector<Partizione> partizioni;
+    std::map<QString, int> perNome;
+    std::vector<int> partizioneDi(size_t(n), -1), postoDi(size_t(n), -1);
+    QString ultimoGruppo;
+    QChar ultimaIniziale;
+    int ultimaPartizione = -1;
+    bool memoria = false; // the partition of the last group and initial is known
     for (int r = 0; r < n; ++r) {
         const QString gruppo = T.storedValue(r, iListino).toString().trimmed();
         const QString art = T.storedValue(r, iArticolo).toString().trimmed();
-        const QString tabella = GetNomeTabella(gruppo, art);
-        chiaveDi[size_t(r)] = art;
-        if (tabella.isEmpty()) continue;
-        tabellaDi[size_t(r)] = tabella;
-        RichiestaPartizione& q = perTabella[tabella];
-        q.gruppo = gruppo;
-        q.chiavi << art;
+        if (art.isEmpty()) continue; // names no partition
+        // The partition depends on the group and the code's first character only.
+        if (!memoria || art.at(0) != ultimaIniziale || gruppo != ultimoGruppo) {
+            const QString tabella = GetNomeTabella(gruppo, art);
+            ultimaPartizione = -1;
+            if (!tabella.isEmpty()) {
+                const auto [it, nuova] = perNome.emplace(tabella, int(partizioni.size()));
+                if (nuova) partizioni.push_back(Partizione{tabella, {}, {}, {}, {}});
+                ultimaPartizione = it->second;
+            }
+            ultimoGruppo = gruppo;
+            ultimaIniziale = art.at(0);
+            memoria = true;
+        }
+        if (ultimaPartizione < 0) continue;
+        Partizione& p = partizioni[size_t(ultimaPartizione)];
+        p.gruppo = gruppo;
+        auto it = p.posto.constFind(art);
+        if (it == p.posto.constEnd()) {
+            it = p.posto.insert(art, int(p.chiavi.size()));
+            p.chiavi << art;
+        }
+        partizioneDi[size_t(r)] = ultimaPartizione;
+        postoDi[size_t(r)] = *it;
     }
-    // Found articles by partition: SIGLACODICE -> the returned columns and the prices.
-    std::map<QString, QHash<QString, QVariantList>> trovati;
     PrezzatoreExport prezzatore(db, scheda_sco);
-    for (auto& [tabella, richiesta] : perTabella)
-        if (EsisteTabella(db, tabella)) leggiPartizione(db, tabella, richiesta, prezzatore, trovati[tabella]);
+    if (!partizioni.empty()) {
+        const QSet<QString> esistenti = tabelleUtente(db);
+        for (const auto& [tabella, indice] : perNome) // in the order of their names
+            if (esistenti.contains(tabella.toUpper())) leggiPartizione(db, partizioni[size_t(indice)], prezzatore);
+    }
 
     // The fields T gains: the article's identification and the price fields it lacks.
     std::vector<kv::FieldDef> nuovi;
-    std::vector<int> posizione; // index in a found row's values
+    std::vector<int> posizione; // index among a found article's values (columns, then prices)
     const std::vector<kv::FieldDef> record = CampiArticolo();
     auto aggiungi = [&](const kv::FieldDef& f, int pos) {
         if (T.fieldIndex(f.name) >= 0) return;
@@ -503,38 +622,50 @@ QString CalcoloMassivo(kv::SqlDatabase& db, kv::MemTable& T, const QString& sche
     };
     for (int c = 0; c < kColonneRestituite; ++c)
         aggiungi(record[size_t(IndiceCampoArticolo(colonneMassivo().at(c)))], c);
-    for (size_t p = 0; p < CampiPrezziExport().size(); ++p) aggiungi(CampiPrezziExport()[p], kColonneRestituite + int(p));
+    Q_ASSERT(CampiPrezziExport().size() == size_t(kCampiPrezzi));
+    for (int p = 0; p < kCampiPrezzi; ++p) aggiungi(CampiPrezziExport()[size_t(p)], kColonneRestituite + p);
 
-    std::vector<QVariantList> righe;
-    righe.reserve(size_t(n));
+    // T's own values, kept while it is closed to gain the fields.
     const int campiT = T.fieldCount();
-    const QHash<QString, QVariantList> nessuno;
-    const QHash<QString, QVariantList>* h = &nessuno;
-    const QString* ultimaTabella = nullptr;
-    for (int r = 0; r < n; ++r) {
-        QVariantList riga = T.rowValues(T.rowOfBookmark(T.storedBookmark(r)));
-        if (riga.size() != campiT) {
-            riga.clear();
-            for (int c = 0; c < campiT; ++c) riga << T.storedValue(r, c);
-        }
-        riga.reserve(campiT + qsizetype(nuovi.size()));
-        const QString& tabella = tabellaDi[size_t(r)];
-        if (!ultimaTabella || *ultimaTabella != tabella) {
-            const auto it = trovati.find(tabella);
-            h = it == trovati.end() ? &nessuno : &it->second;
-            ultimaTabella = &tabella;
-        }
-        const auto it = h->constFind(chiaveDi[size_t(r)]);
-        if (it != h->constEnd())
-            for (int pos : posizione) riga << it->at(pos);
-        else
-            for (size_t k = 0; k < posizione.size(); ++k) riga << QVariant();
-        righe.push_back(std::move(riga));
-    }
+    std::vector<QVariant> propri(size_t(n) * size_t(campiT));
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < campiT; ++c) propri[size_t(r) * size_t(campiT) + size_t(c)] = T.storedValue(r, c);
     T.close();
     for (const auto& f : nuovi) T.addField(f);
     T.open();
-    T.replaceRowsRaw(std::move(righe));
+    // Row by row through one buffer; views hear of the rows once, at the end, and a filter is
+    // applied to all of them at once.
+    T.disableControls();
+    const QString filtro = T.filter();
+    try {
+        if (!filtro.isEmpty()) T.clearFilter();
+        QVariantList riga(campiT + qsizetype(nuovi.size()));
+        QVariant prezzi[kCampiPrezzi];
+        for (int r = 0; r < n; ++r) {
+            QVariant* v = riga.data();
+            for (int c = 0; c < campiT; ++c) *v++ = std::move(propri[size_t(r) * size_t(campiT) + size_t(c)]);
+            const int pi = partizioneDi[size_t(r)];
+            const ArticoloLetto* l = nullptr;
+            if (pi >= 0) {
+                const Partizione& p = partizioni[size_t(pi)];
+                const size_t k = size_t(postoDi[size_t(r)]);
+                if (k < p.letti.size() && p.letti[k].trovato) l = &p.letti[k];
+            }
+            if (l) {
+                ValoriPrezziExport(CalcolaPrezziExport(l->prezzi, l->riga), prezzi);
+                for (int pos : posizione)
+                    *v++ = pos < kColonneRestituite ? l->campi[pos] : std::move(prezzi[pos - kColonneRestituite]);
+            } else {
+                for (size_t k = 0; k < posizione.size(); ++k) *v++ = QVariant();
+            }
+            T.appendRowRaw(riga);
+        }
+        if (!filtro.isEmpty()) T.setFilter(filtro);
+    } catch (...) {
+        T.enableControls();
+        throw;
+    }
+    T.enableControls();
     T.first();
     return primoGruppo;
 }

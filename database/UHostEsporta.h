@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace kelvara {
@@ -23,7 +24,10 @@ QString EstraiCifre(const QString& testo);
 // allineamento 0, on the left for 1.
 QString AllineaCampo(const QString& testo, int larghezza, int allineamento);
 
-// Prices of articles through one sheet, with the sheet's rows read once per group.
+// Prices of articles through one sheet, with the sheet's rows read once per group. The row
+// that applies is remembered per manufacturer code and families for a sheet of many rows, so
+// articles sharing them do not scan the rows again (articles named by a row of their own are
+// always matched against every row).
 class PrezzatoreExport {
 public:
     PrezzatoreExport(kv::SqlDatabase& db, const QString& scheda) : db_(db), scheda_(scheda) {}
@@ -31,12 +35,16 @@ public:
     // fields) for the sheet rows of `gruppo`.
     PrezziExport prezza(const kv::DataSet& articolo, const QString& gruppo);
     PrezziExport prezza(const ArticoloExport& a, const ChiaviArticolo& chiavi, const QString& gruppo);
+    // The sheet row that applies to an article of `gruppo` (null: none, or no sheet). The row
+    // stays valid as long as this object.
+    const RigaSchedaSconti* riga(const ChiaviArticolo& chiavi, const QString& gruppo);
 
 private:
-    const std::vector<RigaSchedaSconti>& righe(const QString& gruppo);
+    struct Regole;
+    Regole& regole(const QString& gruppo);
     kv::SqlDatabase& db_;
     QString scheda_;
-    std::map<QString, std::vector<RigaSchedaSconti>> righe_;
+    std::map<QString, std::shared_ptr<Regole>> regole_;
 };
 
 // The price fields of the export, in order: SCHEDA, PRZPUBBLICO, S_BASELIS1..5, S_BASELISACC,
