@@ -104,7 +104,7 @@ int digest() {
     std::mt19937 rng(7);
     std::shuffle(righe.begin(), righe.end(), rng);
     // Once as it is, once with a filter on the table.
-    for (const QString filtro : {QString(), QStringLiteral("NOTE IS NOT NULL OR SCHEDA = 'X'")}) {
+    for (const QString& filtro : {QString(), QStringLiteral("NOTE IS NOT NULL OR SCHEDA = 'X'")}) {
         kv::MemTable T(QStringLiteral("T"));
         T.addField(kv::FieldDef::str(QStringLiteral("LISTINO"), 50));
         T.addField(kv::FieldDef::str(QStringLiteral("ARTICOLO"), 50));
