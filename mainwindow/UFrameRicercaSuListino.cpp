@@ -5,6 +5,8 @@
 #include "database/UTabelleListino.h"
 #include "mainwindow/UStiliGriglia.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/gui/GridFilterRow.h"
+#include "platform/gui/GridGroupBox.h"
 #include "platform/gui/GridLayoutStore.h"
 #include "platform/gui/GridQueryModel.h"
 #include "platform/gui/GridView.h"
@@ -161,6 +163,9 @@ const char* const kDueDecimali[] = {"PRZPUBBLICO", "SC1",  "SC2",  "SC3",   "SC4
                                     "PRZNETTOBASE", "SCE1", "SCE2", "SCE3", "SCE4",          "SCE5", "SCEACC",
                                     "PRZNETTISSIMO", "RAEE", "QTARAEE", "PESORAME", "VALRAME"};
 
+// The grey of the group-by box.
+kelvara::stili::Stile StileGroupByBoxGrigio() { return {QColor(128, 128, 128), QColor(255, 255, 255)}; }
+
 bool grossistaNome(const QString& s) {
     return s.contains(QLatin1String("BRENTI")) || s.contains(QLatin1String("KORMEL")) ||
            s.contains(QLatin1String("DRAVO"));
@@ -288,6 +293,15 @@ void TFrameRicercaSuListino::CostruisciGriglia() {
     const auto dispari = kelvara::stili::StileDispari();
     GView->setRowStyles(dispari.sfondo, dispari.testo, pari.sfondo, pari.testo);
     GView->setBoldFocusedRow(true);
+    // The filter row and the group-by box; a filter or a grouping reads the whole result.
+    GView->setGroupByBoxVisible(true);
+    const auto box = StileGroupByBoxGrigio();
+    GView->groupByBox()->setBoxStyle(box.sfondo, box.testo);
+    GView->setFilterRowVisible(true);
+    GView->filterRow()->setPrompt(QStringLiteral("Clicca qui per definire un filtro"));
+    const auto gruppo = kelvara::stili::StileGruppo();
+    GView->setGroupRowStyle(gruppo.sfondo, gruppo.testo);
+    connect(Modello, &kv::QueryGridModel::shownRowsChanged, this, [this] { AggiornaStato(); });
     Modello->afterFetch = [this] { AggiornaStato(); };
     connect(GView, &kv::GridView::toggleRequested, this, [this](const QModelIndex& i) { GViewCellDblClick(i); });
     GView->keyHook = [this](QKeyEvent* e) {

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <exception>
+#include <vector>
 
 kelvara::TSelezioneSchede* TFrameRicercaSuListino::SelezioneEsterna = nullptr;
 
@@ -127,7 +128,8 @@ void TFrameRicercaSuListino::_BCercaClick(int tag) {
 void TFrameRicercaSuListino::AggiornaStato() {
     if (!QueryLis || !QueryLis->isOpen() || Modello->dataSet() != QueryLis.get()) return;
     QString t = kStato;
-    t.replace(QStringLiteral("***"), QString::number(Modello->fetchedCount()));
+    // The rows shown: those read, or those that pass the grid's filter.
+    t.replace(QStringLiteral("***"), QString::number(Modello->shownCount()));
     t.replace(QStringLiteral("XXX"), QString::number(QueryLis->tag));
     StatusBarra->setText(t);
 }
@@ -187,9 +189,11 @@ void TFrameRicercaSuListino::GViewKeyPress(const QString& testo) {
 void TFrameRicercaSuListino::GViewCellDblClick(const QModelIndex& index) {
     if (!QueryLis || !QueryLis->isOpen() || !index.isValid() || Modello->dataSet() != QueryLis.get()) return;
     if (GView->fieldNameAt(index).toUpper() != QLatin1String("SELEZIONATO")) return;
+    // Rows of the grid are the rows shown (filtered or grouped); the model maps them to the result.
     const int row = index.row();
+    const int sorgente = Modello->sourceRow(row);
     const QString codice = Modello->value(row, QStringLiteral("SIGLACODICE")).toString();
-    if (codice.isEmpty()) return;
+    if (sorgente < 0 || codice.isEmpty()) return;
     kelvara::TSelezioneSchede* s = Selezione();
     if (!s) return;
     kv::MemTable& T = s->TMemSelezionati;
@@ -201,13 +205,22 @@ void TFrameRicercaSuListino::GViewCellDblClick(const QModelIndex& index) {
                          QVariantList{NomeListino, codice})) {
                 T.deleteRecord();
             } else {
-                T.append();
+                // The article's values are taken before the selection changes (its events may
+                // show the grid's rows anew).
+                std::vector<QVariant> valori(size_t(T.fieldCount()));
+                std::vector<bool> presenti(size_t(T.fieldCount()), false);
                 for (int f = 0; f < T.fieldCount(); ++f) {
                     if (T.field(f).calculated) continue;
                     const int k = Modello->fieldIndex(T.field(f).name);
                     if (k < 0) continue;
+                    valori[size_t(f)] = Modello->rawValue(row, k);
+                    presenti[size_t(f)] = true;
+                }
+                T.append();
+                for (int f = 0; f < T.fieldCount(); ++f) {
+                    if (!presenti[size_t(f)]) continue;
                     try {
-                        T.setValue(f, Modello->rawValue(row, k));
+                        T.setValue(f, valori[size_t(f)]);
                     } catch (const std::exception&) {
                         // A value the field cannot take leaves it empty.
                     }
@@ -224,8 +237,9 @@ void TFrameRicercaSuListino::GViewCellDblClick(const QModelIndex& index) {
         }
     }
     chiaviValide_ = false;
-    // Only the changed row is computed again and repainted.
-    Modello->refreshRow(row);
+    // Only the changed row is computed again and repainted (found again: the selection's own
+    // events may have shown the rows anew meanwhile).
+    Modello->refreshRow(Modello->rowOfSource(sorgente));
     if (SettaNumeroSelezionati) SettaNumeroSelezionati();
 }
 

@@ -4,13 +4,14 @@
 // only its group row. The model has columns of its own, found by field name like any grid model;
 // a GridView shows group rows across the whole width and expands or collapses them on a
 // double-click or with the arrow keys.
+#include "platform/gui/GridFilter.h"
 #include "platform/gui/GridModel.h"
 
 #include <QSet>
 
 namespace kv {
 
-class GridGroupModel : public GridModelBase {
+class GridGroupModel : public GridModelBase, public GridGroupedRows {
     Q_OBJECT
 public:
     GridGroupModel(GridModelBase* source, const QString& groupField, QObject* parent = nullptr);
@@ -19,17 +20,17 @@ public:
     GridModelBase* source() const { return source_; }
     const QString& groupField() const { return groupField_; }
 
-    bool isGroupRow(int row) const;
+    bool isGroupRow(int row) const override;
     // The group value of a row (group row or data row).
-    QString groupKey(int row) const;
+    QString groupKey(int row) const override;
     // Number of source rows in the group of a row.
     int groupSize(int row) const;
     int sourceRow(int row) const;       // -1 for a group row
     int rowOfSource(int sourceRow) const; // -1 when its group is collapsed
-    int groupRowOf(const QString& key) const;
+    int groupRowOf(const QString& key) const override;
 
-    bool isExpanded(const QString& key) const { return !collapsed_.contains(key); }
-    void setExpanded(const QString& key, bool expanded);
+    bool isExpanded(const QString& key) const override { return !collapsed_.contains(key); }
+    void setExpanded(const QString& key, bool expanded) override;
     void toggleGroup(int row);
     void expandAll();
     void collapseAll();

@@ -56,6 +56,17 @@ void GridLayoutStore::save(const GridView& view, IniFile& ini, const QString& se
         ini.write(section, k + "Visible", header->band(b).visible ? "1" : "0");
         ini.write(section, k + "Width", QString::number(header->band(b).width));
     }
+    // The filter and the grouping: written only when set (a missing key is none).
+    const GridFilter filter = view.filter();
+    if (!filter.isEmpty()) {
+        ini.write(section, "Filters", QString::number(filter.count()));
+        for (int i = 0; i < filter.count(); ++i) {
+            const QString k = QStringLiteral("Filter%1.").arg(i);
+            ini.write(section, k + "Field", filter.values()[i].first);
+            ini.write(section, k + "Value", filter.values()[i].second);
+        }
+    }
+    if (!view.groupField().isEmpty()) ini.write(section, "GroupField", view.groupField());
 }
 
 bool GridLayoutStore::restore(GridView& view, const IniFile& ini, const QString& section, bool createMissing) {
@@ -104,6 +115,20 @@ bool GridLayoutStore::restore(GridView& view, const IniFile& ini, const QString&
     for (GridColumn* c : view.columnsInOrder())
         if (std::find(named.begin(), named.end(), c) == named.end()) order.push_back(c);
     for (int pos = 0; pos < int(order.size()); ++pos) view.moveColumn(order[size_t(pos)], pos);
+
+    // Filter and grouping on fields the model knows; a layout without them sets none.
+    auto known = [model](const QString& f) { return !f.isEmpty() && (model->fieldIndex(f) >= 0 || model->isCalculated(f)); };
+    GridFilter filter;
+    int filters = 0;
+    if (readInt(ini, section, "Filters", filters))
+        for (int i = 0; i < filters; ++i) {
+            const QString k = QStringLiteral("Filter%1.").arg(i);
+            const QString field = ini.read(section, k + "Field").trimmed();
+            if (known(field)) filter.setValue(field, ini.read(section, k + "Value"));
+        }
+    const QString group = ini.read(section, "GroupField").trimmed();
+    view.setFilter(filter);
+    view.groupBy(known(group) ? group : QString());
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Layouts of grids in ini files: per column (identified by its field) its position, visibility,
 // width and band, and per band (identified by its caption) its visibility and width; one section
-// per view. Restoring leaves everything as it is when the file or the section is missing or not
+// per view, and the view's filter values and grouping field when it has them (a layout without
+// them restores none). Restoring leaves everything as it is when the file or the section is missing or not
 // a layout; single unreadable values are skipped.
 #include <QString>
 

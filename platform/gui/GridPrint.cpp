@@ -16,7 +16,7 @@ int paintGrid(GridView& view, QPainter& painter, const QRect& page, const QStrin
     GridModelBase* model = view.gridModel();
     if (!model || page.isEmpty()) return 0;
     if (auto* q = qobject_cast<QueryGridModel*>(model)) q->fetchAll();
-    auto* grouped = qobject_cast<GridGroupModel*>(model);
+    auto* grouped = dynamic_cast<GridGroupedRows*>(model);
 
     std::vector<GridColumn*> cols;
     int total = 0;

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDateTime>
+#include <algorithm>
 #include <exception>
 
 namespace kv {
@@ -18,7 +20,43 @@ struct WaitCursor {
     WaitCursor& operator=(const WaitCursor&) = delete;
     bool on_;
 };
+// Order of the group field's values: empty first, numbers by value, dates by time, text
+// ignoring case (then by case, so that equal keys always end up side by side).
+int compareValues(const QVariant& a, const QVariant& b) {
+    const bool an = a.isNull() || !a.isValid(), bn = b.isNull() || !b.isValid();
+    if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
+    auto numeric = [](const QVariant& v) {
+        const int id = v.metaType().id();
+        return id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::Double ||
+               id == QMetaType::Float || id == QMetaType::UInt || id == QMetaType::ULongLong;
+    };
+    if (numeric(a) && numeric(b)) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    auto temporal = [](const QVariant& v) {
+        const int id = v.metaType().id();
+        return id == QMetaType::QDate || id == QMetaType::QDateTime;
+    };
+    if (temporal(a) && temporal(b)) {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    const QString x = a.toString(), y = b.toString();
+    const int c = x.compare(y, Qt::CaseInsensitive);
+    return c != 0 ? c : x.compare(y);
+}
+
 } // namespace
+
+// Row numbers given to rawValue / calcValue are rows read while one of these lives.
+struct QueryGridModel::StoredRows {
+    const QueryGridModel* m;
+    explicit StoredRows(const QueryGridModel* model) : m(model) { ++m->storedMode_; }
+    ~StoredRows() { --m->storedMode_; }
+    StoredRows(const StoredRows&) = delete;
+    StoredRows& operator=(const StoredRows&) = delete;
+};
 
 QueryGridModel::QueryGridModel(DataSet* dataSet, QObject* parent) : GridModelBase(parent) { setDataSet(dataSet); }
 
@@ -34,7 +72,9 @@ void QueryGridModel::clear() {
     rows_.clear();
     current_ = -1;
     atEnd_ = true;
+    computeView();
     endResetModel();
+    if (viewActive()) emit shownRowsChanged(0);
 }
 
 void QueryGridModel::reload() {
@@ -43,6 +83,7 @@ void QueryGridModel::reload() {
     current_ = -1;
     fields_.clear();
     atEnd_ = true;
+    computeView();
     if (ds_ && ds_->isOpen()) {
         fields_ = ds_->fieldDefs();
         resolveColumns();
@@ -58,8 +99,10 @@ void QueryGridModel::reload() {
         resolveColumns();
     }
     endResetModel();
-    if (!atEnd_) fetchRows(pageSize_);
-    else emit rowsFetched(0);
+    // A filter or a grouping applies to the new rows as well: they are all read at once.
+    if (viewActive()) applyView();
+    else if (!atEnd_) fetchRows(pageSize_);
+    if (rows_.empty()) emit rowsFetched(0);
 }
 
 std::vector<QueryGridModel::Row> QueryGridModel::readRows(int count) {
@@ -82,6 +125,7 @@ std::vector<QueryGridModel::Row> QueryGridModel::readRows(int count) {
 }
 
 void QueryGridModel::computeCalc(int row) {
+    StoredRows stored(this);
     Row& r = rows_[size_t(row)];
     r.calc.clear();
     // Values computed so far are visible to the later callbacks of the same row.
@@ -96,7 +140,15 @@ void QueryGridModel::fetchRows(int count) {
     WaitCursor wait(waitCursor_);
     if (beforeFetch) beforeFetch();
     std::vector<Row> page = readRows(count);
-    if (!page.empty()) {
+    if (!page.empty() && viewActive()) {
+        // Not reached in practice (a filter or a grouping reads every row at once); kept sound.
+        beginResetModel();
+        const int from = int(rows_.size());
+        for (Row& r : page) rows_.push_back(std::move(r));
+        for (int i = from; i < int(rows_.size()); ++i) computeCalc(i);
+        computeView();
+        endResetModel();
+    } else if (!page.empty()) {
         const int from = int(rows_.size());
         beginInsertRows(QModelIndex(), from, from + int(page.size()) - 1);
         for (Row& r : page) rows_.push_back(std::move(r));
@@ -108,45 +160,252 @@ void QueryGridModel::fetchRows(int count) {
 }
 
 void QueryGridModel::fetchAll() {
+    if (viewActive()) {
+        if (!atEnd_ && ds_ && ds_->isOpen()) applyView();
+        return;
+    }
     while (!atEnd_ && ds_ && ds_->isOpen()) fetchRows(std::max(pageSize_, 1000));
 }
 
+void QueryGridModel::readToEnd() {
+    if (!ds_ || atEnd_ || !ds_->isOpen()) {
+        atEnd_ = true;
+        return;
+    }
+    WaitCursor wait(waitCursor_);
+    if (beforeFetch) beforeFetch();
+    while (!atEnd_) {
+        std::vector<Row> page = readRows(std::max(pageSize_, 1000));
+        const int from = int(rows_.size());
+        for (Row& r : page) rows_.push_back(std::move(r));
+        for (int i = from; i < int(rows_.size()); ++i) computeCalc(i);
+        if (page.empty()) break;
+    }
+}
+
+void QueryGridModel::applyView() {
+    const size_t before = rows_.size();
+    beginResetModel();
+    if (viewActive()) readToEnd();
+    computeView();
+    endResetModel();
+    if (rows_.size() != before) {
+        if (afterFetch) afterFetch();
+        emit rowsFetched(int(rows_.size()));
+    }
+    emit shownRowsChanged(shownCount());
+}
+
+void QueryGridModel::computeView() {
+    shown_.clear();
+    groups_.clear();
+    shownOfSource_.clear();
+    shownData_ = 0;
+    if (!viewActive()) return;
+    StoredRows stored(this);
+    const int n = int(rows_.size());
+    std::vector<int> pass;
+    pass.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        if (filter_.isEmpty() || filter_.matches(*this, i)) pass.push_back(i);
+    shownData_ = int(pass.size());
+    shownOfSource_.assign(size_t(n), -1);
+    if (groupField_.isEmpty()) {
+        shown_.reserve(pass.size());
+        for (int i : pass) {
+            shownOfSource_[size_t(i)] = int(shown_.size());
+            shown_.push_back({i, -1});
+        }
+        return;
+    }
+    std::vector<QVariant> keys(static_cast<size_t>(n));
+    for (int i : pass) keys[size_t(i)] = value(i, groupField_);
+    std::stable_sort(pass.begin(), pass.end(),
+                     [&](int a, int b) { return compareValues(keys[size_t(a)], keys[size_t(b)]) < 0; });
+    const int logical = columnOf(groupField_);
+    const GridColumn* c = column(logical);
+    QString title = c ? c->caption().trimmed() : QString();
+    if (title.isEmpty()) title = groupField_;
+    size_t at = 0;
+    while (at < pass.size()) {
+        const int first = pass[at];
+        const QString key = keys[size_t(first)].toString();
+        size_t end = at;
+        while (end < pass.size() && keys[size_t(pass[end])].toString() == key) ++end;
+        const int g = int(groups_.size());
+        const QString shownValue = c ? displayText(first, logical) : key;
+        groups_.push_back({key, QStringLiteral("%1: %2 (%3)").arg(title, shownValue).arg(end - at), int(end - at)});
+        shown_.push_back({-1, g});
+        if (!collapsed_.contains(key))
+            for (size_t k = at; k < end; ++k) {
+                shownOfSource_[size_t(pass[k])] = int(shown_.size());
+                shown_.push_back({pass[k], g});
+            }
+        at = end;
+    }
+}
+
+bool QueryGridModel::viewUsesCalculated() const {
+    if (!groupField_.isEmpty() && isCalculated(groupField_)) return true;
+    for (const QString& f : filter_.fields())
+        if (isCalculated(f)) return true;
+    return false;
+}
+
+void QueryGridModel::setRowFilter(const GridFilter& filter) {
+    if (filter == filter_) return;
+    const bool was = viewActive();
+    filter_ = filter;
+    if (was || viewActive()) applyView();
+}
+
+void QueryGridModel::setGroupField(const QString& field) {
+    const QString f = field.trimmed().toUpper();
+    if (f == groupField_) return;
+    const bool was = viewActive();
+    groupField_ = f;
+    collapsed_.clear();
+    if (was || viewActive()) applyView();
+}
+
+int QueryGridModel::toStored(int row) const {
+    if (storedMode_ > 0 || !viewActive()) return row;
+    return row >= 0 && row < int(shown_.size()) ? shown_[size_t(row)].source : -1;
+}
+
+int QueryGridModel::sourceRow(int row) const {
+    if (!viewActive()) return row >= 0 && row < int(rows_.size()) ? row : -1;
+    return row >= 0 && row < int(shown_.size()) ? shown_[size_t(row)].source : -1;
+}
+
+int QueryGridModel::rowOfSource(int sourceRow) const {
+    if (sourceRow < 0 || sourceRow >= int(rows_.size())) return -1;
+    if (!viewActive()) return sourceRow;
+    return sourceRow < int(shownOfSource_.size()) ? shownOfSource_[size_t(sourceRow)] : -1;
+}
+
+bool QueryGridModel::isGroupRow(int row) const {
+    return viewActive() && row >= 0 && row < int(shown_.size()) && shown_[size_t(row)].source < 0;
+}
+
+QString QueryGridModel::groupKey(int row) const {
+    if (!viewActive() || row < 0 || row >= int(shown_.size()) || shown_[size_t(row)].group < 0) return {};
+    return groups_[size_t(shown_[size_t(row)].group)].key;
+}
+
+int QueryGridModel::groupSize(int row) const {
+    if (!viewActive() || row < 0 || row >= int(shown_.size()) || shown_[size_t(row)].group < 0) return 0;
+    return groups_[size_t(shown_[size_t(row)].group)].count;
+}
+
+int QueryGridModel::groupRowOf(const QString& key) const {
+    for (int r = 0; r < int(shown_.size()); ++r)
+        if (shown_[size_t(r)].source < 0 && groups_[size_t(shown_[size_t(r)].group)].key == key) return r;
+    return -1;
+}
+
+void QueryGridModel::setExpanded(const QString& key, bool expanded) {
+    if (groupField_.isEmpty() || expanded == isExpanded(key)) return;
+    if (expanded) collapsed_.remove(key);
+    else collapsed_.insert(key);
+    applyView();
+}
+
+void QueryGridModel::expandAll() {
+    if (collapsed_.isEmpty()) return;
+    collapsed_.clear();
+    applyView();
+}
+
+void QueryGridModel::collapseAll() {
+    if (groupField_.isEmpty()) return;
+    for (const Group& g : groups_) collapsed_.insert(g.key);
+    applyView();
+}
+
 QVariant QueryGridModel::rawValue(int row, int fieldIndex) const {
+    row = toStored(row);
     if (row < 0 || row >= int(rows_.size())) return {};
     const Row& r = rows_[size_t(row)];
     return fieldIndex >= 0 && fieldIndex < r.values.size() ? r.values[fieldIndex] : QVariant();
 }
 
 QVariant QueryGridModel::calcValue(int row, int calc) const {
-    if (row >= 0 && row < int(rows_.size())) {
-        const Row& r = rows_[size_t(row)];
+    const int s = toStored(row);
+    if (s >= 0 && s < int(rows_.size())) {
+        const Row& r = rows_[size_t(s)];
         if (calc < r.calc.size()) return r.calc[calc];
+    } else if (s < 0 && row >= 0 && storedMode_ == 0) {
+        return {}; // a group row
     }
-    return GridModelBase::calcValue(row, calc);
+    StoredRows stored(this);
+    return GridModelBase::calcValue(s, calc);
 }
 
 void QueryGridModel::refreshRow(int row) {
-    if (row < 0 || row >= int(rows_.size())) return;
-    computeCalc(row);
+    const int s = sourceRow(row);
+    if (s < 0) return;
+    computeCalc(s);
+    // A filter or a grouping on a computed value may move or hide the row.
+    if (viewActive() && viewUsesCalculated()) return applyView();
     if (columnCount() > 0) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 void QueryGridModel::refreshCalculated() {
     for (int i = 0; i < int(rows_.size()); ++i) computeCalc(i);
-    if (!rows_.empty() && columnCount() > 0)
-        emit dataChanged(index(0, 0), index(int(rows_.size()) - 1, columnCount() - 1));
+    if (viewActive() && viewUsesCalculated()) return applyView();
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
+int QueryGridModel::currentRow() const { return current_ < 0 ? -1 : rowOfSource(current_); }
+
 void QueryGridModel::setCurrentRow(int row) {
-    if (row == current_ || row < -1 || row >= int(rows_.size())) return;
-    current_ = row;
+    if (row < -1 || row >= rowCount()) return;
+    const int s = row < 0 ? -1 : sourceRow(row);
+    if (row >= 0 && s < 0) return; // a group row is no article
+    if (s == current_) return;
+    current_ = s;
     emit currentRowChanged(row);
 }
 
-int QueryGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+int QueryGridModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid()) return 0;
+    return viewActive() ? int(shown_.size()) : int(rows_.size());
+}
+
+QVariant QueryGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || !isGroupRow(index.row())) {
+        if (role == GroupRowRole) return false;
+        return GridModelBase::data(index, role);
+    }
+    const Group& g = groups_[size_t(shown_[size_t(index.row())].group)];
+    switch (role) {
+    case GroupRowRole:
+        return true;
+    case GroupExpandedRole:
+        return isExpanded(g.key);
+    case Qt::DisplayRole:
+        return g.caption;
+    case KindRole:
+        return int(GridColumnKind::Text);
+    case FieldNameRole:
+        return GridModelBase::data(index, role);
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags QueryGridModel::flags(const QModelIndex& index) const {
+    if (isGroupRow(index.row())) return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return GridModelBase::flags(index);
+}
 
 bool QueryGridModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && ds_ && !atEnd_ && ds_->isOpen();
+    // A filter or a grouping has read every row already.
+    return !parent.isValid() && ds_ && !atEnd_ && ds_->isOpen() && !viewActive();
 }
 
 void QueryGridModel::fetchMore(const QModelIndex& parent) {

@@ -4,11 +4,19 @@
 // a million hits shows its first rows at once and reads the rest only as the user scrolls.
 // Calculated columns are computed when a row is read and kept with it; refreshRow() and
 // refreshCalculated() compute them again without running the query again.
+//
+// A filter or a grouping (GridRowView) makes the model read the cursor to its end and then show
+// only the rows that pass the filter, sorted on the group field with a group row over each run
+// (GridGroupedRows). Row numbers of the model are always the rows shown; while neither is set
+// they are the rows read, page by page, exactly as without them.
+#include "platform/gui/GridFilter.h"
 #include "platform/gui/GridModel.h"
+
+#include <QSet>
 
 namespace kv {
 
-class QueryGridModel : public GridModelBase {
+class QueryGridModel : public GridModelBase, public GridGroupedRows, public GridRowView {
     Q_OBJECT
 public:
     explicit QueryGridModel(DataSet* dataSet = nullptr, QObject* parent = nullptr);
@@ -28,8 +36,32 @@ public:
     // Reads every remaining row.
     void fetchAll();
     int fetchedCount() const { return int(rows_.size()); }
+    // Data rows shown (group rows not counted): the rows read that pass the filter.
+    int shownCount() const { return viewActive() ? shownData_ : int(rows_.size()); }
     // True when the cursor has been read to its end.
     bool atEnd() const { return atEnd_; }
+
+    // --- filter and grouping (the rows read stay; what is shown follows) ---
+    void setRowFilter(const GridFilter& filter) override;
+    const GridFilter& rowFilter() const override { return filter_; }
+    void setGroupField(const QString& field) override;
+    QString groupField() const override { return groupField_; }
+    // True while a filter or a grouping is set.
+    bool viewActive() const { return !filter_.isEmpty() || !groupField_.isEmpty(); }
+    // Row read (0 = first row of the cursor) of a shown row; -1 for a group row.
+    int sourceRow(int row) const;
+    // Shown row of a row read; -1 when filtered out or in a collapsed group.
+    int rowOfSource(int sourceRow) const;
+
+    // GridGroupedRows
+    bool isGroupRow(int row) const override;
+    QString groupKey(int row) const override;
+    int groupRowOf(const QString& key) const override;
+    bool isExpanded(const QString& key) const override { return !collapsed_.contains(key); }
+    void setExpanded(const QString& key, bool expanded) override;
+    int groupSize(int row) const;
+    void expandAll();
+    void collapseAll();
 
     // Computes the calculated values of one row again and repaints it.
     void refreshRow(int row);
@@ -44,10 +76,12 @@ public:
     int fieldCount() const override { return int(fields_.size()); }
     const FieldDef& field(int index) const override { return fields_.at(size_t(index)); }
     QVariant rawValue(int row, int fieldIndex) const override;
-    int currentRow() const override { return current_; }
+    int currentRow() const override;
     void setCurrentRow(int row) override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 
@@ -56,6 +90,8 @@ signals:
     void rowsFetched(int count);
     // Reading the cursor failed; the rows read so far stay.
     void fetchFailed(const QString& message);
+    // The rows shown changed because the filter or the grouping did (or were applied again).
+    void shownRowsChanged(int dataRows);
 
 protected:
     QVariant calcValue(int row, int calc) const override;
@@ -69,6 +105,18 @@ private:
     std::vector<Row> readRows(int count);
     void computeCalc(int row);
     void fetchRows(int count);
+    // Reads every remaining row without telling the views row by row.
+    void readToEnd();
+    // Builds the shown rows from the rows read, reading the rest first while a filter or a
+    // grouping is set (one model reset).
+    void applyView();
+    void computeView();
+    bool viewUsesCalculated() const;
+    // While set, row numbers given to rawValue / calcValue are rows read, not rows shown
+    // (filtering, grouping and calculated values work on the rows read).
+    struct StoredRows;
+    mutable int storedMode_ = 0;
+    int toStored(int row) const;
 
     DataSet* ds_ = nullptr;
     std::vector<FieldDef> fields_;
@@ -76,7 +124,24 @@ private:
     int pageSize_ = 200;
     bool waitCursor_ = false;
     bool atEnd_ = true;
-    int current_ = -1;
+    int current_ = -1; // row read of the current row
+
+    struct Entry {
+        int source; // -1 for a group row
+        int group;  // index into groups_, -1 when not grouped
+    };
+    struct Group {
+        QString key;
+        QString caption;
+        int count;
+    };
+    GridFilter filter_;
+    QString groupField_;
+    QSet<QString> collapsed_;
+    std::vector<Entry> shown_;
+    std::vector<Group> groups_;
+    std::vector<int> shownOfSource_;
+    int shownData_ = 0;
 };
 
 } // namespace kv

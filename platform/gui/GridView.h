@@ -4,7 +4,12 @@
 // check-box cells toggled once per click (a double-click does not toggle twice), a column
 // chooser, header menus, an empty-grid text and a drag of text that starts only once the mouse
 // has really moved past the drag distance.
+//
+// Opt-in per grid: a filter row under the headers and a group-by box above them (both need a
+// model that filters and groups its rows, GridRowView: QueryGridModel). The filter and the
+// grouping live in the model, so they stay when the model reads a new result.
 #include "platform/gui/BandedHeader.h"
+#include "platform/gui/GridFilter.h"
 #include "platform/gui/GridModel.h"
 
 #include <QPersistentModelIndex>
@@ -17,6 +22,8 @@ class QMimeData;
 namespace kv {
 
 class GridDelegate;
+class GridFilterRow;
+class GridGroupBox;
 
 class GridView : public QTableView {
     Q_OBJECT
@@ -73,6 +80,24 @@ public:
     void setPopupMenu(QMenu* menu);
     QMenu* popupMenu() const { return popup_; }
 
+    // --- filter row and group-by box ---
+    void setFilterRowVisible(bool on);
+    bool filterRowVisible() const { return filterRow_ != nullptr; }
+    GridFilterRow* filterRow() const { return filterRow_; }
+    void setGroupByBoxVisible(bool on);
+    bool groupByBoxVisible() const { return groupBox_ != nullptr; }
+    GridGroupBox* groupByBox() const { return groupBox_; }
+    // The filter and the grouping of the model (none when the model cannot filter or group).
+    GridFilter filter() const;
+    void setFilter(const GridFilter& filter);
+    void setFilterValue(const QString& field, const QString& value);
+    void clearFilter();
+    QString groupField() const;
+    // Groups the rows by a column ("" ungroups); false when the model cannot group.
+    bool groupBy(const QString& field);
+    // The header menu of a column: the chooser, the grouping items, the owner's items.
+    QMenu* createHeaderMenu(int logicalColumn, QWidget* parent = nullptr);
+
     // --- input hooks ---
     // A key in the grid: return true when handled (the grid then ignores it).
     std::function<bool(QKeyEvent*)> keyHook;
@@ -80,6 +105,9 @@ public:
     std::function<QString(const QModelIndex&)> dragText;
     // Runs the drag (the default starts a copy drag); tests replace it.
     std::function<void(QMimeData*)> dragExecutor;
+    // Runs the drag of a column header to the group-by box, or of its button back (the default
+    // starts a move drag); tests replace it.
+    std::function<void(QMimeData*)> columnDragExecutor;
 
 signals:
     // A single left click on a cell (not the second click of a double-click).
@@ -89,6 +117,9 @@ signals:
     void toggleRequested(const QModelIndex& index);
     // The user changed the layout (width, order, visibility).
     void layoutEdited();
+    // The filter or the grouping changed.
+    void filterChanged();
+    void groupingChanged();
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
@@ -98,6 +129,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void updateGeometries() override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void applyColumn(int logical);
@@ -110,7 +143,11 @@ private:
     void followModelRow(int row);
     void headerMenu(const QPoint& pos);
     bool isGroupRow(int row) const;
+    GridGroupedRows* groupedRows() const;
+    GridRowView* rowView() const;
     void applySpans();
+    void refreshFilterWidgets();
+    bool headerDragEvent(QEvent* e);
 
     GridModelBase* model_ = nullptr;
     BandedHeader* header_ = nullptr;
@@ -128,6 +165,13 @@ private:
     QPersistentModelIndex lastToggle_;
     bool dragArmed_ = false;
     bool inDoubleClick_ = false;
+
+    GridFilterRow* filterRow_ = nullptr;
+    GridGroupBox* groupBox_ = nullptr;
+    bool placing_ = false;
+    int headerPress_ = -1; // logical column pressed in the header, -1 when none
+    int headerPressVisual_ = -1;
+    QPoint headerPressPos_;
 };
 
 } // namespace kv
