@@ -25,6 +25,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -214,7 +216,38 @@ kv::GridView* TWListiniDaAggiornare::creaVista(MemTable& t, kv::GridModel*& mode
     av->setWidth(60);
     if (esito) view->createColumn(QStringLiteral("ESITO"), QStringLiteral("Esito"))->setWidth(40);
     view->createColumn(QStringLiteral("ATTIVATA"))->setVisible(false);
+    kelvara::TBarraAvanzamento::Installa(view, QStringLiteral("AVANZAMENTO"));
+    view->customDrawCell = [this, view](const QModelIndex& index, QStyleOptionViewItem& o) {
+        GViewAttivatiCustomDrawCell(view, index, o);
+    };
     return view;
+}
+
+void TWListiniDaAggiornare::GViewAttivatiCustomDrawCell(kv::GridView* view, const QModelIndex& index,
+                                                        QStyleOptionViewItem& o) {
+    const kv::GridModelBase* m = view->gridModel();
+    if (!m) return;
+    const QString campo = view->fieldNameAt(index);
+    if (campo == QLatin1String("DATAULTDWL")) {
+        // Green once the last download is as new as the server's list; a missing date is 01/01/2000.
+        QDate dwl = m->value(index.row(), QStringLiteral("DATAULTDWL")).toDate();
+        QDate ult = m->value(index.row(), QStringLiteral("ULTAGG")).toDate();
+        if (!dwl.isValid()) dwl = kData2000;
+        if (!ult.isValid()) ult = kData2000;
+        const QColor c = dwl >= ult ? QColor(Qt::darkGreen) : QColor(Qt::red);
+        o.palette.setColor(QPalette::Text, c);
+        o.palette.setColor(QPalette::HighlightedText, c);
+    } else if (campo == QLatin1String("ESITO")) {
+        // The outcome as a picture, centred: done or failed.
+        const QString e = m->value(index.row(), QStringLiteral("ESITO")).toString();
+        o.text.clear();
+        if (e != QLatin1String("S") && e != QLatin1String("N")) return;
+        o.icon = view->style()->standardIcon(e == QLatin1String("S") ? QStyle::SP_DialogApplyButton
+                                                                     : QStyle::SP_DialogCancelButton);
+        o.features |= QStyleOptionViewItem::HasDecoration;
+        o.decorationAlignment = Qt::AlignHCenter | Qt::AlignTop;
+        o.decorationSize = QSize(16, 16);
+    }
 }
 
 int TWListiniDaAggiornare::Modo(const MemTable& t) const { return &t == TLisA.get() ? modoA_ : modoNA_; }
@@ -403,7 +436,7 @@ void TWListiniDaAggiornare::Selezionatutto1Click(int tag) {
     if (aggiornando_) return;
     MemTable& t = tabellaAttiva();
     if (!t.isOpen()) return;
-    kelvara::TSelezioneSchede::SelezionaRighe(t, tag + 1, nullptr, QStringLiteral("SIGLA"));
+    kelvara::SelezionaRigheGriglia(t, tag + 1, vistaAttiva(), QStringLiteral("SIGLA"));
     ListiniAfterPost(t);
 }
 

@@ -19,6 +19,8 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QModelIndex;
+class QStyleOptionViewItem;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
@@ -58,6 +60,9 @@ public:
     void BAggiornaClick();
     void BInterrompiClick();
     void Selezionatutto1Click(int tag);
+    // Both views: the DATAULTDWL cell green when the last download is as new as ULTAGG, red
+    // otherwise; the ESITO cell as a picture.
+    void GViewAttivatiCustomDrawCell(kv::GridView* view, const QModelIndex& index, QStyleOptionViewItem& o);
 
     // State for the owner and tests.
     bool Caricato() const { return caricato_; }

@@ -102,6 +102,7 @@ TWListiniDaAggiornare2::TWListiniDaAggiornare2(QWidget* owner) : QDialog(owner) 
     gruppi_->createColumn(QStringLiteral("AVANZAMENTO"), QStringLiteral("%"))->setWidth(60);
     gruppi_->createColumn(QStringLiteral("ESITO"), QString())->setWidth(40);
     GView->setGridModel(gruppi_);
+    kelvara::TBarraAvanzamento::Installa(GView, QStringLiteral("AVANZAMENTO"));
     GView->bandedHeader()->hide();
     GView->setGroupRowStyle(QColor(0xd8, 0xe4, 0xf8), QColor(0x00, 0x00, 0x40));
     GView->setShowGrid(true);
@@ -185,9 +186,14 @@ void TWListiniDaAggiornare2::TLisFilterRecord() {
         QStringList parti;
         if (Filtro1->isChecked()) parti << QStringLiteral("ATTIVATO = 'S'");
         if (Filtro2->isChecked()) parti << QStringLiteral("DATADISPONIBILE > ULTIMOAGGIORNAMENTO");
-        const QString testo = Filtro3->text().trimmed().toUpper();
-        if (!testo.isEmpty())
-            parti << QStringLiteral("(instr(upper(DENOMINAZIONE), %1) > 0 OR instr(upper(SIGLA), %1) > 0)").arg(letterale(testo));
+        if (!Filtro3->text().isEmpty()) {
+            const QString testo = Filtro3->text().trimmed().toUpper();
+            // A text of blanks only is found nowhere.
+            if (testo.isEmpty()) parti << QStringLiteral("0 = 1");
+            else
+                parti << QStringLiteral("(instr(upper(DENOMINAZIONE), %1) > 0 OR instr(upper(SIGLA), %1) > 0)")
+                             .arg(letterale(testo));
+        }
         cond = parti.join(QStringLiteral(" AND "));
     }
     try {
@@ -286,7 +292,7 @@ void TWListiniDaAggiornare2::keyPressEvent(QKeyEvent* e) {
 
 void TWListiniDaAggiornare2::Selezionatutto1Click(int tag) {
     if (aggiornando_ || !TLis->isOpen()) return;
-    kelvara::TSelezioneSchede::SelezionaRighe(*TLis, tag, nullptr, QStringLiteral("SIGLA"));
+    kelvara::SelezionaRigheGriglia(*TLis, tag, GView, QStringLiteral("SIGLA"));
     TLisAfterPost();
 }
 

@@ -254,6 +254,7 @@ void TWAggiornaBrenti::creaColonne() {
     GView->createColumn(QStringLiteral("AVANZAMENTO"), QString())->setWidth(70);
     GView->createColumn(QStringLiteral("ATTIVATO"))->setVisible(false);
     GView->createColumn(QStringLiteral("ESITO"), QString())->setWidth(30);
+    kelvara::TBarraAvanzamento::Installa(GView, QStringLiteral("AVANZAMENTO"));
     for (kv::GridColumn* c : GView->columnsInOrder()) {
         c->setGroupable(false);
         c->setFilterable(false);
@@ -567,7 +568,7 @@ void TWAggiornaBrenti::CBSigleMetelClick() {
 
 void TWAggiornaBrenti::Selezionatutto1Click(int tag) {
     if (modo_ != 0 || !TLis->isOpen()) return;
-    kelvara::TSelezioneSchede::SelezionaRighe(*TLis, tag, nullptr, QStringLiteral("SIGLA"));
+    kelvara::SelezionaRigheGriglia(*TLis, tag, GView, QStringLiteral("SIGLA"));
     ContaTotali();
 }
 

@@ -1,10 +1,22 @@
 #include "update/URigaRicerca.h"
+
+#include "database/UDMQuillon_Selezione.h"
+#include "platform/data/MemTable.h"
+#include "platform/gui/GridModel.h"
+#include "platform/gui/GridView.h"
+
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 namespace kelvara {
 
@@ -32,6 +44,123 @@ void AggiungiVociSelezione(QMenu* menu, QObject* contesto, const std::function<v
     menu->addAction(QStringLiteral("Deseleziona tutto"), contesto, [scelta] { scelta(2); });
     menu->addSeparator();
     menu->addAction(QStringLiteral("Inverti selezione"), contesto, [scelta] { scelta(3); });
+}
+
+} // namespace kelvara
+
+// ---------------------------------------------------------------- rows of the grid
+
+namespace kelvara {
+
+QVariantList ValoriRigheGriglia(const kv::GridView* vista, const QString& campo) {
+    QVariantList out;
+    const kv::GridModelBase* m = vista ? vista->gridModel() : nullptr;
+    if (!m) return out;
+    auto riga = [&](int r) {
+        return r >= 0 && r < m->rowCount() && !vista->isRowHidden(r) &&
+               !m->index(r, 0).data(kv::GridModelBase::GroupRowRole).toBool();
+    };
+    std::vector<int> righe;
+    if (const QItemSelectionModel* s = vista->selectionModel()) {
+        QSet<int> viste;
+        for (const QModelIndex& i : s->selectedIndexes())
+            if (riga(i.row()) && !viste.contains(i.row())) {
+                viste.insert(i.row());
+                righe.push_back(i.row());
+            }
+        // One selected row is only the focused one: it stands for no choice of rows.
+        if (righe.size() < 2) righe.clear();
+        std::sort(righe.begin(), righe.end());
+    }
+    if (righe.empty())
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (riga(r)) righe.push_back(r);
+    QSet<QString> gia;
+    for (int r : righe) {
+        const QVariant v = m->value(r, campo);
+        if (v.isNull()) continue;
+        const QString chiave = v.toString();
+        if (gia.contains(chiave)) continue;
+        gia.insert(chiave);
+        out << v;
+    }
+    return out;
+}
+
+void SelezionaRigheGriglia(kv::MemTable& T, int quale, const kv::GridView* vista, const QString& campo) {
+    if (quale == 1 && vista && vista->gridModel()) {
+        const QVariantList valori = ValoriRigheGriglia(vista, campo);
+        if (!valori.isEmpty()) TSelezioneSchede::SelezionaRighe(T, 1, &valori, campo);
+        return;
+    }
+    TSelezioneSchede::SelezionaRighe(T, quale, nullptr, campo);
+}
+
+// ---------------------------------------------------------------- progress bar
+
+TBarraAvanzamento::TBarraAvanzamento(kv::GridView* vista, const QString& campo)
+    : QStyledItemDelegate(vista), vista_(vista), campo_(campo) {}
+
+TBarraAvanzamento* TBarraAvanzamento::Installa(kv::GridView* vista, const QString& campo) {
+    if (!vista || !vista->gridModel()) return nullptr;
+    const int colonna = vista->gridModel()->columnOf(campo);
+    if (colonna < 0) return nullptr;
+    // One bar per grid and field, also when the columns are built again.
+    TBarraAvanzamento* barra = nullptr;
+    for (TBarraAvanzamento* b : vista->findChildren<TBarraAvanzamento*>(QString(), Qt::FindDirectChildrenOnly))
+        if (b->campo_.compare(campo, Qt::CaseInsensitive) == 0) barra = b;
+    if (!barra) barra = new TBarraAvanzamento(vista, campo);
+    vista->setItemDelegateForColumn(colonna, barra);
+    return barra;
+}
+
+void TBarraAvanzamento::Segmenti(const QRect& area, int percentuale, int& totale, int& accesi) {
+    constexpr int larghezza = 5, spazio = 1;
+    totale = area.width() > 0 ? (area.width() + spazio) / (larghezza + spazio) : 0;
+    accesi = (totale * std::clamp(percentuale, 0, 100) + 50) / 100;
+}
+
+void TBarraAvanzamento::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QAbstractItemDelegate* proprio = vista_->itemDelegate();
+    if (index.data(kv::GridModelBase::GroupRowRole).toBool() ||
+        vista_->fieldNameAt(index).compare(campo_, Qt::CaseInsensitive) != 0) {
+        if (proprio && proprio != this) proprio->paint(painter, option, index);
+        return;
+    }
+    // The cell's background as the grid gives it (row colours, the focused row).
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    vista_->styleCell(opt, index);
+    opt.text.clear();
+    opt.features &= ~QStyleOptionViewItem::HasDecoration;
+    QStyle* stile = opt.widget ? opt.widget->style() : QApplication::style();
+    stile->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, opt.widget);
+
+    const QRect area = opt.rect.adjusted(2, 3, -2, -3);
+    const QRect dentro = area.adjusted(2, 2, -2, -2);
+    if (dentro.width() < 5 || dentro.height() < 2) return;
+    bool ok = false;
+    const int percentuale = index.data(kv::GridModelBase::RawValueRole).toInt(&ok);
+    int totale = 0, accesi = 0;
+    Segmenti(dentro, ok ? percentuale : 0, totale, accesi);
+    painter->save();
+    painter->setPen(opt.palette.color(QPalette::Mid));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(area.adjusted(0, 0, -1, -1));
+    const QColor verde(0x00, 0xa0, 0x00), lime(0xa0, 0xf0, 0x00);
+    for (int i = 0; i < accesi; ++i) {
+        // Each lit segment takes its colour from its place along the bar, lighter at the top.
+        const float t = totale > 1 ? float(i) / float(totale - 1) : 0.0f;
+        const QColor c = QColor::fromRgbF(verde.redF() + (lime.redF() - verde.redF()) * t,
+                                          verde.greenF() + (lime.greenF() - verde.greenF()) * t,
+                                          verde.blueF() + (lime.blueF() - verde.blueF()) * t);
+        const QRect led(dentro.left() + i * 6, dentro.top(), 5, dentro.height());
+        QLinearGradient g(led.topLeft(), led.bottomLeft());
+        g.setColorAt(0.0, c.lighter(140));
+        g.setColorAt(1.0, c);
+        painter->fillRect(led, g);
+    }
+    painter->restore();
 }
 
 } // namespace kelvara

@@ -1,9 +1,12 @@
 #pragma once
 // The pieces the price-list windows share: the "search a list by description"
-// block, the pair of update/interrupt buttons and the selection items of the
-// grid's pop-up menu.
+// block, the pair of update/interrupt buttons, the selection items of the
+// grid's pop-up menu, the rows those items work on, and the progress bar
+// drawn in a row's AVANZAMENTO cell.
 
 #include <QString>
+#include <QStyledItemDelegate>
+#include <QVariantList>
 #include <functional>
 
 class QLineEdit;
@@ -12,6 +15,11 @@ class QObject;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
+
+namespace kv {
+class GridView;
+class MemTable;
+} // namespace kv
 
 namespace kelvara {
 
@@ -29,5 +37,37 @@ void CreaBottoniAggiorna(QWidget* parent, QPushButton*& aggiorna, QPushButton*& 
 // each calls `scelta` with its selection mode (1 all, 2 none, 3 inverted) while
 // `contesto` lives.
 void AggiungiVociSelezione(QMenu* menu, QObject* contesto, const std::function<void(int)>& scelta);
+
+// The values of the field `campo` in the rows of the grid that "Seleziona tutto"
+// works on: the rows selected in the grid when more than one is selected, otherwise
+// every row the grid shows. Group rows and hidden rows are left out, and every value
+// comes once, in the order of the grid.
+QVariantList ValoriRigheGriglia(const kv::GridView* vista, const QString& campo);
+
+// Marks rows of an update window's table through SelezionaRighe with the window's
+// grid: mode 1 ticks the rows of ValoriRigheGriglia (never a row the grid hides),
+// 2 unticks and 3 inverts every row of the table. Without a grid, mode 1 ticks
+// every row.
+void SelezionaRigheGriglia(kv::MemTable& T, int quale, const kv::GridView* vista, const QString& campo);
+
+// Draws the cells of a percentage field (0 to 100) as a bar of lit segments, green
+// at the start and lime at the end, without text, over the cell's usual background.
+// Cells of other fields are handed to the grid's own drawing.
+class TBarraAvanzamento : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    TBarraAvanzamento(kv::GridView* vista, const QString& campo);
+
+    // Puts the bar on the column of `campo` of the grid (the grid must have the column).
+    static TBarraAvanzamento* Installa(kv::GridView* vista, const QString& campo);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The segments of a bar in `area` for `percentuale`: how many fit, how many are lit.
+    static void Segmenti(const QRect& area, int percentuale, int& totale, int& accesi);
+
+private:
+    kv::GridView* vista_;
+    QString campo_;
+};
 
 } // namespace kelvara
