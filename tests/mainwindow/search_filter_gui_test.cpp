@@ -1,0 +1,149 @@
+// The filter row and the grouping of the search page on a real database: a filter narrows the
+// result and the status line, the selection cell of a filtered row selects that article,
+// grouping by family, and both coming back with the group's layout file.
+#include "database/UDMQuillon.h"
+#include "database/UDMQuillon_Selezione.h"
+#include "mainwindow/UFrameRicercaSuListino.h"
+#include "mainwindow/UMainListini.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/gui/GridFilterRow.h"
+#include "platform/gui/GridGroupBox.h"
+#include "platform/gui/GridQueryModel.h"
+#include "platform/gui/GridView.h"
+#include "tests/support/ArticleFixture.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kGruppo = QStringLiteral("LISTINO_FILTRO");
+
+void clicca(kv::GridView* v, int row) {
+    const QModelIndex i = v->gridModel()->index(row, v->gridModel()->columnOf(QStringLiteral("SELEZIONATO")));
+    v->scrollTo(i);
+    const QPoint p = v->visualRect(i).center();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), v->viewport()->mapToGlobal(QPointF(p)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(v->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), v->viewport()->mapToGlobal(QPointF(p)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(v->viewport(), &release);
+}
+
+class SearchFilter : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        db_ = new kvtest::TestDatabase(QStringLiteral("ZELVO"));
+        ASSERT_TRUE(db_->valid()) << db_->error().toStdString();
+        ASSERT_TRUE(db_->dm()->CreaTabellaListino(kGruppo));
+        kvtest::OpzioniArticoli o;
+        o.quanti = 300;
+        o.sigle = {"ABB", "ACQ"}; // both in partition A
+        articoli_ = new std::vector<kvtest::ArticoloGenerato>(kvtest::GeneraArticoli(kGruppo, o));
+        QString errore;
+        ASSERT_TRUE(kvtest::ScriviArticoli(db_->db(), *articoli_, &errore)) << errore.toStdString();
+        kv::SqlQuery q(db_->db(), "UPDATE " + kvtest::TabellaPartizione(kGruppo, "ABB") +
+                                      " SET FAMSCO = 'Famiglia ' || COD_FAMSCO");
+        ASSERT_TRUE(q.exec()) << q.lastError().toStdString();
+    }
+    static void TearDownTestSuite() {
+        delete articoli_;
+        delete db_;
+    }
+    void SetUp() override {
+        kv::MemTable& sel = db_->dm()->Selezione->TMemSelezionati;
+        sel.close();
+        sel.open();
+        QFile::remove(QDir(db_->programDir()).filePath("GrigliaLis_" + kGruppo + ".ini"));
+    }
+    static int conta(const QString& sigla, const QString& famiglia = QString()) {
+        int n = 0;
+        for (const auto& a : *articoli_)
+            n += a.sigla == sigla && (famiglia.isEmpty() || a.codFamsco == famiglia);
+        return n;
+    }
+    static kvtest::TestDatabase* db_;
+    static std::vector<kvtest::ArticoloGenerato>* articoli_;
+};
+kvtest::TestDatabase* SearchFilter::db_ = nullptr;
+std::vector<kvtest::ArticoloGenerato>* SearchFilter::articoli_ = nullptr;
+
+TEST_F(SearchFilter, FilterSelectGroupAndTheLayoutFile) {
+    const QString file = QDir(db_->programDir()).filePath("GrigliaLis_" + kGruppo + ".ini");
+    const int acq = conta("ACQ");
+    ASSERT_GT(acq, 100); // more than one page of the grid
+    {
+        TWMainListini w;
+        w.resize(1000, 700);
+        w.show();
+        TFrameRicercaSuListino* f = w.Interroga(kGruppo, "A");
+        ASSERT_NE(f, nullptr);
+        kv::GridView* v = f->GView;
+        ASSERT_TRUE(v->filterRowVisible());
+        ASSERT_TRUE(v->groupByBoxVisible());
+        EXPECT_EQ(v->filterRow()->prompt(), "Clicca qui per definire un filtro");
+        ASSERT_TRUE(v->columnByFieldName("SIGLA")->filterable());
+        EXPECT_FALSE(v->columnByFieldName("DESCRIZIONE")->filterable());
+        EXPECT_LT(f->Modello->fetchedCount(), 2 * acq); // paged: not all read yet
+
+        v->setFilterValue("SIGLA", "acq");
+        EXPECT_EQ(f->Modello->rowCount(), acq);
+        for (int r = 0; r < f->Modello->rowCount(); ++r)
+            ASSERT_EQ(f->Modello->value(r, "SIGLA").toString().trimmed(), "ACQ");
+        EXPECT_TRUE(f->StatusBarra->text().contains(QStringLiteral("Articoli <B>%1</B> di <B>%2</B>").arg(acq).arg(2 * acq)))
+            << f->StatusBarra->text().toStdString();
+
+        // The selection cell of a filtered row selects that row's article.
+        kv::MemTable& sel = db_->dm()->Selezione->TMemSelezionati;
+        const QString atteso = f->Modello->value(3, "SIGLACODICE").toString();
+        clicca(v, 3);
+        ASSERT_EQ(sel.storedRowCount(), 1);
+        ASSERT_TRUE(sel.first());
+        EXPECT_EQ(sel.text("SIGLACODICE"), atteso);
+        EXPECT_EQ(f->Modello->value(3, "SELEZIONATO").toString(), "S");
+
+        // A new search keeps the filter.
+        f->EdCodice->setEditText("A");
+        f->_BCercaClick(0);
+        EXPECT_EQ(f->Modello->rowCount(), acq);
+        v->clearFilter();
+        EXPECT_EQ(f->Modello->rowCount(), 2 * acq);
+
+        // Grouping by family: only the ABB rows have a family description.
+        v->setFilterValue("SIGLA", "abb");
+        ASSERT_TRUE(v->groupBy("FAMSCO"));
+        EXPECT_TRUE(f->Modello->isGroupRow(0));
+        EXPECT_EQ(f->Modello->data(f->Modello->index(0, 0)).toString(),
+                  QStringLiteral("Descr. fam. sco.: Famiglia F0 (%1)").arg(conta("ABB", "F0")));
+        EXPECT_EQ(v->groupByBox()->groupButton()->text(), "Descr. fam. sco.");
+        EXPECT_EQ(f->Modello->shownCount(), conta("ABB"));
+        // The toggle on a grouped row finds its article through the groups.
+        const QString secondo = f->Modello->value(2, "SIGLACODICE").toString();
+        clicca(v, 2);
+        EXPECT_EQ(sel.storedRowCount(), 2);
+        EXPECT_TRUE(sel.locate(QStringList{"LISTINO_PROVENIENZA", "SIGLACODICE"}, QVariantList{kGruppo, secondo}));
+        // The drag text of a group row is none.
+        EXPECT_TRUE(f->TestoTrascinamento(f->Modello->index(0, f->Modello->columnOf("DESCRIZIONE"))).isEmpty());
+        f->Salvaimpostazionecolonne1Click(1);
+        ASSERT_TRUE(QFile::exists(file));
+    }
+    // The group's layout file brings the filter and the grouping back, applied to the search.
+    TWMainListini w;
+    TFrameRicercaSuListino* f = w.Interroga(kGruppo, "A");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GView->filter().value("SIGLA"), "abb");
+    EXPECT_EQ(f->GView->groupField(), "FAMSCO");
+    EXPECT_EQ(f->Modello->shownCount(), conta("ABB"));
+    EXPECT_TRUE(f->Modello->isGroupRow(0));
+}
+
+} // namespace
