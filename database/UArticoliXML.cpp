@@ -159,13 +159,13 @@ QString ScriviArticoliXML(kv::DataSet& tsel, int campiArticolo, const QStringLis
     return risultato;
 }
 
-QString ScriviTabellaXML(kv::DataSet& t, const QString& cosaDraggo, int tipo) {
-    if (cosaDraggo != QLatin1String("ARTICOLI")) return {};
-    auto* mem = dynamic_cast<kv::MemTable*>(&t);
+QString FromTabellaToXML(kv::DataSet& T, const QString& cosa_draggo, int tipo) {
+    if (cosa_draggo != QLatin1String("ARTICOLI")) return {};
+    auto* mem = dynamic_cast<kv::MemTable*>(&T);
     QString risultato;
     qint64 segno = -1;
     try {
-        if (!t.isOpen() || t.isEmpty()) return {};
+        if (!T.isOpen() || T.isEmpty()) return {};
         if (mem) {
             segno = mem->bookmark();
             mem->disableControls();
@@ -175,14 +175,14 @@ QString ScriviTabellaXML(kv::DataSet& t, const QString& cosaDraggo, int tipo) {
         w.apri(QStringLiteral("RIGHE"), 1);
         if (tipo == 1) {
             w.apri(QStringLiteral("RIGA"), 2);
-            scriviCampi(w, t, 3);
+            scriviCampi(w, T, 3);
             w.chiudi(QStringLiteral("RIGA"), 2);
         } else if (tipo == 2 || tipo == 3) {
-            const bool filtra = tipo == 3 && t.hasField(QStringLiteral("SELEZIONATO"));
-            for (bool ok = t.first(); ok && !t.eof(); ok = t.next()) {
-                if (filtra && t.text(QStringLiteral("SELEZIONATO")) != QLatin1String("S")) continue;
+            const bool filtra = tipo == 3 && T.hasField(QStringLiteral("SELEZIONATO"));
+            for (bool ok = T.first(); ok && !T.eof(); ok = T.next()) {
+                if (filtra && T.text(QStringLiteral("SELEZIONATO")) != QLatin1String("S")) continue;
                 w.apri(QStringLiteral("RIGA"), 2);
-                scriviCampi(w, t, 3);
+                scriviCampi(w, T, 3);
                 w.chiudi(QStringLiteral("RIGA"), 2);
             }
         }

@@ -34,5 +34,5 @@ QString ScriviArticoliXML(kv::DataSet& tsel, int campiArticolo, const QStringLis
 
 // Any dataset in the same format, without sheets. `tipo` 1: the current row; 2: all rows;
 // 3: the rows whose SELEZIONATO is "S" (all rows when there is no such field). Empty text on any
-// failure, when `cosaDraggo` is not "ARTICOLI", or when the dataset is closed or empty.
-QString ScriviTabellaXML(kv::DataSet& t, const QString& cosaDraggo, int tipo);
+// failure, when `cosa_draggo` is not "ARTICOLI", or when the dataset is closed or empty.
+QString FromTabellaToXML(kv::DataSet& T, const QString& cosa_draggo, int tipo);

@@ -4,9 +4,11 @@
 #include "database/UDMQuillon_Ricerca.h"
 #include "database/UTabelleListino.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/sys/InputDlg.h"
 #include "platform/text/ItFormat.h"
 #include "platform/text/Win1252.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
 #include <stdexcept>
@@ -126,6 +128,53 @@ QString Listino2Sigle(kv::SqlDatabase& db, const QString& listino) {
     }
     return sigle.join(QLatin1Char(';'));
 }
+
+bool GetElencoListini2(kv::SqlDatabase& db, const QString& nf) {
+    FileTesto f(nf);
+    if (!f.crea()) return false;
+    QStringList propri, altri;
+    const bool letto =
+        perOgniRiga(db, QStringLiteral("Select distinct GRUPPO,FILETIPO from ELENCOLIS"), [&](kv::SqlQuery& q) {
+            const QString gruppo = q.text(QStringLiteral("GRUPPO")).toUpper();
+            const QString importatore = QStringLiteral("OrvikLIS_") + gruppo + QStringLiteral("_LIS.EXE");
+            if (q.text(QStringLiteral("FILETIPO")).toUpper() == importatore.toUpper()) propri << gruppo;
+            else altri << gruppo;
+            return true;
+        });
+    bool scritto = true;
+    QStringList fatti;
+    for (const QString& gruppo : propri + altri) {
+        if (fatti.contains(gruppo)) continue;
+        fatti << gruppo;
+        if (!f.riga(gruppo)) {
+            scritto = false;
+            break;
+        }
+    }
+    f.chiudi();
+    return letto && scritto;
+}
+
+namespace {
+
+QString chiediTesto(const QString& istruzione, const QString& def) {
+    kv::InputRequest r;
+    r.title = QCoreApplication::applicationName();
+    r.instruction = istruzione;
+    r.kind = kv::InputKind::Text;
+    // The edit turns every letter to upper case, the starting text included.
+    r.initial = def.toUpper();
+    const std::optional<QVariant> risposta = kv::askInput(r);
+    return risposta ? risposta->toString().toUpper() : QString();
+}
+
+} // namespace
+
+QString ChiediSIGLA(const QString& def, int cosa) {
+    return chiediTesto(cosa == 1 ? QStringLiteral("Importa con sigla...") : QStringLiteral("Denominazione:"), def);
+}
+
+QString ChiediListino(const QString& def) { return chiediTesto(QStringLiteral("Nominativo Grossista"), def); }
 
 int GetSigleProduttori(kv::SqlDatabase& db, const QString& nf) {
     FileTesto f(nf);

@@ -28,6 +28,17 @@ QString Codice2Sigla(kv::SqlDatabase& db, const QString& listino, const QString&
 // Metel group reads its "MET_" tables. Empty when the group names no partition, a partition is
 // missing, or on any error.
 QString Listino2Sigle(kv::SqlDatabase& db, const QString& listino);
+// The groups file: the upper-cased groups of ELENCOLIS one a line into nf, first the groups
+// loaded by their own importer (FILETIPO, upper-cased, is "OrvikLIS_" + group + "_LIS.EXE"
+// upper-cased), then the others, each group once. Errors are not reported: false when the
+// file could not be written or the query failed (the file keeps what was written).
+bool GetElencoListini2(kv::SqlDatabase& db, const QString& nf);
+// The code of a list to import, asked in the input dialog under the application's title with
+// the instruction "Importa con sigla..." (cosa 1) or "Denominazione:" (any other cosa),
+// starting from def. The text confirmed, upper-cased; empty when the dialog is cancelled.
+QString ChiediSIGLA(const QString& def, int cosa);
+// The same question for the wholesaler's name: "Nominativo Grossista".
+QString ChiediListino(const QString& def);
 // The manufacturers file: the Metel manufacturers (activated when the catalogue holds their
 // code) and the thermo-hydraulic lists. 1 when written, -1 on any failure.
 int GetSigleProduttori(kv::SqlDatabase& db, const QString& nf);

@@ -35,6 +35,8 @@ template <class F> auto versoOspite(F f) -> decltype(f()) {
 }
 
 int32_t maniglia(QWidget* w) { return static_cast<int32_t>(static_cast<quint32>(w->winId())); }
+// The host's 32-bit window handle as a window id.
+qint64 manigliaOspite(int32_t handle) { return static_cast<qint64>(static_cast<quint32>(handle)); }
 
 // The working folders of the data module inside the host.
 void cartelleLavoro(TDMQuillon& dm) {
@@ -103,15 +105,12 @@ ESPORTA TWAbsMainListini* CreateWMainListini(int32_t handle) {
             if (!dm.EsisteTabella(QStringLiteral("TABSCO") + p)) dm.CreaTabellaScontiGrossista(p);
         }
         try {
-            WMainListini = new TWMainListini(nullptr, static_cast<qint64>(static_cast<quint32>(handle)));
+            WMainListini = new TWMainListini(nullptr, manigliaOspite(handle));
         } catch (...) {
             liberaCoppia(true);
             throw;
         }
-        if (grossista) {
-            WMainListini->SetLarghezzaNavigatore(250);
-            WMainListini->Pmenu->hide();
-        }
+        AdattaAllEdizione(*WMainListini, dm.Progetto);
         return WMainListini;
     });
 }
@@ -137,7 +136,6 @@ ESPORTA int32_t CreateAndShowOrvikLis(QVariant V) {
         } catch (...) {
             modo = 2;
         }
-        Q_UNUSED(handle);
         if (WMainListini) return maniglia(WMainListini);
         // The edition code stays as an earlier creation of this load left it; the library flag
         // is set so that a failed connection raises to the host instead of ending it.
@@ -153,6 +151,8 @@ ESPORTA int32_t CreateAndShowOrvikLis(QVariant V) {
             throw;
         }
         WMainListini = w;
+        // The host's window owns the library's window; OrvikHandle stays as it was.
+        AffidaAllOspite(*w, manigliaOspite(handle));
         w->MenuVisibile = menu;
         w->__Top = top;
         w->__Left = left;

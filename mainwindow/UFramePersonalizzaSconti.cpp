@@ -210,6 +210,11 @@ void TFramePersonalizzaSconti::costruisciGriglia() {
             if (n != QLatin1String("SCONTILIS")) col->setContentStyle(sconti, testo);
         }
         if (n == QLatin1String("SCONTILIS")) col->setContentStyle(pannello, testo);
+        // The single discounts and markups, where the grid edits them, take any percentage.
+        if (n.length() <= 4 && n.back().isDigit()) {
+            col->setKind(kv::GridColumnKind::SpinBox);
+            col->setSpinRange(-9999.99, 9999.99, 2);
+        }
     }
     connect(GView, &kv::GridModelBase::editFailed, this, [](const QString& m) {
         kv::MessageDlg(m, kv::MsgType::Error, kv::mbOK);
@@ -395,9 +400,17 @@ void TFramePersonalizzaSconti::InitFrame() {
     }
     autoEdit_ = IDSCHEDA != kDefault;
     BCancellaTutto->setVisible(IDSCHEDA != kDefault);
-    // Cells are edited in the grid only where the sheet can change.
-    for (const char* c : {"FAMSCO", "FAMSTAT", "ARTICOLO", "SUBSTBASE", "SUBSTEXTRA"})
-        GView->columnByFieldName(QLatin1String(c))->setEditable(autoEdit_);
+    // Cells are edited in the grid only where single cells can be selected (the sheets made on
+    // the fly) and the sheet can change; the detail page serves the other sheets. The group,
+    // the code, the list's discounts, the folded values (worked out again on every post) and
+    // the row's identity are never typed in.
+    const bool celle = SchedaAlVolo() && autoEdit_ && !SolaLettura();
+    static const QStringList fisse = {"LISTINO", "SIGLA",  "SCONTILIS", "SCACC",    "SCEACC",
+                                      "RICACC",  "ID",     "IDSCHEDA",  "KEYSCONTI"};
+    for (int i = 0; i < GView->columnCount(); ++i) {
+        kv::GridColumn* col = GView->column(i);
+        col->setEditable(celle && !fisse.contains(col->fieldName()));
+    }
     PMenuResize();
 }
 

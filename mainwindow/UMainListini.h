@@ -111,6 +111,11 @@ public:
     void VerificaMessaggi();
     // Opens (or reuses) the search page of a group, puts the code in its code box and searches.
     TFrameRicercaSuListino* Interroga(const QString& listino, const QString& codice);
+    // --- host queries that no command uses (UMainListini_HostQuery.cpp) ---
+    // The groups file (errors ignored), and the two questions for a list's code or name.
+    void GetElencoListini2(const QString& nf);
+    QString ChiediSIGLA(const QString& def, int cosa);
+    QString ChiediListino(const QString& def);
     // --- search pages, extraction and the selection page (UMainListini_Estrai.cpp,
     // UMainListini_Selezionati.cpp) ---
     // The same search, the hits written to a file: "OK", "ERR", or empty when nothing was found.

@@ -9,6 +9,9 @@
 #include <QString>
 #include <QVariant>
 
+class QWidget;
+class TWMainListini;
+
 namespace kv {
 class SqlDatabase;
 }
@@ -28,6 +31,15 @@ bool ElementoBooleano(const QVariant& a, int i);
 // number by value ("1" equals 1), a Boolean as -1 or 0, an empty variant equals nothing.
 // Throws ErroreOrvikLis for a value that does not compare (a text that is not a number).
 bool UgualeIntero(const QVariant& v, int n);
+
+// The library's window for its edition: the wholesaler editions ("BRENTI", "KORMEL", "DRAVO")
+// get a 250-pixel navigator and no menu panel; any other edition keeps both and loses the
+// "Live update" item.
+void AdattaAllEdizione(TWMainListini& w, const QString& progetto);
+// Makes the host's window (an X11 window id; 0 or less for none) the owner of a top-level
+// window of the library. Only on X11; elsewhere, and for a window id that names nothing,
+// nothing changes.
+void AffidaAllOspite(QWidget& w, qint64 handle);
 
 // The data module's connection; throws ErroreOrvikLis without one.
 kv::SqlDatabase& Connessione();

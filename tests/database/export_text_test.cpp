@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace kelvara;
 
@@ -107,6 +108,38 @@ TEST(ArticoliXML, OneRowWithoutAndWithAnActiveSheet) {
     kv::MemTable vuota;
     vuota.setFields(CampiSelezione());
     EXPECT_EQ(s.FromSelezionatiToXML(vuota), "");
+}
+
+TEST(ArticoliXML, AnyTableByCurrentRowAllRowsOrSelectedRows) {
+    kv::MemTable t;
+    t.setFields({kv::FieldDef::str("CODICE", 10), kv::FieldDef::str("SELEZIONATO", 1),
+                 kv::FieldDef::of("PREZZO", kv::FieldType::Float)});
+    t.open();
+    for (const auto& [c, s, p] : {std::tuple{"A1", "S", 1.5}, {"B2", "N", 2.0}, {"C3", "S", 3.25}}) {
+        t.append();
+        t.setValue("CODICE", c);
+        t.setValue("SELEZIONATO", s);
+        t.setValue("PREZZO", p);
+        t.post();
+    }
+    auto riga = [](const QString& c, const QString& s, const QString& p) {
+        return "    <RIGA>\r\n      <CODICE>" + c + "</CODICE>\r\n      <SELEZIONATO>" + s +
+               "</SELEZIONATO>\r\n      <PREZZO>" + p + "</PREZZO>\r\n    </RIGA>\r\n";
+    };
+    const QString head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ARTICOLI>\r\n  <RIGHE>\r\n";
+    const QString tail = "  </RIGHE>\r\n</ARTICOLI>\r\n";
+    ASSERT_TRUE(t.locate("CODICE", "B2"));
+    EXPECT_EQ(FromTabellaToXML(t, "ARTICOLI", 1), head + riga("B2", "N", "2") + tail);
+    EXPECT_EQ(FromTabellaToXML(t, "ARTICOLI", 2),
+              head + riga("A1", "S", "1,5") + riga("B2", "N", "2") + riga("C3", "S", "3,25") + tail);
+    EXPECT_EQ(FromTabellaToXML(t, "ARTICOLI", 3), head + riga("A1", "S", "1,5") + riga("C3", "S", "3,25") + tail);
+    EXPECT_EQ(t.text("CODICE"), "B2") << "the walk goes back to the current row";
+    // The root must be ARTICOLI; a table that cannot be read, an empty or a closed one give nothing.
+    EXPECT_EQ(FromTabellaToXML(t, "ALTRO", 2), "");
+    Guasto guasto;
+    EXPECT_EQ(FromTabellaToXML(guasto, "ARTICOLI", 2), "");
+    t.close();
+    EXPECT_EQ(FromTabellaToXML(t, "ARTICOLI", 2), "");
 }
 
 TEST(EsportaDataSet, FixedWidthDelimitedStandardFieldsAndAFailedWrite) {

@@ -5,18 +5,25 @@
 #include "database/UHostQuery.h"
 #include "hostlib/OrvikLis.h"
 #include "mainwindow/UMainListini.h"
+#include "mainwindow/UMainListini_Host.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/gui/NavBar.h"
+#include "platform/sys/InputDlg.h"
 #include "platform/sys/MessageDlg.h"
 #include "platform/text/Win1252.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTabWidget>
+#include <QWindow>
+#include <optional>
+#include <vector>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -287,6 +294,65 @@ TEST_F(Comandi, ExtendedLayoutOf2014) {
                         "  18991230");
     EXPECT_EQ(r[2].mid(93, 50), QString(50, QLatin1Char('D'))) << "a description of 60 is cut to 50";
     EXPECT_EQ(r[2].mid(152, 20), dx("123450000", 20)) << "1234.5 with 5 decimals, digits only";
+}
+
+TEST_F(Comandi, GroupsFileAndTheQuestionsNoCommandUses) {
+    kv::SqlDatabase& db = t_->db();
+    const QVariantList righeNuove[] = {{"LISTINO_X", "A", "OrvikLIS_LISTINO_X_LIS.EXE"},
+                                       {"LISTINO_X", "B", "altro.exe"},
+                                       {"Zeta", "Z", "orviklis_zeta_lis.exe"},
+                                       {"ALTRO", "C", "OrvikLIS_LISTINO_X_LIS.EXE"}};
+    for (const QVariantList& r : righeNuove)
+        esegui(db, QStringLiteral("INSERT INTO ELENCOLIS (GRUPPO, SIGLA, FILETIPO) VALUES (:V0, :V1, :V2)"), r);
+    // A group loaded by its own importer comes first and once; the file replaces an older one.
+    scriviFile(file("g.txt"), "VECCHIO\r\n");
+    w_->GetElencoListini2(file("g.txt"));
+    EXPECT_EQ(righe(file("g.txt")), QStringList({"LISTINO_X", "ZETA", "ALTRO", "LISTINI_METEL"}));
+    w_->GetElencoListini2(file("manca/g.txt")); // nothing to report
+    EXPECT_FALSE(kelvara::GetElencoListini2(db, file("manca/g.txt")));
+    esegui(db, QStringLiteral("DELETE FROM ELENCOLIS WHERE GRUPPO <> 'LISTINI_METEL'"));
+
+    std::vector<kv::InputRequest> chieste;
+    std::optional<QVariant> risposta;
+    const kv::InputHandler vecchio = kv::setInputDlgHook([&](const kv::InputRequest& r) {
+        chieste.push_back(r);
+        return risposta;
+    });
+    risposta = QVariant(QStringLiteral("qzx"));
+    EXPECT_EQ(w_->ChiediSIGLA(QStringLiteral("abb"), 1), "QZX");
+    EXPECT_EQ(w_->ChiediSIGLA(QString(), 2), "QZX");
+    EXPECT_EQ(w_->ChiediListino(QStringLiteral("Rossi")), "QZX");
+    risposta.reset();
+    EXPECT_EQ(w_->ChiediListino(QStringLiteral("Rossi")), "") << "cancelled";
+    kv::setInputDlgHook(vecchio);
+    ASSERT_EQ(chieste.size(), 4u);
+    const char* istruzioni[] = {"Importa con sigla...", "Denominazione:", "Nominativo Grossista", "Nominativo Grossista"};
+    const char* iniziali[] = {"ABB", "", "ROSSI", "ROSSI"};
+    for (size_t i = 0; i < chieste.size(); ++i) {
+        EXPECT_EQ(chieste[i].instruction, istruzioni[i]) << i;
+        EXPECT_EQ(chieste[i].initial.toString(), iniziali[i]) << i;
+        EXPECT_EQ(chieste[i].kind, kv::InputKind::Text) << i;
+        EXPECT_EQ(chieste[i].title, QCoreApplication::applicationName()) << i;
+    }
+}
+
+TEST_F(Comandi, TheLibraryFitsTheWindowToItsEditionAndHost) {
+    w_->resize(1000, 600);
+    w_->show();
+    QCoreApplication::processEvents();
+    kelvara::host::AdattaAllEdizione(*w_, QStringLiteral("BRENTI"));
+    EXPECT_EQ(w_->LarghezzaNavigatore(), 250);
+    EXPECT_TRUE(w_->Pmenu->isHidden());
+    EXPECT_TRUE(w_->Liveupdate1->isVisible());
+    TWMainListini altra(nullptr, 0);
+    const int larghezza = altra.LarghezzaNavigatore();
+    kelvara::host::AdattaAllEdizione(altra, QStringLiteral("QUENDAREX"));
+    EXPECT_FALSE(altra.Liveupdate1->isVisible());
+    EXPECT_FALSE(altra.Pmenu->isHidden());
+    EXPECT_EQ(altra.LarghezzaNavigatore(), larghezza);
+    // Outside X11 a host window changes nothing.
+    kelvara::host::AffidaAllOspite(altra, 12345);
+    EXPECT_EQ(altra.windowHandle() ? altra.windowHandle()->transientParent() : nullptr, nullptr);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "database/UTabelleListino.h"
 #include "mainwindow/UFramePersonalizzaSconti.h"
 #include "mainwindow/USchedeSconto.h"
+#include "platform/gui/GridModel.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/FileChooser.h"
 #include "platform/sys/InputDlg.h"
@@ -350,6 +351,56 @@ TEST_F(Schede, NewSheetRulesFoldingActivationRenameAndDeletion) {
     w = apri();
     EXPECT_EQ(w->IndiceLinguetta("VUOTA"), -1);
     chiudi(w);
+}
+
+TEST_F(Schede, OnlySheetsMadeOnTheFlyAreEditedInTheGrid) {
+    auto editabili = [](TFramePersonalizzaSconti& f) {
+        QStringList e;
+        for (int i = 0; i < f.GView->columnCount(); ++i)
+            if (f.GView->column(i)->editable()) e << f.GView->column(i)->fieldName();
+        return e;
+    };
+    auto cella = [](TFramePersonalizzaSconti& f, const char* campo) {
+        return f.GView->index(0, f.GView->columnOf(f.GView->columnByFieldName(campo)));
+    };
+    for (const char* nome : {"DEFAULT", "BASE"}) {
+        TFramePersonalizzaSconti f;
+        f.IDSCHEDA = nome;
+        f.InitFrame();
+        f.BRefresciaClick();
+        EXPECT_TRUE(editabili(f).isEmpty()) << nome;
+        EXPECT_FALSE(f.GView->setData(cella(f, "FAMSCO"), "F9")) << nome;
+    }
+    EXPECT_EQ(righe("BASE"), QStringList({"G1/ABC/F1/ 15 0"}));
+
+    TFramePersonalizzaSconti f;
+    f.IDSCHEDA = "__NASCOSTA";
+    f.InitFrame();
+    f.BRefresciaClick();
+    ASSERT_EQ(f.QuerySco.recordCount(), 1);
+    EXPECT_EQ(editabili(f), QStringList({"FAMSCO", "FAMSTAT", "ARTICOLO", "SC1", "SC2", "SC3", "SC4", "SC5", "SUBSTBASE",
+                                         "SCE1", "SCE2", "SCE3", "SCE4", "SCE5", "SUBSTEXTRA", "RIC1", "RIC2", "RIC3",
+                                         "RIC4", "RIC5"}));
+    // Every cell typed is posted at once, with the folded values worked out again.
+    EXPECT_TRUE(f.GView->setData(cella(f, "SC1"), 10.0));
+    EXPECT_TRUE(f.GView->setData(cella(f, "SC2"), 20.0));
+    EXPECT_TRUE(f.GView->setData(cella(f, "RIC1"), 10.0));
+    EXPECT_TRUE(f.GView->setData(cella(f, "RIC2"), 10.0));
+    EXPECT_TRUE(f.GView->toggleCheck(cella(f, "SUBSTBASE")));
+    EXPECT_EQ(f.QuerySco.state(), kv::MemTable::State::Browse);
+    EXPECT_DOUBLE_EQ(f.QuerySco.number("SCACC"), 28);
+    EXPECT_EQ(righe("__NASCOSTA"), QStringList({"G1/ABC// 28 19"}));
+    kv::SqlQuery q(g->db(), "SELECT SUBSTBASE, SC2 FROM SCHEDESCONTO WHERE IDSCHEDA = '__NASCOSTA'");
+    ASSERT_TRUE(q.open() && q.first());
+    EXPECT_EQ(q.text("SUBSTBASE"), "S");
+    EXPECT_DOUBLE_EQ(q.number("SC2"), 20);
+    EXPECT_FALSE(f.GView->setData(cella(f, "SCACC"), 50.0)) << "the folded value is not typed in";
+    EXPECT_FALSE(f.GView->setData(cella(f, "LISTINO"), "ALTRO"));
+    // The detail page shows what the grid stored.
+    f.PaginaPrinc->setCurrentWidget(f.AdvOfficePage2);
+    EXPECT_EQ(f.EdScAcc->text(), "28,00");
+    EXPECT_TRUE(f.CBSubstBase->isChecked());
+    f.FinalizeFrame(1);
 }
 
 TEST_F(Schede, WorkbookButtonsPrepareAndReimport) {
