@@ -1,6 +1,7 @@
 #include "mainwindow/UFrameElencoListini.h"
 
 #include "database/UDMQuillon.h"
+#include "mainwindow/UFrameRicercaSuListino.h"
 #include "mainwindow/UMainListini.h"
 #include "platform/data/MemTable.h"
 #include "database/UFunzioniUtili_Query.h"
@@ -9,6 +10,7 @@
 #include "update/UListiniDaAggiornareBrenti.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -480,6 +482,30 @@ bool TFrameElencoListini::VaiA(const QString& gruppo, const QString& s) {
 void TFrameElencoListini::M_AggiornaElencoClick() {
     CaricaElenco();
     espandiTutto(true);
+}
+
+void TFrameElencoListini::Refreshelenco1Click() {
+    CaricaElenco(); // the current line stays current
+    if (!DMQuillon || !DMQuillon->Connessione) return;
+    // The edition list's search page on the main window, when one is open.
+    QWidget* main = qobject_cast<TWMainListini*>(window());
+    if (!main) main = WMainListini;
+    if (!main) return;
+    const QString edizione = DMQuillon->Progetto;
+    auto* ricerca = main->findChild<TFrameRicercaSuListino*>(QStringLiteral("FRAME_LISTINO_") + edizione);
+    if (!ricerca || !ricerca->EdCodice) return;
+    QStringList codici;
+    CaricaListaDaQuery(QStringLiteral("SELECT DISTINCT SIGLA from ELENCOLIS where GRUPPO=:G order by SIGLA"),
+                       *DMQuillon->Connessione, codici, this, QStringLiteral("SIGLA"), false, true,
+                       {{QStringLiteral("G"), QStringLiteral("LISTINO_") + edizione}});
+    // The text in the box stays; only its list changes.
+    QComboBox* box = ricerca->EdCodice;
+    const QString testo = box->currentText();
+    const bool bloccati = box->blockSignals(true);
+    box->clear();
+    box->addItems(codici);
+    box->setEditText(testo);
+    box->blockSignals(bloccati);
 }
 
 void TFrameElencoListini::AggioBrentiClick() {

@@ -36,12 +36,18 @@ public:
     void M_AggiornaElencoClick();
     // The Metel update window, modal, with this frame as owner (its items disabled meanwhile).
     void AggioMetelClick();
-    void Refreshelenco1Click() { CaricaElenco(); }
+    // Reloads the frame keeping the current code, then refills the code box of the edition's
+    // search page ("FRAME_LISTINO_" + edition on the main window) with the edition list's codes.
+    void Refreshelenco1Click();
     // The wholesaler update window, modal; when it finishes a run it reloads the navigator
     // frame of the edition ("FRAME_ELENCO_" + edition, this frame when no other is found).
     void AggioBrentiClick();
     // The special-lists update window (tags 1, 2, 10, 20), after a confirmation.
     void AggioOrvikClick(int tag);
+    // File choice for the wholesaler panel and the user's lists, handed to VediSeImportare.
+    void AggioGrossistaClick();
+    void AggioListinoExtClick();
+    void AggioListiniExt21Click();
 
     // Exports and publishing (UFrameElencoListini_Pubblica.cpp).
     void SiglaXLS1Click(int tag);         // marked lines, one file per code (tags 1, 2, 3)
@@ -110,6 +116,9 @@ public:
     QAction* DisattivaTutte = nullptr;
     QAction* AggioMetel = nullptr;
     QAction* AggioOrvik[4] = {nullptr, nullptr, nullptr, nullptr}; // tags 10, 20, 1, 2
+    QAction* AggioGrossista = nullptr;
+    QAction* AggioListinoExt = nullptr;
+    QAction* AggioListiniExt21 = nullptr;
     QMenu* EsportaListini = nullptr;
     QMenu* Pubblica1 = nullptr;
 
@@ -155,6 +164,7 @@ private:
     void espandiTutto(bool espandi);
     void CreaVociPubblica();     // the update, export and publishing items of the command menu
     void AggiornaVociPubblica(); // their visibility for the frame's kind
+    void ImportaFileScelto(const QString& nome); // a chosen file to VediSeImportare
 
     bool ricostruendo_ = false;
 };

@@ -148,3 +148,59 @@ void TFrameElencoListini::VediSeImportare(const QString& nf) {
         kv::MessageDlg(QStringLiteral("Non riconosciuto."), kv::MsgType::Error, kv::mbOK);
     }
 }
+
+// --- the file-choice launchers of the command menu ---
+
+void TFrameElencoListini::ImportaFileScelto(const QString& nome) {
+    try {
+        VediSeImportare(nome);
+    } catch (...) {
+        TipoIdentificato_Drag = 0;
+        kv::MessageDlg(QStringLiteral("Non riconosciuto."), kv::MsgType::Error, kv::mbOK);
+    }
+}
+
+void TFrameElencoListini::AggioGrossistaClick() {
+    // The dialog layer has no Yes + OK pair: "No" stands for OK and ends as OK does.
+    if (kv::MessageDlg(QStringLiteral("NOTA: \rPer aggiornare un listino grossista è sufficiente trascinare il file o "
+                                      "la cartella del listino nella griglia listini grossista.\rSe il file/cartella "
+                                      "NON vengono agganciati automaticamente è sempre possibile procedere in modalità "
+                                      "manuale premendo il tasto \"YES\"."),
+                       kv::MsgType::Information, kv::mbYesNo) != kv::mrYes)
+        return;
+    QString scelto;
+    ChiediFileOrigine(QString(), QString(), QStringLiteral("Seleziona file del listino grossista"), false, QString(),
+                      QString(), scelto);
+    // A cancelled dialog ends here, without asking for the importer.
+    if (scelto.isEmpty()) return;
+    // A wholesaler list is identified by the folder of its files, an archive by itself. The
+    // extension is compared in upper case; the path keeps its case, which names it on this system.
+    const QFileInfo fi(scelto);
+    const bool zip = fi.suffix().compare(QLatin1String("ZIP"), Qt::CaseInsensitive) == 0;
+    ImportaFileScelto(zip ? fi.absoluteFilePath() : fi.absolutePath());
+}
+
+void TFrameElencoListini::AggioListinoExtClick() {
+    QString filetipo;
+    try {
+        if (TLis->isOpen() && TLis->recNo() >= 0) filetipo = TLis->text(QStringLiteral("FILETIPO"));
+    } catch (...) {
+        filetipo.clear();
+    }
+    QString nome = filetipo;
+    nome.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    nome = QFileInfo(nome).fileName().trimmed();
+    QString scelto;
+    ChiediFileOrigine(QString(), nome, QStringLiteral("Agg.to listino ") + nome, false, QString(), QString(), scelto);
+    // A name typed into the dialog that names no file is passed over silently.
+    if (scelto.isEmpty() || !QFileInfo::exists(scelto)) return;
+    ImportaFileScelto(scelto);
+}
+
+void TFrameElencoListini::AggioListiniExt21Click() {
+    QString scelto;
+    ChiediFileOrigine(QString(), QString(), QStringLiteral("Importazione listino da file..."), false, QString(),
+                      QString(), scelto);
+    if (scelto.isEmpty() || !QFileInfo::exists(scelto)) return;
+    ImportaFileScelto(scelto);
+}

@@ -4,10 +4,12 @@
 
 #include "database/UDMQuillon.h"
 #include "database/UFunzioniUtili_Numeri.h"
+#include "database/UGauge.h"
 #include "database/UHostEsporta.h"
 #include "database/UInternet.h"
 #include "mainwindow/UEsportaNavigatore.h"
 #include "platform/data/MemTable.h"
+#include "platform/sys/EventPump.h"
 #include "platform/sys/MessageDlg.h"
 #include "update/UListiniDaAggiornare2.h"
 #include "update/UPubblicazioneXLS.h"
@@ -17,6 +19,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -60,6 +64,20 @@ void TFrameElencoListini::CreaVociPubblica() {
         const int tag = v.tag;
         connect(AggioOrvik[i], &QAction::triggered, this, [this, tag] { AggioOrvikClick(tag); });
     }
+    // The file-choice launchers (wholesaler panel, user's lists); captions follow the current
+    // line when the menu opens.
+    auto scelta = [this](const char* nome, const QString& caption, void (TFrameElencoListini::*click)()) {
+        QAction* a = PopElencoListini->addAction(caption);
+        a->setObjectName(QLatin1String(nome));
+        connect(a, &QAction::triggered, this, [this, click] { (this->*click)(); });
+        return a;
+    };
+    AggioGrossista = scelta("AggioGrossista", QStringLiteral("Aggiornamento listino grossista"),
+                            &TFrameElencoListini::AggioGrossistaClick);
+    AggioListinoExt =
+        scelta("AggioListinoExt", QStringLiteral("Aggiornamento listini"), &TFrameElencoListini::AggioListinoExtClick);
+    AggioListiniExt21 = scelta("AggioListiniExt21", QStringLiteral("Importa listino da file..."),
+                               &TFrameElencoListini::AggioListiniExt21Click);
     PopElencoListini->addSeparator()->setObjectName(QStringLiteral("SeparatoreEsporta"));
     EsportaListini = PopElencoListini->addMenu(QStringLiteral("Esportazione listini"));
     EsportaListini->setObjectName(QStringLiteral("EsportaListini"));
@@ -112,6 +130,9 @@ void TFrameElencoListini::CreaVociPubblica() {
 void TFrameElencoListini::AggiornaVociPubblica() {
     for (int i = 0; i < 4; ++i)
         if (AggioOrvik[i]) AggioOrvik[i]->setVisible(tipo == kVociAggiorna[i].tipo);
+    if (AggioGrossista) AggioGrossista->setVisible(tipo == 1);
+    if (AggioListinoExt) AggioListinoExt->setVisible(tipo == 0);
+    if (AggioListiniExt21) AggioListiniExt21->setVisible(tipo == 0);
     if (Pubblica1) Pubblica1->menuAction()->setVisible(PubblicazioneAmmessa());
 }
 
@@ -154,9 +175,19 @@ void TFrameElencoListini::SiglaXLS1Click(int tag) {
     // The text layouts: the customer variant's columns, the 2014 layout for tag 3.
     const int fg = TLis->fieldIndex(QStringLiteral("GRUPPO")), fs = TLis->fieldIndex(QStringLiteral("SIGLA")),
               fsel = TLis->fieldIndex(QStringLiteral("SELEZIONATO"));
-    for (int i = 0; i < TLis->storedRowCount(); ++i) {
-        if (TLis->storedValue(i, fsel).toString() != QLatin1String("S")) continue;
-        const QString g = TLis->storedValue(i, fg).toString(), s = TLis->storedValue(i, fs).toString();
+    std::vector<std::pair<QString, QString>> marcati;
+    for (int i = 0; i < TLis->storedRowCount(); ++i)
+        if (TLis->storedValue(i, fsel).toString() == QLatin1String("S"))
+            marcati.emplace_back(TLis->storedValue(i, fg).toString(), TLis->storedValue(i, fs).toString());
+    const int totale = int(marcati.size());
+    kv::ProgressWindow* gauge = nullptr;
+    ApriGauge(gauge, this, totale, QStringLiteral("Esportazione listini selezionati"), true);
+    if (gauge) gauge->moveBy(-(gauge->height() + 10));
+    int n = 0;
+    for (const auto& [g, s] : marcati) {
+        if (gauge && gauge->cancelled()) break;
+        ++n;
+        if (gauge) gauge->setCaption(QStringLiteral("Esportazione listini selezionati (%1/%2)").arg(n).arg(totale));
         const QString nome = FiltraCaratteri(s, QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_-"));
         kelvara::OpzioniEstraiConScheda o;
         o.variantePlarko = true;
@@ -170,7 +201,10 @@ void TFrameElencoListini::SiglaXLS1Click(int tag) {
             EstraiFSTFSC(this, QDir(cartella).filePath(nome + QStringLiteral("_FSC.txt")), g, s, QStringLiteral("FSC"));
             EstraiFSTFSC(this, QDir(cartella).filePath(nome + QStringLiteral("_FST.txt")), g, s, QStringLiteral("FST"));
         }
+        AvanzaGauge(gauge);
+        kv::pumpEvents();
     }
+    ChiudiGauge(gauge);
 }
 
 void TFrameElencoListini::FormatoASCIItxt1Click(int tag) {

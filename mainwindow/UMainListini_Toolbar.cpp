@@ -105,6 +105,13 @@ void TWMainListini::B1BrentiClick(int tag) {
             const bool vuoto = !f->TLis || !f->TLis->isOpen() || f->TLis->recordCount() == 0;
             if (vuoto && WAggiornaBrenti->Filtro1) WAggiornaBrenti->Filtro1->setChecked(false);
         }
+        // After a run the edition's navigator frame reloads; it is looked up when the run ends.
+        QPointer<TWMainListini> main = this;
+        WAggiornaBrenti->Refreshelenco1Click = [main] {
+            if (!main) return;
+            if (auto* f = main->findChild<TFrameElencoListini*>(QStringLiteral("FRAME_ELENCO_") + main->progetto()))
+                f->Refreshelenco1Click();
+        };
         WAggiornaBrenti->exec();
         break;
     }

@@ -3,6 +3,8 @@
 #include "database/UDMQuillon.h"
 #include "database/UFunzioniUtili_Sistema.h"
 #include "mainwindow/UFrameElencoListini.h"
+#include "platform/net/Zip.h"
+#include "platform/sys/FileChooser.h"
 #include "platform/sys/MessageDlg.h"
 #include "platform/sys/Notifier.h"
 #include "tests/support/TestDatabase.h"
@@ -18,6 +20,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,7 +39,7 @@ protected:
         ASSERT_TRUE(files_.isValid());
         previous_ = kv::setMessageDlgHook([this](const kv::MessageRequest& r) {
             messages_.append(r.text);
-            return int(r.buttons == kv::mbYesNo ? kv::mrNo : kv::mrOk);
+            return int(r.buttons == kv::mbYesNo ? yesNo_ : kv::mrOk);
         });
         QFile::remove(argsFile());
     }
@@ -94,6 +97,7 @@ protected:
     static kvtest::TestDatabase* db_;
     QTemporaryDir files_;
     QStringList messages_;
+    int yesNo_ = kv::mrNo;
     kv::MessageHandler previous_;
 };
 
@@ -190,4 +194,87 @@ TEST_F(Drop, UnidentifiedAndForeignDropsAndAMissingImporter) {
     EXPECT_TRUE(messages_.at(0).contains(QStringLiteral("\"OrvikLis_QUENDAREX_LIS\"")));
     EXPECT_EQ(messages_.at(1), QStringLiteral("Impossibile procedere.\rModulo di importazione non trovato"));
     EXPECT_TRUE(importerArgs(300).isEmpty());
+}
+
+TEST_F(Drop, FileChoiceLaunchersHandTheChosenFileFolderOrArchiveToTheImporter) {
+    installImporter();
+    QList<kv::FileChooserRequest> asked;
+    QString answer;
+    const kv::FileChooser previousChooser = kv::setFileChooserHook([&](const kv::FileChooserRequest& r) {
+        asked << r;
+        return answer;
+    });
+    auto run = [&](const QString& chosen, const std::function<void()>& click) {
+        QFile::remove(argsFile());
+        messages_.clear();
+        asked.clear();
+        answer = chosen;
+        click();
+    };
+
+    // Wholesaler panel: the note first; anything but Yes ends before the dialog.
+    TFrameElencoListini g;
+    g.tipo = 1;
+    const QString txt = file(QStringLiteral("Grossista Rossi/MAMG0.TXT"));
+    run(txt, [&] { g.AggioGrossistaClick(); });
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_[0].startsWith(QStringLiteral("NOTA: \rPer aggiornare un listino grossista è sufficiente")));
+    EXPECT_TRUE(messages_[0].endsWith(QStringLiteral("premendo il tasto \"YES\".")));
+    EXPECT_TRUE(asked.isEmpty());
+    yesNo_ = kv::mrYes;
+    // A file inside a folder: the folder is handed on.
+    run(txt, [&] { g.AggioGrossistaClick(); });
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Seleziona file del listino grossista"));
+    EXPECT_FALSE(asked[0].save);
+    EXPECT_TRUE(asked[0].fileName.isEmpty());
+    EXPECT_EQ(importerArgs(), QStringList{QFileInfo(txt).absolutePath()});
+    EXPECT_EQ(g.TipoIdentificato_Drag, 4);
+    // An archive: the archive itself, whatever the case of its extension.
+    const QString zip = files_.filePath(QStringLiteral("listinomp.Zip"));
+    ASSERT_TRUE(kv::zip::create(zip, {file(QStringLiteral("m/LISTINOMP.TXT")), file(QStringLiteral("m/FORNITORIMP.TXT"))}));
+    run(zip, [&] { g.AggioGrossistaClick(); });
+    EXPECT_EQ(importerArgs(), QStringList{zip});
+    EXPECT_EQ(g.TipoIdentificato_Drag, 1);
+    EXPECT_EQ(messages_.size(), 1); // the note only
+    // A cancelled dialog: nothing more, no error.
+    run(QString(), [&] { g.AggioGrossistaClick(); });
+    EXPECT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(importerArgs(300).isEmpty());
+
+    // User's lists: the proposed name comes from the line's FILETIPO.
+    ASSERT_TRUE(db_->db().exec(QStringLiteral("DELETE FROM ELENCOLIS")));
+    ASSERT_TRUE(db_->db().exec(QStringLiteral("INSERT INTO ELENCOLIS (GRUPPO, SIGLA, DENOMINAZIONE, FILETIPO) VALUES "
+                                              "('MIEI', 'AAA', 'Miei prezzi', 'C:\\LISTINI\\prezzi.xls ')")));
+    TFrameElencoListini u;
+    u.InitListini(0, QStringLiteral("MIEI"), QStringLiteral("AAA"));
+    ASSERT_TRUE(u.VaiA(QStringLiteral("MIEI"), QStringLiteral("AAA")));
+    const QString xls = file(QStringLiteral("scelti/prezzi.xls"));
+    run(xls, [&] { u.AggioListinoExtClick(); });
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Agg.to listino prezzi.xls"));
+    EXPECT_EQ(asked[0].fileName, QStringLiteral("prezzi.xls"));
+    EXPECT_EQ(importerArgs(), QStringList{xls});
+    // A typed name of no file is passed over silently.
+    run(files_.filePath(QStringLiteral("nessuno.xls")), [&] { u.AggioListinoExtClick(); });
+    EXPECT_TRUE(messages_.isEmpty());
+    EXPECT_TRUE(importerArgs(300).isEmpty());
+    // "Importa listino da file...": no proposed name.
+    run(xls, [&] { u.AggioListiniExt21Click(); });
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Importazione listino da file..."));
+    EXPECT_TRUE(asked[0].fileName.isEmpty());
+    EXPECT_EQ(importerArgs(), QStringList{xls});
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join(QLatin1Char('|')).toStdString();
+
+    // The menu items by kind.
+    for (int tipo : {0, 1}) {
+        TFrameElencoListini k;
+        k.InitListini(tipo, QString(), QString());
+        k.PopElencoListiniPopup();
+        EXPECT_EQ(k.Voce(QStringLiteral("AggioGrossista"))->isVisible(), tipo == 1);
+        EXPECT_EQ(k.Voce(QStringLiteral("AggioListinoExt"))->isVisible(), tipo == 0);
+        EXPECT_EQ(k.Voce(QStringLiteral("AggioListiniExt21"))->text(), QStringLiteral("Importa listino da file..."));
+    }
+    kv::setFileChooserHook(previousChooser);
 }

@@ -4,6 +4,7 @@
 #include "database/UDMQuillon.h"
 #include "database/UTabelleListino.h"
 #include "mainwindow/UFrameElencoListini.h"
+#include "mainwindow/UFrameRicercaSuListino.h"
 #include "mainwindow/UMainListini.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/SqlQuery.h"
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QTimer>
 #include "update/UAttivaSelettivo.h"
@@ -433,4 +435,40 @@ TEST_F(NavigatorCommands, AGroupNameThatIsNoTableNameTouchesNoTable) {
     }
     // The catalogue line itself goes with "Elimina sigla"; the other group stays.
     EXPECT_EQ(f->RigheVisibili(), (QStringList{"MIEI/ABC"}));
+}
+
+TEST_F(NavigatorCommands, RefreshReloadsKeepingTheCodeAndRefillsTheEditionsSearchPage) {
+    lista(QStringLiteral("MIEI"), QStringLiteral("AA1"));
+    lista(QStringLiteral("MIEI"), QStringLiteral("AA2"));
+    lista(QStringLiteral("LISTINO_ZELVO"), QStringLiteral("B2"));
+
+    // No main window: the navigator reloads and nothing else happens.
+    auto solo = frame(0);
+    ASSERT_TRUE(solo->VaiA(QStringLiteral("MIEI"), QStringLiteral("AA2")));
+    lista(QStringLiteral("MIEI"), QStringLiteral("AA0"));
+    solo->Refreshelenco1Click();
+    EXPECT_TRUE(solo->RigheVisibili().contains(QStringLiteral("MIEI/AA0")));
+    EXPECT_EQ(solo->SiglaCorrente(), QStringLiteral("AA2"));
+    EXPECT_TRUE(messages_.isEmpty());
+
+    TWMainListini w;
+    w.AttivaPannello(0);
+    TFrameElencoListini* f = w.FrameElenco(0);
+    ASSERT_NE(f, nullptr);
+    f->Refreshelenco1Click(); // without the edition's search page
+    auto* ricerca = new TFrameRicercaSuListino(&w);
+    ricerca->setObjectName(QStringLiteral("FRAME_LISTINO_ZELVO"));
+    ricerca->EdCodice->addItems({QStringLiteral("VECCHIO"), QString()});
+    ricerca->EdCodice->setEditText(QStringLiteral("B"));
+    lista(QStringLiteral("LISTINO_ZELVO"), QStringLiteral("A1"));
+    lista(QStringLiteral("LISTINO_ZELVOX"), QStringLiteral("C3")); // another group
+    f->Refreshelenco1Click();
+    QStringList codici;
+    for (int i = 0; i < ricerca->EdCodice->count(); ++i) codici << ricerca->EdCodice->itemText(i);
+    EXPECT_EQ(codici, (QStringList{"A1", "B2"}));
+    EXPECT_EQ(ricerca->EdCodice->currentText(), QStringLiteral("B"));
+    // The context menu's item runs the same refresh.
+    lista(QStringLiteral("LISTINO_ZELVO"), QStringLiteral("C9"));
+    f->Refreshelenco1->trigger();
+    EXPECT_EQ(ricerca->EdCodice->count(), 3);
 }

@@ -4,6 +4,7 @@
 #include "mainwindow/UFrameElencoListini.h"
 #include "platform/data/MemTable.h"
 #include "platform/sys/MessageDlg.h"
+#include "platform/sys/Progress.h"
 #include "tests/support/ArticleFixture.h"
 #include "tests/support/TestDatabase.h"
 #include "update/UPubblicazioneXLS.h"
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -104,6 +106,70 @@ TEST_F(PublishNavigator, ExportsNeedMarkedLinesAndAFolder) {
     f->ChiediCartella = [](const QString&) { return QString(); };
     voce(f->EsportaListini, "SiglaTesto1")->trigger();
     EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"BTI_1.XLS"});
+}
+
+// A progress window that keeps what it was told; onStep runs at each position.
+class ProgressRecorded : public kv::ProgressWindow {
+public:
+    using kv::ProgressWindow::ProgressWindow;
+    void setCaption(const QString& c) override {
+        kv::ProgressWindow::setCaption(c);
+        captions << c;
+    }
+    void setPosition(int p) override {
+        kv::ProgressWindow::setPosition(p);
+        if (onStep) onStep(this, p);
+    }
+    QStringList captions;
+    std::function<void(ProgressRecorded*, int)> onStep;
+};
+
+TEST_F(PublishNavigator, TextExportsPerCodeShowTheProgressAndStopOnCancel) {
+    auto f = frame();
+    for (const char* s : {"ABB", "BTI"}) {
+        ASSERT_TRUE(f->TLis->locate("SIGLA", s));
+        f->TLis->edit();
+        f->TLis->setValue("SELEZIONATO", "S");
+        f->TLis->post();
+    }
+    ProgressRecorded* esportazione = nullptr;
+    int annullaAl = 0; // cancel once this many lines are done (0: never)
+    const auto previous = kv::setProgressFactory([&](QObject* owner) -> kv::ProgressWindow* {
+        auto* w = new ProgressRecorded(owner);
+        w->onStep = [&](ProgressRecorded* self, int p) {
+            if (self->captions.value(0) != "Esportazione listini selezionati") return;
+            esportazione = self;
+            if (annullaAl > 0 && p == annullaAl) self->requestCancel();
+        };
+        return w;
+    });
+    struct Caso {
+        const char* item;
+        int annullaAl;
+        QStringList files;
+        QStringList captions;
+    } casi[] = {
+        {"SiglaTesto1", 1, {"ABB.txt"}, {"Esportazione listini selezionati", "Esportazione listini selezionati (1/2)"}},
+        {"FormatoASCIIesteso20141", 0,
+         {"ABB_FSC.txt", "ABB_FST.txt", "ABB_LSP.txt", "BTI_FSC.txt", "BTI_FST.txt", "BTI_LSP.txt"},
+         {"Esportazione listini selezionati", "Esportazione listini selezionati (1/2)",
+          "Esportazione listini selezionati (2/2)"}},
+    };
+    for (const Caso& c : casi) {
+        QTemporaryDir out;
+        f->ChiediCartella = [&](const QString&) { return out.path(); };
+        esportazione = nullptr;
+        annullaAl = c.annullaAl;
+        voce(f->EsportaListini, c.item)->trigger();
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files, QDir::Name), c.files) << c.item;
+        ASSERT_NE(esportazione, nullptr) << c.item;
+        EXPECT_EQ(esportazione->captions, c.captions) << c.item;
+        EXPECT_EQ(esportazione->maximum(), 2);
+        EXPECT_TRUE(esportazione->cancelVisible());
+        EXPECT_EQ(esportazione->movedBy(), -(esportazione->height() + 10));
+    }
+    kv::setProgressFactory(previous);
+    EXPECT_TRUE(messaggi_.isEmpty()) << messaggi_.join("|").toStdString();
 }
 
 TEST_F(PublishNavigator, LauncherAsksAndNeedsTheImporter) {

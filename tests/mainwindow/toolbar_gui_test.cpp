@@ -6,6 +6,7 @@
 #include "database/UDMQuillon.h"
 #include "database/UFunzioniUtili_Sistema.h"
 #include "database/UMessaggi.h"
+#include "mainwindow/UFrameElencoListini.h"
 #include "mainwindow/UMainListini.h"
 #include "mainwindow/UMessaggiPresenti.h"
 #include "platform/sys/MessageDlg.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDesktopServices>
@@ -28,6 +30,7 @@
 #include <QToolButton>
 #include <QTimer>
 #include <QUrl>
+#include "update/UListiniDaAggiornareBrenti.h"
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
@@ -226,6 +229,42 @@ TEST_F(Toolbar, WholesalerRowByTag) {
     w.B1BrentiClick(-1);
     EXPECT_EQ(esportazioni, 1);
     EXPECT_TRUE(messages_.isEmpty());
+}
+
+TEST_F(Toolbar, WholesalerUpdateWindowReloadsTheEditionsNavigatorAfterARun) {
+    ASSERT_TRUE(db_.db().exec(QStringLiteral("DELETE FROM ELENCOLIS")));
+    TWMainListini w;
+    auto* f = new TFrameElencoListini(&w);
+    f->setObjectName(QStringLiteral("FRAME_ELENCO_") + db_.dm()->Progetto);
+    f->InitListini(0, QString(), QString());
+    ASSERT_TRUE(f->RigheVisibili().isEmpty());
+    // While the window is open: its filter follows the empty navigator, then the end of a run
+    // calls its reload hook.
+    auto run = [&](const std::function<void()>& whileOpen) {
+        bool opened = false;
+        QTimer::singleShot(0, &w, [&] {
+            ASSERT_NE(WAggiornaBrenti, nullptr);
+            opened = true;
+            whileOpen();
+            WAggiornaBrenti->reject();
+        });
+        w.B0Brenti->click();
+        EXPECT_TRUE(opened);
+    };
+    run([&] {
+        EXPECT_FALSE(WAggiornaBrenti->Filtro1->isChecked());
+        ASSERT_TRUE(WAggiornaBrenti->Refreshelenco1Click);
+        ASSERT_TRUE(db_.db().exec(QStringLiteral("INSERT INTO ELENCOLIS (GRUPPO, SIGLA) VALUES ('MIEI', 'AA1')")));
+        WAggiornaBrenti->Refreshelenco1Click();
+        EXPECT_EQ(f->RigheVisibili(), QStringList{QStringLiteral("MIEI/AA1")});
+    });
+    // The frame is looked up when the run ends: gone by then, nothing happens.
+    run([&] {
+        EXPECT_TRUE(WAggiornaBrenti->Filtro1->isChecked());
+        delete f;
+        WAggiornaBrenti->Refreshelenco1Click();
+    });
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(Toolbar, SignatureCheck) {
