@@ -12,6 +12,7 @@
 #include "tests/support/BrentiFixture.h"
 #include "tests/support/GrossistaFixture.h"
 #include "update/UListiniDaAggiornareBrenti.h"
+#include "update/URigaRicerca.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -137,6 +138,20 @@ TEST_F(AggiornaBrenti, TheBrandListIsRefreshedOnceADayAndFilteredAndCounted) {
     w.Filtro3PropertiesButtonClick();
     EXPECT_EQ(w.SigleVisibili(), QStringList({"GW"}));
     EXPECT_TRUE(w.LTotSel->text().startsWith(" A video: 1"));
+    // "Seleziona tutto" ticks only the brand shown.
+    w.Selezionatutto1Click(1);
+    ASSERT_TRUE(w.TLis->locate("SIGLA", "GW"));
+    EXPECT_EQ(w.TLis->text("SELEZIONATO"), "S");
+    w.Filtro3->clear();
+    w.Filtro3PropertiesButtonClick();
+    EXPECT_TRUE(w.LTotSel->text().endsWith("Selezionati: 2  di cui nuovi: 2")) << w.LTotSel->text().toStdString();
+    w.Selezionatutto1Click(2);
+    ASSERT_TRUE(w.Spunta("AB"));
+    EXPECT_NE(qobject_cast<kelvara::TBarraAvanzamento*>(
+                  w.GView->itemDelegateForColumn(w.GView->gridModel()->columnOf("AVANZAMENTO"))),
+              nullptr);
+    w.Filtro3->setText("gew");
+    w.Filtro3PropertiesButtonClick();
     w.Filtro3->setText("qqq");
     w.Filtro3PropertiesButtonClick();
     EXPECT_EQ(w.SigleVisibili(), QStringList({"BT"}));

@@ -5,16 +5,21 @@
 #include "mainwindow/UFrameElencoListini.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/gui/GridModel.h"
+#include "platform/gui/GridView.h"
 #include "platform/sys/MessageDlg.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/MetelFixture.h"
 #include "tests/support/TestDatabase.h"
 #include "update/UListiniDaAggiornare.h"
+#include "update/URigaRicerca.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
+#include <QTabWidget>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -181,5 +186,68 @@ TEST_F(MetelUpdate, AMissingManufacturerListLeavesBothPagesEmpty) {
         EXPECT_EQ(w.TestoStato(), "Errore nel download aziende Metel. - Codice errore: 107");
         EXPECT_EQ(w.TLisA->recordCount(), 0);
         EXPECT_EQ(w.TLisNA->recordCount(), 0);
+    });
+}
+
+TEST_F(MetelUpdate, TheMenuTicksOnlyTheCodesShownAndTheDownloadDateIsColoured) {
+    const QDate recente = QDate::currentDate().addDays(-3);
+    pubblica({kvtest::RigaAzienda("ABB", "ABB ITALIA", recente), kvtest::RigaAzienda("BTI", "BTICINO", recente),
+              kvtest::RigaAzienda("GEW", "GEWISS", recente)});
+    TFrameElencoListini f;
+    f.InitListini(4, "LISTINI_METEL", QString());
+    conFinestra(f, [&](TWListiniDaAggiornare& w) {
+        kv::MemTable& t = *w.TLisNA;
+        auto spunte = [&t] {
+            QString out;
+            for (int r = 0; r < t.storedRowCount(); ++r)
+                out += t.storedValue(r, t.fieldIndex("SIGLA")).toString() + t.storedValue(r, t.fieldIndex("SELEZIONATO")).toString() + " ";
+            return out.trimmed();
+        };
+        w.Pager->setCurrentIndex(1);
+        // "Seleziona tutto" while the search shows one code: only that code is ticked.
+        w.Filtro3->setText("gew");
+        w.Filtro3PropertiesButtonClick();
+        ASSERT_EQ(t.recordCount(), 1);
+        w.Selezionatutto1Click(0);
+        EXPECT_EQ(spunte(), "ABBN BTIN GEWS");
+        EXPECT_TRUE(w.TestoStato().endsWith("(sel. 1)")) << w.TestoStato().toStdString();
+        // A search of blanks shows nothing, and then nothing is ticked.
+        w.Filtro3->setText("   ");
+        w.Filtro3PropertiesButtonClick();
+        EXPECT_EQ(t.recordCount(), 0);
+        w.Selezionatutto1Click(0);
+        EXPECT_EQ(spunte(), "ABBN BTIN GEWS");
+        w.Filtro3->clear();
+        w.Filtro3PropertiesButtonClick();
+        w.Selezionatutto1Click(2); // inverts every row
+        EXPECT_EQ(spunte(), "ABBS BTIS GEWN");
+
+        // The download date: red while older than the server's list (never downloaded:
+        // 31/12/1999), green once as new; a missing date counts as 01/01/2000.
+        kv::GridView* v = w.cxGridDBTableView1;
+        auto colore = [&](const QString& sigla, const QVariant& dwl, const QVariant& ult) {
+            EXPECT_TRUE(t.locate("SIGLA", sigla));
+            t.edit();
+            t.setValue("DATAULTDWL", dwl);
+            t.setValue("ULTAGG", ult);
+            t.post();
+            const int riga = t.recNo();
+            QStyleOptionViewItem o;
+            v->styleCell(o, v->gridModel()->index(riga, v->gridModel()->columnOf("DATAULTDWL")));
+            return o.palette.color(QPalette::Text);
+        };
+        w.Filtro2->setChecked(false);
+        w.Filtro1Click();
+        EXPECT_EQ(colore("ABB", t.value("DATAULTDWL"), t.value("ULTAGG")), QColor(Qt::red));
+        EXPECT_EQ(colore("ABB", recente, recente), QColor(Qt::darkGreen));
+        EXPECT_EQ(colore("ABB", recente.addDays(1), recente), QColor(Qt::darkGreen));
+        EXPECT_EQ(colore("ABB", QVariant(), QDate(2000, 1, 1)), QColor(Qt::darkGreen));
+        EXPECT_EQ(colore("ABB", QVariant(), QDate(2000, 1, 2)), QColor(Qt::red));
+        EXPECT_EQ(colore("ABB", QDate(1999, 12, 31), QVariant()), QColor(Qt::red));
+        // Both pages draw the progress as a bar.
+        for (kv::GridView* g : {w.GViewAttivati, w.cxGridDBTableView1})
+            EXPECT_NE(qobject_cast<kelvara::TBarraAvanzamento*>(
+                          g->itemDelegateForColumn(g->gridModel()->columnOf("AVANZAMENTO"))),
+                      nullptr);
     });
 }

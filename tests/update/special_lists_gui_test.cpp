@@ -6,6 +6,9 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/update/ListinoXlsFixture.h"
 #include "update/UListiniDaAggiornare2.h"
+#include "update/URigaRicerca.h"
+#include "platform/gui/GridModel.h"
+#include "platform/gui/GridView.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -106,9 +109,21 @@ TEST_F(SpecialLists, IndexFiltersAndSearch) {
     EXPECT_EQ(w->TestoStato(1), "Selezionati: 0");
     EXPECT_FALSE(w->BAggiorna->isVisibleTo(w.get()));
 
-    ASSERT_TRUE(w->Spunta("ABB", true));
+    // "Seleziona tutto" ticks only what the grid shows; the hidden lists stay unticked.
+    w->Selezionatutto1Click(1);
     EXPECT_EQ(w->TestoStato(1), "Selezionati: 1");
     EXPECT_TRUE(w->BAggiorna->isVisibleTo(w.get()));
+    const int fs = w->TLis->fieldIndex("SIGLA"), fsel = w->TLis->fieldIndex("SELEZIONATO");
+    for (int r = 0; r < w->TLis->storedRowCount(); ++r)
+        EXPECT_EQ(w->TLis->storedValue(r, fsel).toString(), w->TLis->storedValue(r, fs) == "ABB" ? "S" : "N");
+    w->Selezionatutto1Click(2);
+    EXPECT_EQ(w->TestoStato(1), "Selezionati: 0");
+    ASSERT_TRUE(w->Spunta("ABB", true));
+    EXPECT_EQ(w->TestoStato(1), "Selezionati: 1");
+    // The progress shows as a bar.
+    EXPECT_NE(qobject_cast<kelvara::TBarraAvanzamento*>(
+                  w->GView->itemDelegateForColumn(w->GView->gridModel()->columnOf("AVANZAMENTO"))),
+              nullptr);
 
     // Unticking Filtro1 clears the ticks; a list the user lacks has 01/01/2010 and "N".
     w->Filtro1->click();
@@ -126,6 +141,10 @@ TEST_F(SpecialLists, IndexFiltersAndSearch) {
     w->Filtro3PropertiesButtonClick();
     EXPECT_EQ(w->SigleVisibili(), QStringList{"GEW"});
     w->Filtro3->setText("x' or '1'='1");
+    w->Filtro3PropertiesButtonClick();
+    EXPECT_TRUE(w->SigleVisibili().isEmpty());
+    // Blanks only: found nowhere.
+    w->Filtro3->setText("   ");
     w->Filtro3PropertiesButtonClick();
     EXPECT_TRUE(w->SigleVisibili().isEmpty());
 }
