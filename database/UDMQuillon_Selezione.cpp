@@ -398,9 +398,17 @@ void TSelezioneSchede::SelezionaRighe(kv::MemTable& T, int quale, const QVariant
                 if (!T.hasField(campoCodice)) break;
                 QString col = T.field(T.fieldIndex(campoCodice)).name;
                 col.replace(QLatin1Char('"'), QLatin1String("\"\""));
-                const QString sql = QStringLiteral("UPDATE DATASET SET SELEZIONATO = 'S' WHERE \"") + col +
-                                    QStringLiteral("\" = :P0");
-                for (const QVariant& v : *valoriGriglia) kv::execTxQuery(T, sql, {v});
+                // Values go in groups, one statement each (every statement reads the whole table).
+                constexpr int kGruppo = 500;
+                for (qsizetype da = 0; da < valoriGriglia->size(); da += kGruppo) {
+                    const QVariantList gruppo = valoriGriglia->mid(da, kGruppo);
+                    QStringList segnaposti;
+                    for (qsizetype i = 0; i < gruppo.size(); ++i) segnaposti << QStringLiteral(":P%1").arg(i);
+                    const QString sql = QStringLiteral("UPDATE DATASET SET SELEZIONATO = 'S' WHERE \"") + col +
+                                        QStringLiteral("\" IN (") + segnaposti.join(QStringLiteral(", ")) +
+                                        QStringLiteral(")");
+                    kv::execTxQuery(T, sql, gruppo);
+                }
             } else {
                 T.clearFilter();
                 kv::execTxQuery(T, QStringLiteral("UPDATE DATASET SET SELEZIONATO = 'S'"));
