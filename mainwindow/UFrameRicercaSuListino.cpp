@@ -301,7 +301,10 @@ void TFrameRicercaSuListino::CostruisciGriglia() {
     GView->filterRow()->setPrompt(QStringLiteral("Clicca qui per definire un filtro"));
     const auto gruppo = kelvara::stili::StileGruppo();
     GView->setGroupRowStyle(gruppo.sfondo, gruppo.testo);
-    connect(Modello, &kv::QueryGridModel::shownRowsChanged, this, [this] { AggiornaStato(); });
+    // The status follows the rows shown (not while a failed search is shown: it keeps its text).
+    connect(Modello, &kv::QueryGridModel::shownRowsChanged, this, [this] {
+        if (Modello->afterFetch) AggiornaStato();
+    });
     Modello->afterFetch = [this] { AggiornaStato(); };
     connect(GView, &kv::GridView::toggleRequested, this, [this](const QModelIndex& i) { GViewCellDblClick(i); });
     GView->keyHook = [this](QKeyEvent* e) {

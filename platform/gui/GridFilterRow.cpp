@@ -35,7 +35,9 @@ GridFilterRow::GridFilterRow(GridView* view)
     // Leaving the row (focus elsewhere) applies what was typed and closes the editors.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (!editing() || closing_) return;
-        if (now && (now == this || isAncestorOf(now))) return;
+        // The list of a choice opens in a window of its own, still part of the row.
+        for (QWidget* w = now; w; w = w->parentWidget())
+            if (w == this) return;
         finishEditing();
     });
 }
@@ -140,6 +142,9 @@ void GridFilterRow::mousePressEvent(QMouseEvent* e) {
 }
 
 void GridFilterRow::resizeEvent(QResizeEvent*) { refresh(); }
+
+// Keys of the editors stop here: Enter applies a value and must not reach the grid's own keys.
+void GridFilterRow::keyPressEvent(QKeyEvent* e) { e->accept(); }
 
 void GridFilterRow::startEditing(const QString& field) {
     GridModelBase* m = view_->gridModel();

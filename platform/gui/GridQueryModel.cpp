@@ -74,7 +74,6 @@ void QueryGridModel::clear() {
     atEnd_ = true;
     computeView();
     endResetModel();
-    if (viewActive()) emit shownRowsChanged(0);
 }
 
 void QueryGridModel::reload() {

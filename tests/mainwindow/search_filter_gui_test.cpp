@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -135,6 +136,17 @@ TEST_F(SearchFilter, FilterSelectGroupAndTheLayoutFile) {
         EXPECT_TRUE(f->TestoTrascinamento(f->Modello->index(0, f->Modello->columnOf("DESCRIZIONE"))).isEmpty());
         f->Salvaimpostazionecolonne1Click(1);
         ASSERT_TRUE(QFile::exists(file));
+
+        // Enter in an editor of the filter row applies the value and runs no search.
+        const int ricerche = f->NumeroRicerche;
+        v->filterRow()->startEditing("FAMSCO");
+        auto* famiglia = qobject_cast<QLineEdit*>(v->filterRow()->editor("FAMSCO"));
+        ASSERT_NE(famiglia, nullptr);
+        famiglia->setText("famiglia f1");
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(famiglia, &enter);
+        EXPECT_EQ(f->NumeroRicerche, ricerche);
+        EXPECT_EQ(f->Modello->shownCount(), conta("ABB", "F1"));
     }
     // The group's layout file brings the filter and the grouping back, applied to the search.
     TWMainListini w;
