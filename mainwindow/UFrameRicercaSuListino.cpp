@@ -519,9 +519,9 @@ void TFrameRicercaSuListino::Salvaimpostazionecolonne1Click(int tag) {
     }
     if (!EdizioneGrossista()) {
         if (QFile::exists(file)) QFile::remove(file);
+        // The standard columns of the edition, the Metel-only ones included as the table gives them.
         RicreaColonne();
         InitColonne(GView, true);
-        NascondiColonneMetel();
         return;
     }
     if (QFile::exists(file)) QFile::remove(file);

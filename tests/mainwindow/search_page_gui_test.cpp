@@ -382,6 +382,9 @@ TEST_F(SearchPage, LayoutIsSavedRestoredAndTheStandardOneComesBack) {
     EXPECT_TRUE(f->GView->columnByFieldName("DESCRIZIONE")->visible());
     EXPECT_FALSE(f->GView->columnByFieldName("CODICE2")->visible());
     EXPECT_EQ(colonneVisibili(f->GView).mid(0, 3), QStringList({"SELEZIONATO", "SIGLACODICE", "DESCRIZIONE"}));
+    // The reset gives the edition's standard columns, list number and start date included.
+    EXPECT_TRUE(f->GView->columnByFieldName("NLISTINO")->visible());
+    EXPECT_TRUE(f->GView->columnByFieldName("DATADECOR")->visible());
 }
 
 TEST_F(SearchPage, RowsAreFetchedAsTheGridScrolls) {
