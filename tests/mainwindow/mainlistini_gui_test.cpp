@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QToolButton>
+#include <QSplitter>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -74,6 +75,16 @@ TEST_F(MainListini, BarHeightFileReadAtCreationWrittenAtClose) {
     TFrameRicercaSuListino* f = again.Interroga(QStringLiteral("GRUPPOX"), QStringLiteral("AB"));
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->AltezzaTopBarra, 27);
+}
+
+TEST_F(MainListini, NavigatorWidthSetWhileHiddenHoldsWhenShown) {
+    TWMainListini w;
+    w.SetLarghezzaNavigatore(300);
+    w.resize(1100, 700);
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(w.AdvSplitter1->sizes().value(0), 300);
+    EXPECT_EQ(w.LarghezzaNavigatore(), 300);
 }
 
 TEST_F(MainListini, DiscountSheetsButtonOpensOneWindowAtATime) {
