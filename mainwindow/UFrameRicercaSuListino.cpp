@@ -570,7 +570,10 @@ void TFrameRicercaSuListino::TopBarraResize() {
     QFont f = CBMetel->font();
     f.setPointSize(7);
     CBMetel->setFont(f);
-    CBMetel->setGeometry(TopBarra->width() - 210 - 5, -1, 210, TopBarra->height());
+    // Against the right edge, but never over the boxes and buttons on its left: on a narrow
+    // page it is cut at the right like the rest of the bar.
+    const int primo = TopBarra->layout() ? TopBarra->layout()->minimumSize().width() + 4 : 0;
+    CBMetel->setGeometry(qMax(TopBarra->width() - 210 - 5, primo), -1, 210, TopBarra->height());
 }
 
 void TFrameRicercaSuListino::NascondiPrezzi() {

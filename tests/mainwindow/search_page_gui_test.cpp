@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -480,6 +481,10 @@ TEST_F(WholesalerSearchPage, ColumnsBarAndStandardLayout) {
     TFrameRicercaSuListino* f = w.Interroga("LISTINO_BRENTI", "ABB");
     ASSERT_NE(f, nullptr);
     EXPECT_FALSE(f->CBMetel->isHidden());
+    // On a narrow page the box stays to the right of the search buttons.
+    f->TopBarra->resize(500, f->TopBarra->height());
+    f->TopBarraResize();
+    EXPECT_GE(f->CBMetel->x(), f->TopBarra->layout()->minimumSize().width());
     EXPECT_EQ(f->AltezzaTopBarra, 26);
     EXPECT_EQ(f->GView->columnByFieldName("CODICE2")->caption(), "Cod. METEL");
     EXPECT_EQ(f->GView->columnByFieldName("VALRAME")->caption(), QString::fromUtf8("Molt./Lis."));
