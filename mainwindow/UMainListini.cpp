@@ -6,6 +6,7 @@
 #include "database/UFunzioniUtili_Sistema.h"
 #include "mainwindow/UFrameElencoListini.h"
 #include "mainwindow/UFrameRicercaSuListino.h"
+#include "mainwindow/UIcone.h"
 #include "mainwindow/UImportaPersonalizzazioni.h"
 #include "mainwindow/UMainListiniGrafica.h"
 #include "mainwindow/UPaginaSelezionati.h"
@@ -19,6 +20,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QLocalSocket>
@@ -81,6 +83,7 @@ void TWMainListini::CreateParams() {
 void TWMainListini::CostruisciFinestra() {
     setObjectName(QStringLiteral("WMainListini"));
     setWindowTitle(QStringLiteral("Gestore listini"));
+    setWindowIcon(kelvara::IconaFinestra());
     resize(1008, 602);
 
     auto* root = new QVBoxLayout(this);
@@ -156,25 +159,33 @@ void TWMainListini::CostruisciBarraMenu() {
     PopInfoBrentiKormel = new QMenu(this);
     PopInfoBrentiKormel->setObjectName(QStringLiteral("PopInfoBrentiKormel"));
 
-    auto make = [this](const char* name, const QString& caption, int tag) {
+    // Pictures from the 24-pixel list, above the caption where the bar is high enough for both
+    // (DisponiStileBottone).
+    // Owned by the window, made after Pmenu, so it outlives the buttons.
+    QStyle* stile = kelvara::StileBottoniBarra(this);
+    auto make = [this, stile](const char* name, const QString& caption, int tag, int immagine) {
         auto* b = new QToolButton(BarraMenu);
+        b->setStyle(stile);
         b->setObjectName(QLatin1String(name));
         b->setText(caption);
+        b->setIcon(kelvara::Icona24(immagine));
+        b->setIconSize(QSize(24, 24));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(true);
         b->setProperty("tag", tag);
+        b->setProperty("immagine", immagine);
         return b;
     };
-    B3 = make("B3", QStringLiteral("Sconti e Ricarichi utente"), 0);
+    B3 = make("B3", QStringLiteral("Sconti e Ricarichi utente"), 0, 18);
     connect(B3, &QToolButton::clicked, this, [this] { B3Click(); });
-    B7 = make("B7", QStringLiteral("Impostazioni"), 0);
+    B7 = make("B7", QStringLiteral("Impostazioni"), 0, 17);
     B7->setMenu(PopInfo);
     B7->setPopupMode(QToolButton::InstantPopup);
-    B0Brenti = make("B0Brenti", QStringLiteral("Aggiorna i listini"), 0);
-    B5Brenti = make("B5Brenti", QStringLiteral("Visualizza scheda sconti"), 5);
-    B1Brenti = make("B1Brenti", QStringLiteral("Esportazione listini"), 1);
-    B2Brenti = make("B2Brenti", QStringLiteral("Fai un preventivo"), 2);
-    B4Brenti = make("B4Brenti", QString(), 0);
+    B0Brenti = make("B0Brenti", QStringLiteral("Aggiorna i listini"), 0, 19);
+    B5Brenti = make("B5Brenti", QStringLiteral("Visualizza scheda sconti"), 5, 18);
+    B1Brenti = make("B1Brenti", QStringLiteral("Esportazione listini"), 1, 24);
+    B2Brenti = make("B2Brenti", QStringLiteral("Fai un preventivo"), 2, 29);
+    B4Brenti = make("B4Brenti", QString(), 0, 25);
     B4Brenti->setMenu(PopInfoBrentiKormel);
     B4Brenti->setPopupMode(QToolButton::InstantPopup);
     CostruisciComandiBarra();
@@ -215,6 +226,7 @@ void TWMainListini::FormCreate() {
     if (NavigatoreListini) {
         NavigatoreListiniVisibilitaIniziale(p);
     }
+    IconaEdizione(p);
     ApplicaGrafica(this);
     MessaggiVerificati = false;
     MenuVisibile = true;
@@ -227,6 +239,17 @@ void TWMainListini::FormCreate() {
     _FrameListinoAttivo = nullptr;
     SettaNumeroSelezionati();
     creato_ = true;
+}
+
+// The icon of the window and of the application from the edition's picture; any other
+// edition keeps the window's own icon. Inside the host the application is the host's, so its
+// icon stays the host's.
+void TWMainListini::IconaEdizione(const QString& p) {
+    const int indice = kelvara::IndiceIconaEdizione(p);
+    if (indice < 0) return;
+    const QIcon icona = kelvara::Icona16(indice);
+    setWindowIcon(icona);
+    if (!dentroLibreria()) QApplication::setWindowIcon(icona);
 }
 
 void TWMainListini::FormDestroy() {
@@ -297,7 +320,18 @@ void TWMainListini::BarraMenuResize() {
     if (!any) return;
     if (BarraMenu->height() != Pmenu->height()) BarraMenu->resize(BarraMenu->width(), Pmenu->height());
     for (size_t i = 0; i < row.size(); ++i)
-        if (vis[i]) row[i]->setGeometry(rects[i]);
+        if (vis[i]) {
+            row[i]->setGeometry(rects[i]);
+            DisponiStileBottone(row[i]);
+        }
+}
+
+// The picture goes above the caption when the button is high enough for both; in a lower bar
+// (the 32 pixels of Pmenu) it goes beside the caption, which would otherwise be cut off.
+void TWMainListini::DisponiStileBottone(QToolButton* b) {
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    if (!b->text().isEmpty() && b->sizeHint().height() > b->height())
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 }
 
 // --- closing ---

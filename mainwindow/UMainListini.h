@@ -146,6 +146,8 @@ public:
     void FormDestroy();
     void PmenuResize();
     void BarraMenuResize();
+    void IconaEdizione(const QString& progetto);
+    static void DisponiStileBottone(QToolButton* b);
     void NavigatoreListiniCollapsChange();
     void NavigatoreListiniPanelActivate(int oldIndex, int newIndex);
     void PaginaPrincChanging(int newIndex);

@@ -5,6 +5,7 @@
 #include "database/UDMQuillon.h"
 #include "mainwindow/UEsportaNavigatore.h"
 #include "mainwindow/UFrameElencoListini.h"
+#include "mainwindow/UIcone.h"
 #include "platform/data/MemTable.h"
 #include "platform/gui/NavBar.h"
 
@@ -21,17 +22,18 @@ struct Pannello {
     const char* nome;
     const char* caption;
     const char* frame;
+    int immagine; // in the 16-pixel list
 };
 
 const Pannello kPannelli[8] = {
-    {"PannelloListiniUtente", "Listini utente", "FRAME_ELENCO_ESTERNI"},
-    {"PannelloGrossista", "Listini grossista", "FRAME_ELENCO_GROSSISTI"},
-    {"PannelloTERMO", "Listini termoidraulica", "FRAME_ELENCO_TERMO"},
-    {"PannelloOrvik", "Listino speciale Orvik", "FRAME_ELENCO_ORVIK"},
-    {"PannelloMetel", "Listini METEL", "FRAME_ELENCO_METEL"},
-    {"PannelloBrenti", "Listino BRENTI", "FRAME_ELENCO_BRENTI"},
-    {"PannelloKORMEL", "Listino KORMEL", "FRAME_ELENCO_KORMEL"},
-    {"PannelloDRAVO", "Listino DRAVO", "FRAME_ELENCO_DRAVO"},
+    {"PannelloListiniUtente", "Listini utente", "FRAME_ELENCO_ESTERNI", 61},
+    {"PannelloGrossista", "Listini grossista", "FRAME_ELENCO_GROSSISTI", 44},
+    {"PannelloTERMO", "Listini termoidraulica", "FRAME_ELENCO_TERMO", 56},
+    {"PannelloOrvik", "Listino speciale Orvik", "FRAME_ELENCO_ORVIK", 57},
+    {"PannelloMetel", "Listini METEL", "FRAME_ELENCO_METEL", 58},
+    {"PannelloBrenti", "Listino BRENTI", "FRAME_ELENCO_BRENTI", 68},
+    {"PannelloKORMEL", "Listino KORMEL", "FRAME_ELENCO_KORMEL", 71},
+    {"PannelloDRAVO", "Listino DRAVO", "FRAME_ELENCO_DRAVO", 75},
 };
 
 } // namespace
@@ -63,7 +65,8 @@ void TWMainListini::CostruisciNavigatore() {
     SetCaptionCollassata(QStringLiteral("Elenco listini"));
 
     for (int i = 0; i < 8; ++i) {
-        const int idx = NavigatoreListini->addPanel(QString::fromLatin1(kPannelli[i].caption));
+        const int idx = NavigatoreListini->addPanel(QString::fromLatin1(kPannelli[i].caption),
+                                                    kelvara::Icona16(kPannelli[i].immagine));
         QWidget* page = NavigatoreListini->panelPage(idx);
         page->setObjectName(QLatin1String(kPannelli[i].nome));
         auto* l = new QVBoxLayout(page);

@@ -33,6 +33,7 @@ int NavBar::addPanel(const QString& caption, const QIcon& icon, bool visible) {
     button->setObjectName(QStringLiteral("panel%1").arg(index));
     button->setText(caption);
     button->setIcon(icon);
+    button->setIconSize(QSize(16, 16));
     button->setCheckable(true);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
