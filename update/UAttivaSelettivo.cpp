@@ -103,20 +103,11 @@ void TWAttivaSelettivo::Prepara() {
 }
 
 void TWAttivaSelettivo::Filtro3PropertiesButtonClick() {
-    const QString testo = Filtro3->text().trimmed().toUpper();
     if (Filtro3->text().isEmpty()) {
         T->clearFilter();
         return;
     }
-    QString cond = QStringLiteral("0 = 1"); // a text of blanks only is found nowhere
-    if (!testo.isEmpty()) {
-        // The text as one quoted literal: it can only be compared, never change the condition.
-        QString t = testo;
-        t.remove(QChar(0));
-        t.replace(QLatin1Char('\''), QStringLiteral("''"));
-        const QString l = QLatin1Char('\'') + t + QLatin1Char('\'');
-        cond = QStringLiteral("(instr(upper(RAGSOC), %1) > 0 OR instr(upper(SIGLA), %1) > 0)").arg(l);
-    }
+    const QString cond = kelvara::CondizioneTestoCercato(Filtro3->text(), {"RAGSOC", "SIGLA"});
     try {
         T->setFilter(cond);
     } catch (...) {

@@ -50,13 +50,6 @@ QString cartellaTemporanea() {
     return c;
 }
 
-// The search text as one quoted literal: it can only be compared, never change the condition.
-QString letterale(QString t) {
-    t.remove(QChar(0));
-    t.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + t + QLatin1Char('\'');
-}
-
 } // namespace
 
 // The progress cell of the code being imported: the AVANZAMENTO of a row of "ATTIVATI".
@@ -317,16 +310,8 @@ void TWListiniDaAggiornare::ListiniFilterRecord(MemTable& t) {
     } else if (modo == 0) {
         QStringList parti;
         if (Filtro2->isChecked()) parti << QStringLiteral("DAAGGIORNARE = 'S'");
-        if (!Filtro3->text().isEmpty()) {
-            const QString testo = Filtro3->text().trimmed().toUpper();
-            // A text of blanks only is found nowhere.
-            if (testo.isEmpty()) parti << QStringLiteral("0 = 1");
-            else {
-                const QString l = letterale(testo);
-                parti << QStringLiteral("(instr(upper(RAGSOC), %1) > 0 OR instr(upper(SIGLA), %1) > 0 OR "
-                                        "instr(upper(SIGLAAZIENDA), %1) > 0)").arg(l);
-            }
-        }
+        if (!Filtro3->text().isEmpty())
+            parti << kelvara::CondizioneTestoCercato(Filtro3->text(), {"RAGSOC", "SIGLA", "SIGLAAZIENDA"});
         cond = parti.join(QStringLiteral(" AND "));
     }
     try {

@@ -34,13 +34,6 @@ using kv::MemTable;
 
 namespace {
 
-// The search text as one quoted literal: it can only be compared, never change the condition.
-QString letterale(QString t) {
-    t.remove(QChar(0));
-    t.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + t + QLatin1Char('\'');
-}
-
 int conta(MemTable& t, const QString& sql) {
     QVariantList campi{QStringLiteral("TOTRIGHE")};
     if (!t.isOpen() || !EseguiTxQuery(t, sql, {}, {}, &campi)) return 0;
@@ -186,14 +179,8 @@ void TWListiniDaAggiornare2::TLisFilterRecord() {
         QStringList parti;
         if (Filtro1->isChecked()) parti << QStringLiteral("ATTIVATO = 'S'");
         if (Filtro2->isChecked()) parti << QStringLiteral("DATADISPONIBILE > ULTIMOAGGIORNAMENTO");
-        if (!Filtro3->text().isEmpty()) {
-            const QString testo = Filtro3->text().trimmed().toUpper();
-            // A text of blanks only is found nowhere.
-            if (testo.isEmpty()) parti << QStringLiteral("0 = 1");
-            else
-                parti << QStringLiteral("(instr(upper(DENOMINAZIONE), %1) > 0 OR instr(upper(SIGLA), %1) > 0)")
-                             .arg(letterale(testo));
-        }
+        if (!Filtro3->text().isEmpty())
+            parti << kelvara::CondizioneTestoCercato(Filtro3->text(), {"DENOMINAZIONE", "SIGLA"});
         cond = parti.join(QStringLiteral(" AND "));
     }
     try {

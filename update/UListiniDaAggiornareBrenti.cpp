@@ -47,13 +47,6 @@ namespace {
 
 const QDate kData2000(2000, 1, 1);
 
-// The search text as one quoted literal of the filter: it can only be compared.
-QString letterale(QString t) {
-    t.remove(QChar(0));
-    t.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + t + QLatin1Char('\'');
-}
-
 void imposta(QProgressBar* b, qint64 pos, qint64 max) {
     // Large byte counts are scaled into the bar's int range.
     int scala = 1;
@@ -475,17 +468,8 @@ void TWAggiornaBrenti::TLisFilterRecord() {
         QStringList parti;
         if (Filtro1->isChecked()) parti << QStringLiteral("ATTIVATO = 'S'");
         if (Filtro2->isChecked()) parti << QStringLiteral("DATADISPONIBILE > ULTIMOAGGIORNAMENTO");
-        if (!Filtro3->text().isEmpty()) {
-            const QString testo = Filtro3->text().trimmed().toUpper();
-            if (testo.isEmpty()) {
-                parti << QStringLiteral("0 = 1"); // blanks only: nothing contains the empty text
-            } else {
-                const QString l = letterale(testo);
-                parti << QStringLiteral("(instr(upper(DENOMINAZIONE), %1) > 0 OR instr(upper(SIGLA), %1) > 0 OR "
-                                        "instr(upper(SIGLAMET), %1) > 0)")
-                             .arg(l);
-            }
-        }
+        if (!Filtro3->text().isEmpty())
+            parti << kelvara::CondizioneTestoCercato(Filtro3->text(), {"DENOMINAZIONE", "SIGLA", "SIGLAMET"});
         cond = parti.join(QStringLiteral(" AND "));
     }
     try {

@@ -163,4 +163,15 @@ void TBarraAvanzamento::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->restore();
 }
 
+QString CondizioneTestoCercato(const QString& testo, const QStringList& campi) {
+    QString t = testo.trimmed().toUpper();
+    if (t.isEmpty() || campi.isEmpty()) return QStringLiteral("0 = 1");
+    t.remove(QChar(0));
+    t.replace(QLatin1Char('\''), QStringLiteral("''"));
+    const QString l = QLatin1Char('\'') + t + QLatin1Char('\'');
+    QStringList parti;
+    for (const QString& c : campi) parti << QStringLiteral("instr(upper(%1), %2) > 0").arg(c, l);
+    return QLatin1Char('(') + parti.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
 } // namespace kelvara

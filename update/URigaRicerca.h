@@ -50,6 +50,11 @@ QVariantList ValoriRigheGriglia(const kv::GridView* vista, const QString& campo)
 // every row.
 void SelezionaRigheGriglia(kv::MemTable& T, int quale, const kv::GridView* vista, const QString& campo);
 
+// The filter condition of the search box: the text, trimmed and upper-cased, must occur in one
+// of the fields (upper-cased). A text of blanks only is found nowhere ("0 = 1"). The text goes in
+// as one quoted literal, so it can only be compared, never change the condition.
+QString CondizioneTestoCercato(const QString& testo, const QStringList& campi);
+
 // Draws the cells of a percentage field (0 to 100) as a bar of lit segments, green
 // at the start and lime at the end, without text, over the cell's usual background.
 // Cells of other fields are handed to the grid's own drawing.

@@ -176,3 +176,13 @@ TEST(RigaRicerca, ProgressIsABarOfLitSegmentsWithoutText) {
     EXPECT_GT(pieno.second, 50);
     EXPECT_EQ(verdi(3), pieno); // above 100 counts as 100
 }
+
+TEST(RigaRicerca, CondizioneDelTestoCercato) {
+    using kelvara::CondizioneTestoCercato;
+    EXPECT_EQ(CondizioneTestoCercato(QStringLiteral("  abb "), {"SIGLA", "RAGSOC"}),
+              QStringLiteral("(instr(upper(SIGLA), 'ABB') > 0 OR instr(upper(RAGSOC), 'ABB') > 0)"));
+    EXPECT_EQ(CondizioneTestoCercato(QStringLiteral("   "), {"SIGLA"}), QStringLiteral("0 = 1"));
+    // A quote stays inside the literal.
+    EXPECT_EQ(CondizioneTestoCercato(QStringLiteral("d'x') or 1=1 --"), {"SIGLA"}),
+              QStringLiteral("(instr(upper(SIGLA), 'D''X'') OR 1=1 --') > 0)"));
+}
