@@ -339,7 +339,10 @@ QVariant GridModelBase::data(const QModelIndex& index, int role) const {
 }
 
 QVariant GridModelBase::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal) return QAbstractTableModel::headerData(section, orientation, role);
+    // The row indicator carries no row numbers (a narrow indicator would cut them).
+    if (orientation != Qt::Horizontal)
+        return role == Qt::DisplayRole ? QVariant(QString())
+                                       : QAbstractTableModel::headerData(section, orientation, role);
     const GridColumn* c = column(section);
     if (!c) return {};
     if (role == Qt::DisplayRole) return c->caption();

@@ -167,6 +167,7 @@ TEST(GridModel, FollowsTheTableAndEditsThroughIt) {
     m.createAllColumns();
     ASSERT_EQ(m.columnCount(), 5);
     EXPECT_EQ(m.headerData(1, Qt::Horizontal).toString(), "Codice");
+    EXPECT_EQ(m.headerData(1, Qt::Vertical).toString(), QString()); // no row numbers in the indicator
     EXPECT_EQ(m.rowCount(), 3);
     EXPECT_EQ(m.data(m.index(1, 3)).toString(), "2.469,00");
     EXPECT_EQ(m.data(m.index(1, 3), Qt::TextAlignmentRole).toInt() & Qt::AlignRight, int(Qt::AlignRight));
