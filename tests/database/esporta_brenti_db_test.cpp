@@ -6,6 +6,7 @@
 #include "database/UTabelleListino.h"
 #include "platform/sys/Progress.h"
 #include "platform/text/Win1252.h"
+#include "tests/support/RecordingProgress.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDir>
@@ -16,6 +17,10 @@
 #include <gtest/gtest.h>
 
 using namespace kelvara;
+using kvtest::Finestra;
+using kvtest::FinestraRegistrata;
+using kvtest::Registro;
+using kvtest::righeFile;
 
 namespace {
 
@@ -40,72 +45,6 @@ const Articolo kArticoli[] = {
     {"BTI", "B1", "BT1B1", "", "8000000000001", "spina", "PZ", "22", "02", "F00003EF", "SPINE", 10, 1, 1, 2, 1.5,
      QDate(2024, 5, 6)},
 };
-
-// A progress window that records what was done with it.
-struct Finestra {
-    QString caption;
-    bool cancel = false;
-    int maximum = 0, moved = 0, advanced = 0;
-    bool closed = false;
-};
-struct Registro {
-    std::vector<Finestra> finestre;
-    QList<QPointer<kv::ProgressWindow>> vive;
-    std::function<void(const QString&)> allApertura; // called at a window's first caption
-};
-class FinestraRegistrata : public kv::ProgressWindow {
-public:
-    FinestraRegistrata(QObject* owner, Registro* r) : kv::ProgressWindow(owner), reg(r), i(int(r->finestre.size())) {
-        r->finestre.emplace_back();
-        r->vive << QPointer<kv::ProgressWindow>(this);
-    }
-    Finestra& f() { return reg->finestre[size_t(i)]; }
-    void setCaption(const QString& c) override {
-        kv::ProgressWindow::setCaption(c);
-        const bool prima = f().caption.isEmpty();
-        f().caption = c;
-        if (prima && reg->allApertura) reg->allApertura(c);
-    }
-    void setMaximum(int m) override {
-        kv::ProgressWindow::setMaximum(m);
-        f().maximum = m;
-    }
-    void setPosition(int p) override {
-        kv::ProgressWindow::setPosition(p);
-        if (p > 0 && !f().closed) f().advanced = p;
-    }
-    void setCancelVisible(bool v) override {
-        kv::ProgressWindow::setCancelVisible(v);
-        f().cancel = v;
-    }
-    void moveBy(int dy) override {
-        kv::ProgressWindow::moveBy(dy);
-        f().moved += dy;
-    }
-    void closeWindow() override {
-        f().closed = true;
-        kv::ProgressWindow::closeWindow();
-    }
-    Registro* reg;
-    int i;
-};
-
-// The lines of a Windows-1252 file, each of which must end with CR LF.
-QStringList righeFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {QStringLiteral("<missing>")};
-    const QByteArray b = f.readAll();
-    if (b.isEmpty()) return {};
-    if (!b.endsWith("\r\n")) return {QStringLiteral("<no CR LF at the end>")};
-    QStringList out;
-    QList<QByteArray> pezzi = b.split('\n');
-    pezzi.removeLast();
-    for (const QByteArray& r : pezzi) {
-        if (!r.endsWith('\r')) return {QStringLiteral("<bare LF>")};
-        out << kv::fromWin1252(r.left(r.size() - 1));
-    }
-    return out;
-}
 
 QString blanks(const QString& t, int n) { return t.leftJustified(n, QLatin1Char(' ')); }
 

@@ -9,6 +9,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/sys/Progress.h"
 #include "platform/text/Win1252.h"
+#include "tests/support/RecordingProgress.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDir>
@@ -19,6 +20,10 @@
 #include <memory>
 
 using namespace kelvara;
+using kvtest::Finestra;
+using kvtest::FinestraRegistrata;
+using kvtest::Registro;
+using kvtest::righeFile;
 
 namespace {
 
@@ -41,73 +46,6 @@ const Articolo kArticoli[] = {
     {"ACQ", "Q1", "", "SENZA FAMIGLIE", "PZ", 1, 1, 1, 0, QDate(2024, 1, 2), "", "", "", ""},
     {"BTI", "B1", "8000000000001", "PRESA", "PZ", 10, 2, 1.5, 0, QDate(2024, 5, 6), "FB", "PRESE", "SB", "STAT B"},
 };
-
-// A progress window that reports what was done with it.
-struct Finestra {
-    QString caption;
-    bool cancel = false;
-    int maximum = 0, moved = 0, advanced = 0;
-    bool closed = false;
-};
-struct Registro {
-    std::vector<Finestra> finestre;
-    QList<QPointer<kv::ProgressWindow>> vive;
-    // Called when a window takes its caption (the test may cancel one of them there).
-    std::function<void(const QString&)> allApertura;
-};
-class FinestraRegistrata : public kv::ProgressWindow {
-public:
-    FinestraRegistrata(QObject* owner, Registro* r) : kv::ProgressWindow(owner), reg(r), i(int(r->finestre.size())) {
-        r->finestre.emplace_back();
-        r->vive << QPointer<kv::ProgressWindow>(this);
-    }
-    Finestra& f() { return reg->finestre[size_t(i)]; }
-    void setCaption(const QString& c) override {
-        kv::ProgressWindow::setCaption(c);
-        const bool prima = f().caption.isEmpty();
-        f().caption = c;
-        if (prima && reg->allApertura) reg->allApertura(c);
-    }
-    void setMaximum(int m) override {
-        kv::ProgressWindow::setMaximum(m);
-        f().maximum = m;
-    }
-    void setPosition(int p) override {
-        kv::ProgressWindow::setPosition(p);
-        if (p > 0 && !f().closed) f().advanced = p;
-    }
-    void setCancelVisible(bool v) override {
-        kv::ProgressWindow::setCancelVisible(v);
-        f().cancel = v;
-    }
-    void moveBy(int dy) override {
-        kv::ProgressWindow::moveBy(dy);
-        f().moved += dy;
-    }
-    void closeWindow() override {
-        f().closed = true;
-        kv::ProgressWindow::closeWindow();
-    }
-    Registro* reg;
-    int i;
-};
-
-// The lines of a Windows-1252 file, each of which must end with CR LF.
-QStringList righeFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {QStringLiteral("<missing>")};
-    const QByteArray b = f.readAll();
-    if (b.isEmpty()) return {};
-    if (!b.endsWith("\r\n")) return {QStringLiteral("<no CR LF at the end>")};
-    QStringList out;
-    QList<QByteArray> pezzi = b.split('\n');
-    pezzi.removeLast(); // after the last CR LF
-    for (const QByteArray& r : pezzi) {
-        if (!r.endsWith('\r')) return {QStringLiteral("<bare LF>")};
-        out << kv::fromWin1252(r.left(r.size() - 1));
-    }
-    return out;
-}
 
 QString blanks(const QString& t, int n) { return t.leftJustified(n, QLatin1Char(' ')); }
 

@@ -1,0 +1,69 @@
+#pragma once
+// Test helpers for the exports: a progress window that records what was done with it, and the
+// lines of a text file as the exports write it (Windows-1252, every line ended by CR LF).
+#include "platform/sys/Progress.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace kvtest {
+
+// A progress window that reports what was done with it.
+struct Finestra {
+    QString caption;
+    bool cancel = false;
+    int maximum = 0, moved = 0, advanced = 0;
+    bool closed = false;
+};
+struct Registro {
+    std::vector<Finestra> finestre;
+    QList<QPointer<kv::ProgressWindow>> vive;
+    // Called when a window takes its caption (the test may cancel one of them there).
+    std::function<void(const QString&)> allApertura;
+};
+class FinestraRegistrata : public kv::ProgressWindow {
+public:
+    FinestraRegistrata(QObject* owner, Registro* r) : kv::ProgressWindow(owner), reg(r), i(int(r->finestre.size())) {
+        r->finestre.emplace_back();
+        r->vive << QPointer<kv::ProgressWindow>(this);
+    }
+    Finestra& f() { return reg->finestre[size_t(i)]; }
+    void setCaption(const QString& c) override {
+        kv::ProgressWindow::setCaption(c);
+        const bool prima = f().caption.isEmpty();
+        f().caption = c;
+        if (prima && reg->allApertura) reg->allApertura(c);
+    }
+    void setMaximum(int m) override {
+        kv::ProgressWindow::setMaximum(m);
+        f().maximum = m;
+    }
+    void setPosition(int p) override {
+        kv::ProgressWindow::setPosition(p);
+        if (p > 0 && !f().closed) f().advanced = p;
+    }
+    void setCancelVisible(bool v) override {
+        kv::ProgressWindow::setCancelVisible(v);
+        f().cancel = v;
+    }
+    void moveBy(int dy) override {
+        kv::ProgressWindow::moveBy(dy);
+        f().moved += dy;
+    }
+    void closeWindow() override {
+        f().closed = true;
+        kv::ProgressWindow::closeWindow();
+    }
+    Registro* reg;
+    int i;
+};
+
+// The lines of a Windows-1252 file, each of which must end with CR LF; a marker line
+// ("<missing>", "<no CR LF at the end>", "<bare LF>") when the file is not such a file.
+QStringList righeFile(const QString& path);
+
+} // namespace kvtest
