@@ -114,23 +114,9 @@ QVariant GridGroupModel::data(const QModelIndex& index, int role) const {
         return GridModelBase::data(index, role);
     }
     const QString key = groupKey(index.row());
-    switch (role) {
-    case GroupRowRole:
-        return true;
-    case GroupExpandedRole:
-        return isExpanded(key);
-    case Qt::DisplayRole:
-        return groupCaption ? groupCaption(key, groupSize(index.row()))
-                            : QStringLiteral("%1 (%2)").arg(key).arg(groupSize(index.row()));
-    case KindRole:
-        return int(GridColumnKind::Text);
-    case FieldNameRole:
-        return GridModelBase::data(index, role);
-    case Qt::TextAlignmentRole:
-        return int(Qt::AlignLeft | Qt::AlignVCenter);
-    default:
-        return {};
-    }
+    if (role != Qt::DisplayRole) return groupRowData(index, role, isExpanded(key), QString());
+    return groupCaption ? groupCaption(key, groupSize(index.row()))
+                        : QStringLiteral("%1 (%2)").arg(key).arg(groupSize(index.row()));
 }
 
 Qt::ItemFlags GridGroupModel::flags(const QModelIndex& index) const {

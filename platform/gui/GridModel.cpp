@@ -351,6 +351,25 @@ QVariant GridModelBase::headerData(int section, Qt::Orientation orientation, int
     return {};
 }
 
+QVariant GridModelBase::groupRowData(const QModelIndex& index, int role, bool expanded, const QString& caption) const {
+    switch (role) {
+    case GroupRowRole:
+        return true;
+    case GroupExpandedRole:
+        return expanded;
+    case Qt::DisplayRole:
+        return caption;
+    case KindRole:
+        return int(GridColumnKind::Text);
+    case FieldNameRole:
+        return GridModelBase::data(index, role);
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
 Qt::ItemFlags GridModelBase::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;

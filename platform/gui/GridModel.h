@@ -94,6 +94,8 @@ signals:
     void editFailed(const QString& message);
 
 protected:
+    // What a group row of a grouped model shows for a role: its caption as text, left-aligned.
+    QVariant groupRowData(const QModelIndex& index, int role, bool expanded, const QString& caption) const;
     // Value of the calculated entry `calc` at a row; GridModel computes it on demand,
     // QueryGridModel keeps it with the fetched row.
     virtual QVariant calcValue(int row, int calc) const;

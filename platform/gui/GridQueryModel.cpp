@@ -379,22 +379,7 @@ QVariant QueryGridModel::data(const QModelIndex& index, int role) const {
         return GridModelBase::data(index, role);
     }
     const Group& g = groups_[size_t(shown_[size_t(index.row())].group)];
-    switch (role) {
-    case GroupRowRole:
-        return true;
-    case GroupExpandedRole:
-        return isExpanded(g.key);
-    case Qt::DisplayRole:
-        return g.caption;
-    case KindRole:
-        return int(GridColumnKind::Text);
-    case FieldNameRole:
-        return GridModelBase::data(index, role);
-    case Qt::TextAlignmentRole:
-        return int(Qt::AlignLeft | Qt::AlignVCenter);
-    default:
-        return {};
-    }
+    return groupRowData(index, role, isExpanded(g.key), g.caption);
 }
 
 Qt::ItemFlags QueryGridModel::flags(const QModelIndex& index) const {
