@@ -1,6 +1,6 @@
+// CFGDB.txt and the connect-retry-stop sequence of the data module (see UConnessione.h).
 #include "database/UConnessione.h"
 #include "platform/sys/MessageDlg.h"
-#include "platform/text/IniFile.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -20,15 +20,62 @@ QString DatabasePredefinito(const QString& prgdir, bool dentroDll) {
     return QFileInfo::exists(scelto) ? scelto : diretto;
 }
 
-void ScriviIniConnessione(const QString& file, const QString& sezione, const QString& database, bool cancella) {
-    if (sezione.isEmpty()) return;
-    kv::IniFile ini(file);
+QString MessaggioServerNonRisponde(const QString& server, int secondi, const QString& file) {
+    const QString perche = secondi > 0 ? QStringLiteral("non ha risposto entro %1 secondi").arg(secondi)
+                                       : QStringLiteral("non risponde");
+    return QStringLiteral("Il server del database \"%1\" %2.\rControllare il server o le impostazioni in \"%3\".")
+        .arg(server, perche, QDir::toNativeSeparators(file));
+}
+
+QString MessaggioImpostazioniPredefinite(const QString& file, const QString& copia) {
+    QString t = QStringLiteral("Le impostazioni di connessione in \"%1\" non erano utilizzabili: sono state sostituite "
+                               "con quelle predefinite.")
+                    .arg(QDir::toNativeSeparators(file));
+    if (!copia.isEmpty()) t += QStringLiteral("\rIl file precedente è conservato in \"%1\".").arg(QDir::toNativeSeparators(copia));
+    return t;
+}
+
+namespace {
+
+void scriviPredefiniti(kv::IniFile& ini, const QString& sezione, const QString& database, bool cancella) {
     if (cancella && ini.sectionExists(sezione)) ini.eraseSection(sezione);
     ini.write(sezione, QStringLiteral("User_name"), QStringLiteral("SYSDBA"));
     ini.write(sezione, QStringLiteral("Password"), PasswordPredefinita());
     ini.write(sezione, QStringLiteral("DriverID"), QStringLiteral("IB"));
     ini.write(sezione, QStringLiteral("InstanceName"), QString());
     if (!database.isEmpty()) ini.write(sezione, QStringLiteral("Database"), database);
+}
+
+QByteArray leggi(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Keeps a copy of the user's file before the defaults replace it: CFGDB.txt.bak, or, when that
+// holds other settings, the first free CFGDB.txt.bak.2, .bak.3, ... A copy that holds the same
+// bytes already is used as it is. The copy's path; empty when none could be made.
+QString conservaCopia(const QString& file) {
+    if (!QFileInfo::exists(file)) return {};
+    const QByteArray attuale = leggi(file);
+    for (int n = 1; n < 1000; ++n) {
+        const QString copia = file + QStringLiteral(".bak") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
+        if (!QFileInfo::exists(copia)) return QFile::copy(file, copia) ? copia : QString();
+        if (leggi(copia) == attuale) return copia;
+    }
+    return {};
+}
+
+TerminaProcesso& hookTermina() {
+    static TerminaProcesso h;
+    return h;
+}
+
+} // namespace
+
+void ScriviIniConnessione(const QString& file, const QString& sezione, const QString& database, bool cancella) {
+    if (sezione.isEmpty()) return;
+    kv::IniFile ini(file, kCodificaCFGDB);
+    scriviPredefiniti(ini, sezione, database, cancella);
     ini.save(); // a failure is swallowed: the connection attempt reports it
 }
 
@@ -38,7 +85,7 @@ bool ParametriDaIni(const QString& file, const QString& sezione, kv::SqlParams& 
         path = QCoreApplication::applicationDirPath() + u'/' + file;
         if (!QFileInfo::exists(path)) return false;
     }
-    kv::IniFile ini(path);
+    kv::IniFile ini(path, kCodificaCFGDB);
     out.clear();
     for (const auto& [k, v] : ini.values(sezione)) out.emplace_back(k, v);
     for (const char* k : {"User_Name", "Password", "Protocol", "Server", "DriverID", "InstanceName"}) {
@@ -55,13 +102,6 @@ bool ConnettiDaIni(kv::SqlDatabase& conn, const QString& file, const QString& se
     return conn.open(params) && conn.isOpen();
 }
 
-namespace {
-TerminaProcesso& hookTermina() {
-    static TerminaProcesso h;
-    return h;
-}
-} // namespace
-
 TerminaProcesso setTerminaProcesso(TerminaProcesso hook) {
     TerminaProcesso old = std::move(hookTermina());
     hookTermina() = std::move(hook);
@@ -71,31 +111,62 @@ TerminaProcesso setTerminaProcesso(TerminaProcesso hook) {
 bool ConnettiConRitentativo(kv::SqlDatabase& conn, const QString& prgdir, const QString& file,
                             const QString& sezione, bool dentroDll, int* tentativi) {
     const QString database = DatabasePredefinito(prgdir, dentroDll);
+    const QString generale = QStringLiteral("Generale");
     if (!QFileInfo::exists(file)) {
-        ScriviIniConnessione(file, QStringLiteral("Generale"), QString(), false);
+        ScriviIniConnessione(file, generale, QString(), false);
         ScriviIniConnessione(file, sezione, database, false);
     }
-    if (tentativi) *tentativi = 1;
-    if (ConnettiDaIni(conn, file, sezione)) return true;
+    // One attempt: why it failed (None when the connection is open).
+    auto tenta = [&](int n) {
+        if (tentativi) *tentativi = n;
+        if (ConnettiDaIni(conn, file, sezione)) return kv::ConnectFailure::None;
+        const kv::ConnectFailure f = conn.connectFailure();
+        return f == kv::ConnectFailure::None ? kv::ConnectFailure::Other : f;
+    };
+    QString avviso; // the defaults were written
+    auto ferma = [&](const QString& motivo) {
+        if (dentroDll) {
+            QString t = motivo + QStringLiteral(" (") + conn.lastError() + u')';
+            if (!avviso.isEmpty()) t += u'\r' + avviso;
+            throw ErroreConnessione(t.toStdString());
+        }
+        if (!avviso.isEmpty()) kv::MessageDlg(avviso, kv::MsgType::Information, kv::mbOK);
+        kv::MessageDlg(motivo, kv::MsgType::Warning, kv::mbOK);
+        if (hookTermina()) hookTermina()();
+        else std::_Exit(1);
+        return false;
+    };
+    // A database in use or a server that did not answer: the settings are not at fault.
+    auto fermaPer = [&](kv::ConnectFailure f) {
+        if (f == kv::ConnectFailure::InUse) return ferma(kMessaggioDatabaseInUso);
+        return ferma(MessaggioServerNonRisponde(conn.server(), conn.timedOut() ? conn.connectTimeout() : 0, file));
+    };
 
-    // The user's settings are kept before the defaults replace them.
-    if (QFileInfo::exists(file)) {
-        const QString bak = file + QStringLiteral(".bak");
-        QFile::remove(bak);
-        QFile::copy(file, bak);
+    kv::ConnectFailure f = tenta(1);
+    if (f == kv::ConnectFailure::None) return true;
+    if (f != kv::ConnectFailure::Other) return fermaPer(f);
+
+    // Unusable settings: both sections go back to the defaults, unless they hold them already.
+    kv::IniFile ini(file, kCodificaCFGDB);
+    scriviPredefiniti(ini, generale, QString(), true);
+    scriviPredefiniti(ini, sezione, database, true);
+    if (ini.toBytes() != leggi(file)) {
+        const QString copia = conservaCopia(file);
+        ini.save();
+        avviso = MessaggioImpostazioniPredefinite(file, copia);
+        f = tenta(2);
+        if (f == kv::ConnectFailure::None) {
+            kv::MessageDlg(avviso, kv::MsgType::Information, kv::mbOK);
+            return true;
+        }
+        if (f != kv::ConnectFailure::Other) return fermaPer(f);
     }
-    ScriviIniConnessione(file, QStringLiteral("Generale"), QString(), true);
-    ScriviIniConnessione(file, sezione, database, true);
-    if (tentativi) *tentativi = 2;
-    if (ConnettiDaIni(conn, file, sezione)) return true;
-
-    if (dentroDll)
-        throw ErroreConnessione(QStringLiteral("Impossibile connettersi al DB (%1): %2")
-                                    .arg(database, conn.lastError()).toStdString());
-    kv::MessageDlg(kMessaggioConnessioneFallita, kv::MsgType::Warning, kv::mbOK);
-    if (hookTermina()) hookTermina()();
-    else std::_Exit(1);
-    return false;
+    if (dentroDll) {
+        QString t = QStringLiteral("Impossibile connettersi al DB (%1): %2").arg(database, conn.lastError());
+        if (!avviso.isEmpty()) t += u'\r' + avviso;
+        throw ErroreConnessione(t.toStdString());
+    }
+    return ferma(kMessaggioConnessioneFallita);
 }
 
 } // namespace kelvara

@@ -3,16 +3,24 @@
 //
 // CFGDB.txt (an ini file in the program folder) has two sections:
 //  - "Listini": every key becomes one connection parameter, in file order
-//    (Database, User_Name, Password, DriverID, Protocol, Server, Port, InstanceName, ...);
+//    (Database, User_Name, Password, DriverID, Protocol, Server, Port, InstanceName,
+//    ConnectTimeout, ...);
 //  - "Generale": a non-empty value of "User_Name", "Password", "Protocol", "Server", "DriverID"
 //    or "InstanceName" replaces (or adds) the parameter of that name.
 // The connection is embedded (the Firebird engine inside the process, a file path) unless a
 // "Protocol" parameter is present after the two sections are put together; then it goes through
-// the client library to "Server".
+// the client library to "Server", giving up when the server does not answer within
+// "ConnectTimeout" seconds (default 5).
+//
+// The file is read as UTF-8 when it has a byte-order mark or is valid UTF-8 with non-ASCII
+// bytes, otherwise as Windows-1252 (as the Windows program writes it); it is written in
+// Windows-1252 when every character fits, otherwise in UTF-8 with a byte-order mark (a program
+// folder such as "/home/łukasz/Kelvara").
 //
 // The default password is a setting of the installation: the environment variable
 // KELVARA_DB_PASSWORD, shipped value "quorvelta".
 #include "platform/data/SqlDatabase.h"
+#include "platform/text/IniFile.h"
 #include <QString>
 #include <functional>
 #include <stdexcept>
@@ -21,6 +29,9 @@ namespace kelvara {
 
 inline constexpr const char* kPasswordSpedita = "quorvelta";
 QString PasswordPredefinita();
+
+// The encoding of CFGDB.txt (see above); every reader and writer of the file opens it so.
+inline constexpr kv::IniEncoding kCodificaCFGDB = kv::IniEncoding::Win1252OrUtf8;
 
 // The default database: <prgdir>/Archivio/Quillon.FDB, inside the host library
 // <prgdir>/Quillon.FDB; when the chosen file does not exist, <prgdir>/Quillon.FDB in either case.
@@ -37,7 +48,7 @@ bool ParametriDaIni(const QString& file, const QString& sezione, kv::SqlParams& 
 // Fills the connection from the file and opens it; true when it is open afterwards.
 bool ConnettiDaIni(kv::SqlDatabase& conn, const QString& file, const QString& sezione);
 
-// Raised inside the host library when no connection can be made.
+// Raised inside the host library when no connection can be made; the text says why.
 class ErroreConnessione : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -45,17 +56,34 @@ public:
 
 inline const QString kMessaggioConnessioneFallita =
     QStringLiteral("Impossibile connettersi al DB.\rL'applicazione verrà arrestata.");
+inline const QString kMessaggioDatabaseInUso =
+    QStringLiteral("Kelvara è già in esecuzione o il database è in uso da un altro programma.");
+// The server (as the settings name it) that did not answer; `secondi` > 0 when it gave no
+// answer within that time, 0 when it refused or could not be reached; the settings file.
+QString MessaggioServerNonRisponde(const QString& server, int secondi, const QString& file);
+// The defaults were written in place of unusable settings; the old file is kept in `copia`.
+QString MessaggioImpostazioniPredefinite(const QString& file, const QString& copia);
 
 // What ends the program when no connection can be made (default: the process exits at once
 // with code 1). Tests replace it to observe the stop; returns the previous hook.
 using TerminaProcesso = std::function<void()>;
 TerminaProcesso setTerminaProcesso(TerminaProcesso hook);
 
-// The data module's connect sequence: defaults written when the file is missing; first attempt;
-// on failure the user's file is kept as CFGDB.txt.bak, both sections are reset to the defaults
-// and a second attempt is made; when that fails too: inside the host library (dentroDll) an
-// ErroreConnessione is thrown, in the program the warning above is shown and the stop hook runs
-// (after which, should the hook return, false is answered).
+// The data module's connect sequence. The defaults are written when the file is missing; then
+// the first attempt. When it fails:
+//  - the database is in use by another process (Firebird's lock error): kMessaggioDatabaseInUso,
+//    the stop; CFGDB.txt is not touched;
+//  - the server did not answer (or refused, or cannot be found): MessaggioServerNonRisponde,
+//    the stop; CFGDB.txt is not touched, no other database is opened;
+//  - anything else means unusable settings: unless the two sections already hold the defaults,
+//    the user's file is kept as CFGDB.txt.bak (a backup holding other settings is never
+//    overwritten: the copy then goes to CFGDB.txt.bak.2, .bak.3, ...), both sections are reset
+//    to the defaults, the second attempt is made and the user is told
+//    (MessaggioImpostazioniPredefinite). When that fails too, its reason decides as above, and
+//    otherwise kMessaggioConnessioneFallita and the stop.
+// Inside the host library (dentroDll) the stop is an ErroreConnessione with the reason, and no
+// message box is shown for a failure. In the program the message is a warning and the stop hook
+// runs (after which, should the hook return, false is answered).
 // tentativi (optional) receives the number of attempts made.
 bool ConnettiConRitentativo(kv::SqlDatabase& conn, const QString& prgdir, const QString& file,
                             const QString& sezione, bool dentroDll, int* tentativi = nullptr);

@@ -50,7 +50,7 @@ TDMQuillon::~TDMQuillon() {
 bool TDMQuillon::EdizioneGrossista() const { return kelvara::EdizioneGrossista(Progetto); }
 
 void TDMQuillon::leggiImpostazioni() {
-    const kv::IniFile ini(FILE_CONFIGURAZIONE);
+    const kv::IniFile ini(FILE_CONFIGURAZIONE, kelvara::kCodificaCFGDB);
     auto setting = [&](const char* env, const char* section, const char* key, const QString& def) {
         const QString e = qEnvironmentVariable(env);
         if (!e.isEmpty()) return e;

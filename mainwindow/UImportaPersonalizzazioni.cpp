@@ -1,5 +1,6 @@
 #include "mainwindow/UImportaPersonalizzazioni.h"
 
+#include "database/UConnessione.h"
 #include "database/UDMQuillon.h"
 #include "database/UFunzioniUtili_Query.h"
 #include "database/UFunzioniUtili_Sistema.h"
@@ -83,7 +84,7 @@ bool TImportaPersonalizzazioni::ApriConnessioneOld(const QString& archivio) {
         if (!DMQuillon || !QFileInfo(DMQuillon->FILE_CONFIGURAZIONE).isFile()) return false;
         if (!Connessione_OLD) Connessione_OLD = std::make_unique<kv::SqlDatabase>();
         if (Connessione_OLD->isOpen()) Connessione_OLD->close();
-        const kv::IniFile ini(DMQuillon->FILE_CONFIGURAZIONE);
+        const kv::IniFile ini(DMQuillon->FILE_CONFIGURAZIONE, kelvara::kCodificaCFGDB);
         kv::SqlParams params;
         for (const auto& [chiave, valore] : ini.values(DMQuillon->SEZIONE_CONFIGURAZIONE))
             params.emplace_back(chiave, valore);

@@ -6,6 +6,7 @@
 #include "mainwindow/UMainListini.h"
 #include "mainwindow/UMainListiniGeometria.h"
 #include "platform/gui/MessageDialog.h"
+#include "platform/sys/TerminationSignals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +23,26 @@ void InizializzaApplicazione(QApplication& app) {
 }
 
 namespace {
+
+// SIGTERM and SIGINT while EseguiKelvara runs, and how many have come.
+kv::TerminationSignals* g_segnali = nullptr;
+int g_segnaliRicevuti = 0;
+
+// A signal closes the main window as the user does: its close query and close handlers run and
+// the data module detaches the database when the loop has ended. One that comes during the
+// start-up closes the window once it is shown. When the window refuses (an update under way), a
+// further signal ends the program anyway, after the close handlers.
+void TerminePerSegnale() {
+    ++g_segnaliRicevuti;
+    TWMainListini* w = WMainListini;
+    if (!w || !w->isVisible()) return;
+    if (g_segnaliRicevuti == 1) {
+        w->close();
+        return;
+    }
+    w->FormClose();
+    QCoreApplication::quit();
+}
 
 // The edition's own tables: the partitions of its list group, its companies and discount tables.
 void AssicuraTabelleEdizione(int avanzamento) {
@@ -55,6 +76,8 @@ TWMainListini* PreparaKelvara(const OpzioniAvvio& o) {
     // The data module: connection (or the end of the process), schema, first list.
     new TDMQuillon(qApp, o.cartellaProgramma);
     TDMQuillon& dm = *DMQuillon;
+    // The Firebird client library took SIGTERM and SIGINT when it attached the database.
+    if (g_segnali) g_segnali->install();
 
     // Working folders.
     const QString appData = o.cartellaAppData.isEmpty() ? CartellaSpeciale(CSIDL_APPDATA) : o.cartellaAppData;
@@ -98,13 +121,19 @@ void ChiudiKelvara() {
 }
 
 int EseguiKelvara(QApplication& app, const OpzioniAvvio& opzioni) {
+    kv::TerminationSignals segnali([](int) { TerminePerSegnale(); });
+    segnali.install();
+    g_segnali = &segnali;
+    g_segnaliRicevuti = 0;
     TWMainListini* w = PreparaKelvara(opzioni);
     int rc = 0;
     if (w) {
         QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
         w->show();
+        if (g_segnaliRicevuti > 0) QMetaObject::invokeMethod(w, [w] { w->close(); }, Qt::QueuedConnection);
         rc = app.exec();
     }
     ChiudiKelvara();
+    g_segnali = nullptr;
     return rc;
 }

@@ -30,7 +30,9 @@ void InizializzaApplicazione(QApplication& app);
 TWMainListini* PreparaKelvara(const OpzioniAvvio& opzioni);
 
 // The whole run: start-up, the main window shown, the message loop, then the main window and
-// the data module freed in this order. Answers the loop's exit code.
+// the data module freed in this order. Answers the loop's exit code. While it runs, SIGTERM and
+// SIGINT close the main window the ordinary way (taken back from the Firebird client library
+// once the database is attached), so the program ends with status 0 after its close handlers.
 int EseguiKelvara(QApplication& app, const OpzioniAvvio& opzioni);
 
 // Frees the main window and the data module, last created first.

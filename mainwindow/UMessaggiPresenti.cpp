@@ -1,5 +1,6 @@
 #include "mainwindow/UMessaggiPresenti.h"
 
+#include "database/UConnessione.h"
 #include "database/UDMQuillon.h"
 #include "platform/text/IniFile.h"
 
@@ -107,7 +108,7 @@ QString ChiavePubblicaAggiornamenti() {
     const QString prg = DMQuillon ? DMQuillon->PRGDIR : QString();
     QString path = QStringLiteral("Aggiornamento.pem");
     if (DMQuillon) {
-        const kv::IniFile ini(DMQuillon->FILE_CONFIGURAZIONE);
+        const kv::IniFile ini(DMQuillon->FILE_CONFIGURAZIONE, kelvara::kCodificaCFGDB);
         path = ini.read(QStringLiteral("Aggiornamento"), QStringLiteral("ChiavePubblica"), path).trimmed();
     }
     return QDir::isAbsolutePath(path) ? path : QDir(prg).filePath(path);

@@ -1,4 +1,6 @@
 #include "platform/data/FbStatement.h"
+#include "platform/data/FbAttach.h"
+#include "platform/data/SqlDatabase.h"
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -15,15 +17,12 @@ namespace {
 constexpr int kMaxVarying = 32765;
 constexpr qint64 kDateBase = 2400001; // Julian day of 1858-11-17, day 0 of the server's dates
 
-QString statusText(const ISC_STATUS* status) {
-    QStringList parts;
-    const ISC_STATUS* p = status;
-    char buf[1024];
-    while (fb_interpret(buf, sizeof buf, &p) > 0) {
-        const QString t = QString::fromUtf8(buf).trimmed();
-        if (!t.isEmpty()) parts << t;
-    }
-    return parts.join(QLatin1Char(' '));
+// The text of a failed call; a call that failed because its attachment is gone is reported
+// (see SqlDatabase.h), so that a dead connection never passes for an empty result.
+QString failureText(const ISC_STATUS* status) {
+    const QString text = statusText(status);
+    if (attachmentGone(status)) reportLostConnection(text);
+    return text;
 }
 
 bool failed(const ISC_STATUS* s) { return s[0] == 1 && s[1] != 0; }
@@ -115,7 +114,7 @@ bool Transaction::start(bool readOnly) {
     if (readOnly) isc_start_transaction(st, &tr_, 1, &db, static_cast<unsigned short>(sizeof tpbRead), tpbRead);
     else isc_start_transaction(st, &tr_, 1, &db, 0, nullptr);
     if (failed(st)) {
-        error_ = statusText(st);
+        error_ = failureText(st);
         tr_ = 0;
         return false;
     }
@@ -127,7 +126,7 @@ bool Transaction::commit() {
     ISC_STATUS_ARRAY st;
     isc_commit_transaction(st, &tr_);
     if (failed(st)) {
-        error_ = statusText(st);
+        error_ = failureText(st);
         ISC_STATUS_ARRAY st2;
         isc_rollback_transaction(st2, &tr_);
         tr_ = 0;
@@ -143,7 +142,7 @@ bool Transaction::rollback() {
     isc_rollback_transaction(st, &tr_);
     tr_ = 0;
     if (failed(st)) {
-        error_ = statusText(st);
+        error_ = failureText(st);
         return false;
     }
     return true;
@@ -155,7 +154,7 @@ bool executeImmediate(Handle db, Handle* tr, const QString& sql, QString* error)
     const QByteArray text = sql.toUtf8();
     isc_dsql_execute_immediate(st, &d, tr, 0, text.constData(), SQL_DIALECT_V6, nullptr);
     if (failed(st)) {
-        if (error) *error = statusText(st);
+        if (error) *error = failureText(st);
         return false;
     }
     return true;
@@ -173,7 +172,7 @@ Statement::~Statement() {
 }
 
 bool Statement::fail(const intptr_t* status) {
-    error_ = statusText(status);
+    error_ = failureText(status);
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/data/SqlDatabase.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/sys/MessageDlg.h"
+#include <QCoreApplication>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -40,6 +42,38 @@ SqlParams sqlParamsFromLines(const QStringList& lines) {
 
 namespace {
 std::atomic<int> g_next{0};
+
+LostConnectionHandler& lostHandler() {
+    static LostConnectionHandler h;
+    return h;
+}
+
+std::atomic<bool> g_lostPending{false};
+
+void showLostConnection(const QString& error) {
+    MessageDlg(kMessaggioConnessioneInterrotta.arg(error), MsgType::Error, mbOK);
+    g_lostPending = false;
+}
+} // namespace
+
+LostConnectionHandler setLostConnectionHandler(LostConnectionHandler handler) {
+    LostConnectionHandler old = std::move(lostHandler());
+    lostHandler() = std::move(handler);
+    return old;
+}
+
+void reportLostConnection(const QString& error) {
+    if (lostHandler()) {
+        lostHandler()(error);
+        return;
+    }
+    // One message for a burst of failing statements (a search runs several), shown from the
+    // event loop rather than from inside the statement that failed.
+    if (g_lostPending.exchange(true)) return;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [error] { showLostConnection(error); }, Qt::QueuedConnection);
+    else
+        showLostConnection(error);
 }
 
 std::unique_ptr<fb::Statement> StatementCache::take(fb::Handle db, const QString& sql) {
@@ -76,6 +110,9 @@ bool SqlDatabase::open(const SqlParams& params) {
     close();
     params_ = params;
     lastError_.clear();
+    failure_ = ConnectFailure::Other;
+    timedOut_ = false;
+    server_.clear();
     embedded_ = isEmbedded(params);
     QSqlDatabase db = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
                                                     : QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name_);
@@ -88,11 +125,17 @@ bool SqlDatabase::open(const SqlParams& params) {
         lastError_ = QStringLiteral("No database named in the connection parameters");
         return false;
     }
+    bool timeoutOk = false;
+    timeout_ = sqlParam(params, QStringLiteral("ConnectTimeout")).trimmed().toInt(&timeoutOk);
+    if (!timeoutOk || timeout_ <= 0) timeout_ = kDefaultConnectTimeout;
+    const QString user = sqlParam(params, QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
+    const QString password = sqlParam(params, QStringLiteral("Password"));
     db.setDatabaseName(path);
-    db.setUserName(sqlParam(params, QStringLiteral("User_Name"), QStringLiteral("SYSDBA")));
-    db.setPassword(sqlParam(params, QStringLiteral("Password")));
+    db.setUserName(user);
+    db.setPassword(password);
     db.setHostName(QString());
     db.setPort(-1);
+    QString target = path; // the database as the client library is given it
     if (!embedded_) {
         QString server = sqlParam(params, QStringLiteral("Server")).trimmed();
         if (server.isEmpty()) server = QStringLiteral("localhost");
@@ -106,12 +149,29 @@ bool SqlDatabase::open(const SqlParams& params) {
         if (!p.isEmpty()) port = p.toInt();
         db.setHostName(server);
         if (port > 0) db.setPort(port);
+        server_ = port > 0 ? server + u'/' + QString::number(port) : server;
+        target = server_ + u':' + path;
+        // The driver waits as long as the client library's own setting (minutes) for a server
+        // that accepts and never answers: the server is first tried with the timeout.
+        const fb::AttachResult probe = fb::probeAttach(target, user, password, timeout_);
+        if (!probe.ok) {
+            lastError_ = probe.error;
+            failure_ = probe.failure;
+            timedOut_ = probe.timedOut;
+            return false;
+        }
     }
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
     if (!db.open()) {
         lastError_ = sqlErrorText(db.lastError());
+        // The driver gives only texts: the client library's codes tell why.
+        if (embedded_) {
+            const fb::AttachResult probe = fb::probeAttach(target, user, password, 0);
+            if (!probe.ok) failure_ = probe.failure;
+        }
         return false;
     }
+    failure_ = ConnectFailure::None;
     fbDb_ = 0;
     if (nativeWanted_ && db.driver()) {
         const QVariant h = db.driver()->handle();

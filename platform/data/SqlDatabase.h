@@ -10,6 +10,9 @@
 //  - with a "Protocol" parameter (any value) it is client/server: the database is reached on
 //    "Server" (default "localhost"; "host/port" and a separate "Port" are understood).
 // The connection speaks UTF-8 to the server whatever the database's own character set.
+// A server connection gives up when the server does not answer within "ConnectTimeout"
+// seconds (default 5); a failed open() tells why (connectFailure()): the database is in use by
+// another process, the server did not answer, or anything else.
 //
 // DDL and PSQL go through exec(): the text reaches the server as written (Qt's prepare() would
 // rewrite ":names" inside PSQL bodies). Values in statements are bound through kv::SqlQuery.
@@ -19,10 +22,12 @@
 // through the Firebird client on the attachment the driver opened (fbHandle()); when the driver
 // gives no handle they go through Qt SQL instead. QSqlQuery objects made on qt() run on the same
 // attachment in transactions of their own.
+#include "platform/data/FbAttach.h"
 #include "platform/data/FbStatement.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -50,6 +55,21 @@ private:
 };
 
 using SqlParams = std::vector<std::pair<QString, QString>>;
+
+// Why an open() failed.
+using ConnectFailure = fb::AttachFailure;
+// Seconds a server may take to answer a connection, unless "ConnectTimeout" says otherwise.
+inline constexpr int kDefaultConnectTimeout = 5;
+
+// A statement that failed because its connection is gone (shut down by the client library or
+// the server, lost on the network) is reported, never left to look like an empty result: by
+// default with an error message once the event loop runs again (one message for the failures
+// that come before it is shown; at once when there is no application). The handler may be
+// replaced (tests, a host); the previous one is returned, and {} restores the default.
+using LostConnectionHandler = std::function<void(const QString& error)>;
+LostConnectionHandler setLostConnectionHandler(LostConnectionHandler handler);
+void reportLostConnection(const QString& error);
+inline const QString kMessaggioConnessioneInterrotta = QStringLiteral("La connessione al database si è interrotta.\r%1");
 
 // Value of a parameter (names without regard to case); `def` when missing.
 QString sqlParam(const SqlParams& params, const QString& name, const QString& def = QString());
@@ -91,6 +111,14 @@ public:
 
     QString lastError() const { return lastError_; }
     void setLastError(const QString& text) { lastError_ = text; }
+    // Why the last open() failed (None after a successful one).
+    ConnectFailure connectFailure() const { return failure_; }
+    // The server of the last open() as the parameters name it ("host" or "host/port"; empty
+    // for the embedded engine) and the connect timeout it was given, in seconds.
+    QString server() const { return server_; }
+    int connectTimeout() const { return timeout_; }
+    // The last open() failed because the server gave no answer within the timeout.
+    bool timedOut() const { return timedOut_; }
 
     QSqlDatabase qt() const;
     QString connectionName() const { return name_; }
@@ -113,6 +141,10 @@ private:
     bool embedded_ = true;
     bool inTransaction_ = false;
     QString lastError_;
+    ConnectFailure failure_ = ConnectFailure::None;
+    QString server_;
+    int timeout_ = kDefaultConnectTimeout;
+    bool timedOut_ = false;
     fb::Handle fbDb_ = 0;
     std::unique_ptr<fb::Transaction> fbTr_;
     bool nativeWanted_ = true;

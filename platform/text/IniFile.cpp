@@ -4,16 +4,39 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace kv {
 
-IniFile::IniFile(QString path) : path_(std::move(path)) { load(); }
+namespace {
+
+const QByteArray kBomUtf8("\xEF\xBB\xBF");
+
+// The text of a file that may be Windows-1252 or UTF-8 (see the header).
+QString decodeWin1252OrUtf8(const QByteArray& bytes) {
+    if (bytes.startsWith(kBomUtf8)) return QString::fromUtf8(bytes.mid(kBomUtf8.size()));
+    bool ascii = true;
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) return QString::fromLatin1(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? fromWin1252(bytes) : text;
+}
+
+} // namespace
+
+IniFile::IniFile(QString path, IniEncoding encoding) : path_(std::move(path)), encoding_(encoding) { load(); }
 
 bool IniFile::load() {
     sections_.clear();
     QFile f(path_);
     if (!f.open(QIODevice::ReadOnly)) return false;
-    const QString text = fromWin1252(f.readAll());
+    const QByteArray bytes = f.readAll();
+    const QString text = encoding_ == IniEncoding::Win1252OrUtf8 ? decodeWin1252OrUtf8(bytes) : fromWin1252(bytes);
     Section* current = nullptr;
     for (QString line : text.split('\n')) {
         if (line.endsWith('\r')) line.chop(1);
@@ -44,13 +67,19 @@ bool IniFile::load() {
     return true;
 }
 
-bool IniFile::save() const {
-    QByteArray out;
+QByteArray IniFile::toBytes() const {
+    QString text;
     for (const auto& s : sections_) {
-        out += toWin1252("[" + s.name + "]") + "\r\n";
-        for (const auto& e : s.entries) out += toWin1252(e.first + "=" + e.second) + "\r\n";
-        out += "\r\n";
+        text += QLatin1Char('[') + s.name + QStringLiteral("]\r\n");
+        for (const auto& e : s.entries) text += e.first + QLatin1Char('=') + e.second + QStringLiteral("\r\n");
+        text += QStringLiteral("\r\n");
     }
+    if (encoding_ == IniEncoding::Win1252OrUtf8 && !fitsWin1252(text)) return kBomUtf8 + text.toUtf8();
+    return toWin1252(text);
+}
+
+bool IniFile::save() const {
+    const QByteArray out = toBytes();
     QSaveFile f(path_);
     if (!f.open(QIODevice::WriteOnly)) return false;
     if (f.write(out) != out.size()) return false;

@@ -1,7 +1,15 @@
 #pragma once
 // Small ini file: "[Section]" headers and key=value lines; section and key names compared without
-// regard to case, file order kept, values raw (no quoting or escaping), written in Windows-1252
-// with CR LF. Reading tolerates LF-only files and a UTF-8 BOM-less text.
+// regard to case, file order kept, values raw (no quoting or escaping), written with CR LF.
+// Reading tolerates LF-only files.
+//
+// Encodings:
+//  - Win1252 (the default): read and written in Windows-1252; a character outside the code page
+//    is written as "?".
+//  - Win1252OrUtf8 (settings that may hold any path, such as CFGDB.txt): read as UTF-8 when the
+//    file begins with a UTF-8 byte-order mark or is valid UTF-8 with non-ASCII bytes, otherwise
+//    as Windows-1252 (what the Windows program writes); written in Windows-1252 when every
+//    character fits, otherwise in UTF-8 with a byte-order mark.
 #include <QString>
 #include <QStringList>
 #include <utility>
@@ -9,16 +17,21 @@
 
 namespace kv {
 
+enum class IniEncoding { Win1252, Win1252OrUtf8 };
+
 class IniFile {
 public:
     IniFile() = default;
-    explicit IniFile(QString path); // loads the file when it exists
+    explicit IniFile(QString path, IniEncoding encoding = IniEncoding::Win1252); // loads the file when it exists
 
     // Loads (replacing what is held); false when the file cannot be read.
     bool load();
     // Writes the whole file; false on failure.
     bool save() const;
+    // The bytes save() writes.
+    QByteArray toBytes() const;
     const QString& path() const { return path_; }
+    IniEncoding encoding() const { return encoding_; }
 
     bool sectionExists(const QString& section) const;
     QStringList sections() const;
@@ -43,6 +56,7 @@ private:
     const Section* find(const QString& name) const;
 
     QString path_;
+    IniEncoding encoding_ = IniEncoding::Win1252;
     std::vector<Section> sections_;
 };
 

@@ -1,12 +1,17 @@
-// Connection settings: the file's parameters and overrides, the retry with the defaults, the
-// stop, and a client/server connection to a private Firebird server started by the test.
+// Connection settings: the file's parameters and overrides, the retry with the defaults and the
+// backups it keeps, the stop; a database held by another program, a server that never answers,
+// and a client/server connection to a private Firebird server started by the test.
 #include "database/UConnessione.h"
 #include "database/UDMQuillon.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/MessageDlg.h"
 #include "platform/text/IniFile.h"
+#include "tests/support/ArticleFixture.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/PrintQt.h"
 #include "tests/support/TestDatabase.h"
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
@@ -19,15 +24,39 @@ using kvtest::TestDatabase;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& text) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
+void writeFile(const QString& path, const QByteArray& text) { ASSERT_TRUE(kvtest::ScriviFile(path, text)); }
+using kvtest::LeggiFile;
+
+// A program folder of the generic edition with its settings and database, no data module.
+TestDatabase::Options cartellaZelvo() {
+    TestDatabase::Options o;
+    o.edition = QStringLiteral("ZELVO");
+    o.createModule = false;
+    return o;
 }
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+// The backups of CFGDB.txt in the program folder.
+QStringList backups(const TestDatabase& t) {
+    return QDir(t.programDir()).entryList({QStringLiteral("CFGDB.txt.bak*")}, QDir::Files, QDir::Name);
+}
+
+const QString kStop = QStringLiteral("Impossibile connettersi al DB.\rL'applicazione verrà arrestata.");
+const QString kInUso = QStringLiteral("Kelvara è già in esecuzione o il database è in uso da un altro programma.");
+
+// The connect sequence as the host library runs it: the error it raises ("" when it connects),
+// counting the message boxes shown meanwhile.
+QString erroreDentroDll(const TestDatabase& t, int* mostrati) {
+    kv::SqlDatabase conn;
+    *mostrati = 0;
+    auto previous = kv::setMessageDlgHook([mostrati](const kv::MessageRequest&) { return ++*mostrati, int(kv::mrOk); });
+    QString errore;
+    try {
+        kelvara::ConnettiConRitentativo(conn, t.programDir(), t.configPath(), QStringLiteral("Listini"), true);
+    } catch (const kelvara::ErroreConnessione& e) {
+        errore = QString::fromUtf8(e.what());
+    }
+    kv::setMessageDlgHook(std::move(previous));
+    return errore;
 }
 
 } // namespace
@@ -79,21 +108,26 @@ TEST(Connessione, DefaultDatabasePath) {
 }
 
 TEST(Connessione, WrongSettingsAreReplacedByTheDefaultsAfterABackup) {
-    TestDatabase::Options o;
-    o.edition = QStringLiteral("ZELVO");
-    o.createModule = false;
-    TestDatabase t(o);
+    TestDatabase t(cartellaZelvo());
     ASSERT_TRUE(t.valid());
     const QByteArray user = "[Generale]\r\nUser_name=SYSDBA\r\n[Listini]\r\nDatabase=/nowhere/Quillon.FDB\r\nMyKey=1\r\n"
                             "[Server]\r\nProduttore=http://127.0.0.1:1\r\n";
     writeFile(t.configPath(), user);
     kv::SqlDatabase conn;
     int attempts = 0;
+    QStringList shown;
+    auto previous = kv::setMessageDlgHook([&shown](const kv::MessageRequest& r) { return shown << r.text, int(kv::mrOk); });
     ASSERT_TRUE(kelvara::ConnettiConRitentativo(conn, t.programDir(), t.configPath(), QStringLiteral("Listini"), false,
                                                 &attempts));
+    kv::setMessageDlgHook(std::move(previous));
     EXPECT_EQ(attempts, 2);
     EXPECT_TRUE(conn.isOpen());
-    EXPECT_EQ(readFile(t.configPath() + QStringLiteral(".bak")), user);
+    const QString bak = t.configPath() + QStringLiteral(".bak");
+    EXPECT_EQ(LeggiFile(bak), user);
+    // The user is told that the defaults were written and where the old file is.
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("predefinite"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(bak)) << shown[0].toStdString();
     const kv::IniFile ini(t.configPath());
     EXPECT_EQ(ini.read(QStringLiteral("Listini"), QStringLiteral("Database")), t.databasePath());
     EXPECT_FALSE(ini.contains(QStringLiteral("Listini"), QStringLiteral("MyKey")));
@@ -107,17 +141,144 @@ TEST(Connessione, NoDatabaseStopsTheProgramOrFailsTheHostCreation) {
     o.createModule = false;
     o.copyDatabase = false;
     TestDatabase t(o);
-    // The program: the warning, then the stop.
+    // The program: the defaults are written (the user is told), then the warning and the stop.
     EXPECT_EQ(t.createModule(QStringLiteral("ZELVO")), nullptr);
-    EXPECT_EQ(t.messages(), QStringList{kelvara::kMessaggioConnessioneFallita});
+    ASSERT_EQ(t.messages().size(), 2);
+    EXPECT_TRUE(t.messages()[0].contains(QStringLiteral("predefinite")));
+    EXPECT_EQ(t.messages()[1], kStop);
     EXPECT_EQ(DMQuillon, nullptr);
     // Inside the host library: an error for the host, no message box, the process goes on.
-    kv::SqlDatabase conn;
     int shown = 0;
-    auto previous = kv::setMessageDlgHook([&shown](const kv::MessageRequest&) { return ++shown, int(kv::mrOk); });
-    EXPECT_THROW(kelvara::ConnettiConRitentativo(conn, t.programDir(), t.configPath(), QStringLiteral("Listini"), true),
-                 kelvara::ErroreConnessione);
-    kv::setMessageDlgHook(std::move(previous));
+    EXPECT_FALSE(erroreDentroDll(t, &shown).isEmpty());
+    EXPECT_EQ(shown, 0);
+}
+
+TEST(Connessione, ABackupOfTheUsersSettingsIsNeverOverwrittenByTheDefaults) {
+    TestDatabase::Options o = cartellaZelvo();
+    o.copyDatabase = false; // no database anywhere: every start fails
+    TestDatabase t(o);
+    const QByteArray mine = "[Generale]\r\nUser_name=SYSDBA\r\n[Listini]\r\nDatabase=/nowhere/Mio.FDB\r\nMyKey=1\r\n";
+    writeFile(t.configPath(), mine);
+    const QString bak = t.configPath() + QStringLiteral(".bak");
+
+    // First start: the user's file is kept, the user told where.
+    EXPECT_EQ(t.createModule(), nullptr);
+    EXPECT_EQ(LeggiFile(bak), mine);
+    ASSERT_EQ(t.messages().size(), 2);
+    EXPECT_TRUE(t.messages()[0].contains(bak)) << t.messages()[0].toStdString();
+    EXPECT_EQ(t.messages()[1], kStop);
+    const QByteArray defaults = LeggiFile(t.configPath());
+    EXPECT_NE(defaults, mine);
+
+    // Second start on the defaults: there is nothing of the user's to keep, the backup stays.
+    EXPECT_EQ(t.createModule(), nullptr);
+    EXPECT_EQ(LeggiFile(bak), mine);
+    EXPECT_EQ(LeggiFile(t.configPath()), defaults);
+    EXPECT_EQ(t.messages(), QStringList{kStop});
+    EXPECT_EQ(backups(t), QStringList{QStringLiteral("CFGDB.txt.bak")});
+
+    // Other settings of the user that fail as well: kept beside the first backup.
+    const QByteArray other = "[Listini]\r\nDatabase=/nowhere/Altro.FDB\r\n";
+    writeFile(t.configPath(), other);
+    EXPECT_EQ(t.createModule(), nullptr);
+    EXPECT_EQ(LeggiFile(bak), mine);
+    const QStringList all = backups(t);
+    ASSERT_EQ(all.size(), 2);
+    const QString second = t.programDir() + u'/' + (all[0] == QLatin1String("CFGDB.txt.bak") ? all[1] : all[0]);
+    EXPECT_EQ(LeggiFile(second), other);
+    ASSERT_FALSE(t.messages().isEmpty());
+    EXPECT_TRUE(t.messages()[0].contains(second)) << t.messages()[0].toStdString();
+}
+
+namespace {
+
+// Another program holding the database file: isql attached through the embedded engine.
+class AltroProgramma {
+public:
+    bool start(const QString& database, QString* why) {
+        isql_.setProcessChannelMode(QProcess::MergedChannels);
+        isql_.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), database});
+        if (!isql_.waitForStarted(10000)) {
+            *why = QStringLiteral("isql-fb does not start");
+            return false;
+        }
+        isql_.write("select 'ATTACCATO' from rdb$database;\n");
+        QByteArray out;
+        while (!out.contains("ATTACCATO") && isql_.waitForReadyRead(30000)) out += isql_.readAll();
+        if (!out.contains("ATTACCATO")) *why = QStringLiteral("isql-fb did not attach: ") + QString::fromLocal8Bit(out);
+        return out.contains("ATTACCATO");
+    }
+    void stop() {
+        if (isql_.state() == QProcess::NotRunning) return;
+        isql_.write("exit;\n");
+        isql_.closeWriteChannel();
+        if (!isql_.waitForFinished(10000)) {
+            isql_.kill();
+            isql_.waitForFinished(5000);
+        }
+    }
+    ~AltroProgramma() { stop(); }
+
+private:
+    QProcess isql_;
+};
+
+} // namespace
+
+TEST(Connessione, ADatabaseInUseByAnotherProgramStopsAndLeavesTheSettingsAlone) {
+    TestDatabase t(cartellaZelvo());
+    ASSERT_TRUE(t.valid());
+    kv::IniFile ini(t.configPath());
+    ini.write(QStringLiteral("Listini"), QStringLiteral("MyKey"), QStringLiteral("1"));
+    ASSERT_TRUE(ini.save());
+    const QByteArray before = LeggiFile(t.configPath());
+
+    AltroProgramma altro;
+    QString why;
+    ASSERT_TRUE(altro.start(t.databasePath(), &why)) << why.toStdString();
+    EXPECT_EQ(t.createModule(), nullptr);
+    EXPECT_EQ(t.messages(), QStringList{kInUso});
+    EXPECT_EQ(LeggiFile(t.configPath()), before);
+    EXPECT_TRUE(backups(t).isEmpty());
+    // Inside the host library: the same reason reaches the host, the settings stay as they are.
+    int shown = 0;
+    EXPECT_TRUE(erroreDentroDll(t, &shown).contains(kInUso));
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(LeggiFile(t.configPath()), before);
+
+    // Once the other program lets go, the same settings work.
+    altro.stop();
+    EXPECT_NE(t.createModule(), nullptr) << t.messages().join(u'|').toStdString();
+    EXPECT_TRUE(t.messages().isEmpty());
+    EXPECT_EQ(LeggiFile(t.configPath()), before);
+}
+
+TEST(Connessione, AServerThatNeverAnswersIsGivenUpAfterTheTimeoutAndNamed) {
+    // The system accepts connections on a listening socket; nobody ever answers them.
+    QTcpServer muto;
+    ASSERT_TRUE(muto.listen(QHostAddress::LocalHost, 0));
+    const QString server = QStringLiteral("127.0.0.1/%1").arg(muto.serverPort());
+    TestDatabase t(cartellaZelvo());
+    ASSERT_TRUE(t.valid());
+    kv::IniFile ini(t.configPath());
+    ini.write(QStringLiteral("Generale"), QStringLiteral("Protocol"), QStringLiteral("TCPIP"));
+    ini.write(QStringLiteral("Generale"), QStringLiteral("Server"), server);
+    ini.write(QStringLiteral("Listini"), QStringLiteral("ConnectTimeout"), QStringLiteral("2"));
+    ASSERT_TRUE(ini.save());
+    const QByteArray before = LeggiFile(t.configPath());
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(t.createModule(), nullptr); // no silent move to the embedded database
+    // Far below the client library's own wait (180 s).
+    EXPECT_LT(clock.elapsed(), 60000);
+    ASSERT_EQ(t.messages().size(), 1) << t.messages().join(u'|').toStdString();
+    EXPECT_TRUE(t.messages()[0].contains(server)) << t.messages()[0].toStdString();
+    EXPECT_TRUE(t.messages()[0].contains(QStringLiteral("2 secondi"))) << t.messages()[0].toStdString();
+    EXPECT_EQ(LeggiFile(t.configPath()), before);
+    EXPECT_TRUE(backups(t).isEmpty());
+    int shown = 0;
+    EXPECT_TRUE(erroreDentroDll(t, &shown).contains(server));
     EXPECT_EQ(shown, 0);
 }
 
@@ -129,6 +290,8 @@ class PrivateServer {
 public:
     static constexpr const char* kBinary = "/usr/sbin/firebird";
     static constexpr const char* kSecurity = "/var/lib/firebird/3.0/system/security3.fdb";
+    // Debian's Firebird root: the messages and the character sets (intl/libfbintl.so).
+    static constexpr const char* kRoot = "/usr/lib/x86_64-linux-gnu/firebird/3.0";
 
     bool start(const QString& password, QString* why) {
         if (!QFile::exists(QLatin1String(kBinary)) || !QFile::exists(QLatin1String(kSecurity))) {
@@ -144,7 +307,17 @@ public:
         QDir(root).mkpath(QStringLiteral("tmp"));
         for (const char* f : {"plugins.conf", "fbintl.conf", "databases.conf"})
             QFile::copy(QStringLiteral("/etc/firebird/3.0/") + QLatin1String(f), root + u'/' + QLatin1String(f));
-        QFile::copy(QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0/firebird.msg"), root + QStringLiteral("/firebird.msg"));
+        const QString debian = QLatin1String(kRoot);
+        QFile::copy(debian + QStringLiteral("/firebird.msg"), root + QStringLiteral("/firebird.msg"));
+        // Without the character sets every WIN1252 text fails ("CHARACTER SET WIN1252 is not
+        // installed"). They are copied: the server does not use a module reached through a
+        // link to another folder.
+        QDir(root).mkpath(QStringLiteral("intl"));
+        for (const char* f : {"libfbintl.so", "fbintl.conf"})
+            if (!QFile::copy(debian + QStringLiteral("/intl/") + QLatin1String(f), root + QStringLiteral("/intl/") + QLatin1String(f))) {
+                *why = QStringLiteral("no character sets in ") + debian + QStringLiteral("/intl");
+                return false;
+            }
         QFile::copy(QLatin1String(kSecurity), root + QStringLiteral("/security3.fdb"));
         QFile::setPermissions(root + QStringLiteral("/security3.fdb"), QFile::ReadOwner | QFile::WriteOwner);
         writeFile(root + QStringLiteral("/firebird.conf"),
@@ -211,10 +384,7 @@ TEST(Connessione, ClientServerThroughProtocolAndServer) {
         if (why.contains(QLatin1String("not installed"))) GTEST_SKIP() << why.toStdString();
         FAIL() << why.toStdString();
     }
-    TestDatabase::Options o;
-    o.edition = QStringLiteral("ZELVO");
-    o.createModule = false;
-    TestDatabase t(o);
+    TestDatabase t(cartellaZelvo());
     ASSERT_TRUE(t.valid());
     // The server's own copy of the database; "Generale" names the protocol, the server and the
     // server's password.
@@ -239,6 +409,23 @@ TEST(Connessione, ClientServerThroughProtocolAndServer) {
     EXPECT_EQ(q.recordCount(), 1);
     EXPECT_EQ(kv::sqlParam(dm->Connessione->params(), QStringLiteral("Database")), served);
     EXPECT_EQ(dm->start_lis1, QStringLiteral("LISTINI_METEL"));
+    // An article with accented text written through the server and read back.
+    kvtest::OpzioniArticoli quale;
+    quale.quanti = 1;
+    std::vector<kvtest::ArticoloGenerato> righe = kvtest::GeneraArticoli(QStringLiteral("LISTINI_METEL"), quale);
+    ASSERT_EQ(righe.size(), 1u);
+    const QString accentato = QStringLiteral("Cavo unipolare è à ù ò — 1,5 mm² «Città»");
+    righe[0].descrizione = accentato;
+    QString errore;
+    ASSERT_TRUE(kvtest::ScriviArticoli(*dm->Connessione, righe, &errore)) << errore.toStdString();
+    kv::SqlQuery letto(*dm->Connessione, QStringLiteral("select DESCRIZIONE from ") + righe[0].tabella +
+                                             QStringLiteral(" where SIGLACODICE = :S and DESCRIZIONE containing :W"));
+    letto.bindValue(QStringLiteral("S"), righe[0].siglacodice);
+    letto.bindValue(QStringLiteral("W"), QStringLiteral("CITTÀ"));
+    ASSERT_TRUE(letto.open()) << letto.lastError().toStdString();
+    ASSERT_FALSE(letto.eof());
+    EXPECT_EQ(letto.value(0).toString(), accentato);
+    letto.close();
     t.destroyModule();
 
     // A wrong server password: the defaults replace the file and the embedded engine opens the

@@ -39,7 +39,8 @@ void TestDatabase::setUp(const Options& options) {
         error_ = QStringLiteral("no temporary folder");
         return;
     }
-    QDir(dir_.path()).mkpath(QStringLiteral("Archivio"));
+    programDir_ = options.folderName.isEmpty() ? dir_.path() : dir_.path() + u'/' + options.folderName;
+    QDir(programDir_).mkpath(QStringLiteral("Archivio"));
     if (options.copyDatabase) {
         const QString tpl = TemplateDatabase(edition_);
         if (tpl.isEmpty() || !QFile::copy(tpl, databasePath())) {
@@ -69,7 +70,7 @@ TDMQuillon* TestDatabase::createModule(const QString& edition, const QString& is
     bool stopped = false;
     auto previousStop = kelvara::setTerminaProcesso([&stopped] { stopped = true; });
     try {
-        dm_ = std::make_unique<TDMQuillon>(nullptr, dir_.path());
+        dm_ = std::make_unique<TDMQuillon>(nullptr, programDir_);
     } catch (const std::exception& e) {
         messages_ << QString::fromStdString(e.what());
         dm_.reset();

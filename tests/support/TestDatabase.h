@@ -32,6 +32,9 @@ public:
         bool createModule = true;  // false: only the folder, CFGDB.txt and the database
         bool writeConfig = true;   // false: no CFGDB.txt (the module writes its defaults)
         bool copyDatabase = true;  // false: no database file
+        // Name of the program folder inside the temporary folder; empty: the temporary folder
+        // itself is the program folder.
+        QString folderName;
     };
     explicit TestDatabase(const QString& edition = QStringLiteral("BRENTI"));
     explicit TestDatabase(const Options& options);
@@ -42,9 +45,9 @@ public:
     bool valid() const { return error_.isEmpty(); }
     const QString& error() const { return error_; }
 
-    QString programDir() const { return dir_.path(); }
-    QString databasePath() const { return dir_.path() + QStringLiteral("/Archivio/Quillon.FDB"); }
-    QString configPath() const { return dir_.path() + QStringLiteral("/CFGDB.txt"); }
+    QString programDir() const { return programDir_; }
+    QString databasePath() const { return programDir_ + QStringLiteral("/Archivio/Quillon.FDB"); }
+    QString configPath() const { return programDir_ + QStringLiteral("/CFGDB.txt"); }
     const QString& edition() const { return edition_; }
 
     // Creates (or re-creates) the data module on the folder with an edition (default the
@@ -64,6 +67,7 @@ private:
     void setUp(const Options& options);
 
     QTemporaryDir dir_;
+    QString programDir_;
     QString edition_;
     QString error_;
     std::unique_ptr<TDMQuillon> dm_;

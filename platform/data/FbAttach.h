@@ -1,0 +1,37 @@
+#pragma once
+// Why a Firebird attachment cannot be made, or has been lost, told from the client library's
+// status codes rather than from its message texts.
+//
+// probeAttach() attaches to a database and detaches at once, with Firebird's connect timeout
+// for a server, so that a server that accepts the connection and never answers is given up
+// after a few seconds. Its answer tells apart:
+//  - InUse: the database file is held by another process (Firebird's lock error, for example a
+//    second program on the same embedded database);
+//  - NoAnswer: the server did not answer, refused the connection or cannot be found;
+//  - Other: anything else (wrong user or password, no such database, ...).
+#include <QString>
+#include <cstdint>
+
+namespace kv::fb {
+
+enum class AttachFailure { None, InUse, NoAnswer, Other };
+
+struct AttachResult {
+    bool ok = false;
+    AttachFailure failure = AttachFailure::None;
+    bool timedOut = false; // the server gave no answer within the timeout
+    QString error;         // the client library's text
+};
+
+// target: a file path (embedded engine) or "host[/port]:path" (a server). timeoutSeconds > 0
+// sets the connect timeout.
+AttachResult probeAttach(const QString& target, const QString& user, const QString& password, int timeoutSeconds);
+
+// The client library's texts of a status vector, joined.
+QString statusText(const intptr_t* status);
+
+// Whether a failed call's status vector says the attachment itself is gone: shut down by the
+// client library or the server, its network connection lost, or its handle no longer valid.
+bool attachmentGone(const intptr_t* status);
+
+} // namespace kv::fb
