@@ -56,7 +56,7 @@ TEST(Screenshot, SplashOfEachEdition) {
 TEST(Screenshot, MainWindowAfterStartUp) {
     // "GENERICA": an edition of no maker, with the general toolbar row and every panel.
     for (const char* e : {"BRENTI", "ZELVO", "GENERICA"}) {
-        kvtest::TestDatabase db(kvtest::TestDatabase::Options{QString::fromLatin1(e), false, true, true});
+        kvtest::TestDatabase db(kvtest::TestDatabase::Options{QString::fromLatin1(e), false, true, true, {}});
         QTemporaryDir folders;
         auto previous = kv::setMessageDlgHook([](const kv::MessageRequest&) { return int(kv::mrOk); });
         OpzioniAvvio o;

@@ -22,7 +22,7 @@ namespace {
 
 struct Avvio {
     explicit Avvio(const QString& edition, const QStringList& args = {})
-        : db(kvtest::TestDatabase::Options{edition, false, true, true}) {
+        : db(kvtest::TestDatabase::Options{edition, false, true, true, {}}) {
         previous = kv::setMessageDlgHook([this](const kv::MessageRequest& r) {
             messages << r.text;
             return int(kv::mrOk);
