@@ -4,6 +4,7 @@
 #include "database/UTabelleListino.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/MessageDlg.h"
+#include "platform/sys/PathGuard.h"
 #include "platform/text/IniFile.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -44,6 +45,7 @@ TDMQuillon::TDMQuillon(QObject* owner, const QString& prgdir) : QObject(owner) {
 TDMQuillon::~TDMQuillon() {
     DataModuleDestroy();
     if (Connessione) Connessione->close();
+    kv::clearVitalPlaces(this);
     if (DMQuillon == this) DMQuillon = nullptr;
 }
 
@@ -89,6 +91,8 @@ void TDMQuillon::DataModuleCreate() {
     // 6: connection
     FILE_CONFIGURAZIONE = PRGDIR + QStringLiteral("/CFGDB.txt");
     SEZIONE_CONFIGURAZIONE = QStringLiteral("Listini");
+    // The program folder, the settings and the update key are never deleted nor exported over.
+    kv::setVitalPlaces(this, {{PRGDIR}, {}, {FILE_CONFIGURAZIONE, PRGDIR + QStringLiteral("/Aggiornamento.pem")}});
     Connessione = std::make_unique<kv::SqlDatabase>();
     CollegaSelezione();
     if (!kelvara::ConnettiConRitentativo(*Connessione, PRGDIR, FILE_CONFIGURAZIONE, SEZIONE_CONFIGURAZIONE,

@@ -3,15 +3,14 @@
 
 #include "database/UDMQuillon_Ricerca.h"
 #include "database/UEsportaMetel.h"
+#include "database/UFileEsportazione.h"
 #include "database/UFunzioniUtili_Numeri.h"
 #include "database/UGauge.h"
 #include "database/UTabelleListino.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/EventPump.h"
 #include "platform/text/ItFormat.h"
-#include "platform/text/Win1252.h"
 
-#include <QFile>
 #include <QSet>
 #include <QStringList>
 #include <cmath>
@@ -34,25 +33,6 @@ QString testata(const QStringList& nomi) {
 }
 
 [[noreturn]] void errore(const QString& testo) { throw std::runtime_error(testo.toStdString()); }
-
-// A text file written line by line (Windows-1252, CR LF), deleted first when it exists.
-class FileTesto {
-public:
-    explicit FileTesto(const QString& nome) : f_(nome) {
-        if (QFile::exists(nome)) QFile::remove(nome);
-        if (!f_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            errore(QStringLiteral("Impossibile creare il file %1: %2").arg(nome, f_.errorString()));
-    }
-    void scrivi(const QString& r) {
-        QByteArray b = kv::toWin1252(r);
-        b.append("\r\n", 2);
-        if (f_.write(b) != b.size())
-            errore(QStringLiteral("Errore di scrittura del file %1: %2").arg(f_.fileName(), f_.errorString()));
-    }
-
-private:
-    QFile f_;
-};
 
 struct GaugeAperto {
     kv::ProgressWindow* w = nullptr;
@@ -79,6 +59,11 @@ QString FileArticoliBrenti(const QString& progetto, int tracciato) {
 
 QString FileFamiglieBrenti(const QString& progetto, int tracciato) {
     return tracciato == 0 ? QStringLiteral("SCONT00.csv") : progetto + QStringLiteral("_FSC_MET.txt");
+}
+
+QStringList FileEsportazioneBrenti(const QString& progetto) {
+    return {FileArticoliBrenti(progetto, 0), FileFamiglieBrenti(progetto, 0), kFileMarcheBrenti,
+            FileArticoliBrenti(progetto, 1), FileFamiglieBrenti(progetto, 1)};
 }
 
 // --- layout 0 --------------------------------------------------------------------------------------
@@ -204,7 +189,7 @@ QString RecordFamigliaSimilMetelBrenti(const QString& sigla, const QString& sigl
 
 void EsportaArticoliBrenti(kv::SqlDatabase& db, const QString& progetto, const std::vector<ListinoBrenti>& listini,
                            const ModalitaBrenti& modo, const QString& cartella, QObject* owner) {
-    FileTesto f(percorso(cartella, FileArticoliBrenti(progetto, modo.tracciato)));
+    FileEsportazione f(percorso(cartella, FileArticoliBrenti(progetto, modo.tracciato)));
     f.scrivi(modo.tracciato == 0 ? TestataAnagaBrenti() : TestataSimilMetelBrenti(progetto, QDate::currentDate()));
 
     const QString gruppo = GruppoListinoBrenti(progetto);
@@ -244,11 +229,12 @@ void EsportaArticoliBrenti(kv::SqlDatabase& db, const QString& progetto, const s
         AvanzaGauge(g1.w);
         kv::pumpEvents();
     }
+    f.chiudi();
 }
 
 void EsportaFamiglieBrenti(kv::SqlDatabase& db, const QString& progetto, const std::vector<ListinoBrenti>& listini,
                            const ModalitaBrenti& modo, const QString& cartella, QObject* owner) {
-    FileTesto f(percorso(cartella, FileFamiglieBrenti(progetto, modo.tracciato)));
+    FileEsportazione f(percorso(cartella, FileFamiglieBrenti(progetto, modo.tracciato)));
     f.scrivi(modo.tracciato == 0 ? TestataScontoBrenti() : TestataFamiglieSimilMetelBrenti());
 
     const QString gruppo = GruppoListinoBrenti(progetto);
@@ -298,6 +284,7 @@ void EsportaFamiglieBrenti(kv::SqlDatabase& db, const QString& progetto, const s
         AvanzaGauge(g.w);
         kv::pumpEvents();
     }
+    f.chiudi();
 }
 
 void EsportaMarcheBrenti(kv::SqlDatabase& db, const QString& progetto, const ModalitaBrenti& modo,
@@ -309,13 +296,14 @@ void EsportaMarcheBrenti(kv::SqlDatabase& db, const QString& progetto, const Mod
 
     GaugeAperto g;
     ApriGauge(g.w, owner, righe, QStringLiteral("Esportazione elenco marche"), true);
-    FileTesto f(percorso(cartella, kFileMarcheBrenti));
+    FileEsportazione f(percorso(cartella, kFileMarcheBrenti));
     f.scrivi(TestataMarcaBrenti());
     for (bool avanti = q.first(); avanti && !q.eof() && !g.annullato(); avanti = q.next()) {
         f.scrivi(RigaMarcaBrenti(q, modo.codifica));
         AvanzaGauge(g.w);
         kv::pumpEvents();
     }
+    f.chiudi();
 }
 
 void EsportaFileBrenti(kv::SqlDatabase& db, const QString& progetto, const std::vector<ListinoBrenti>& listini,

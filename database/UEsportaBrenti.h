@@ -1,7 +1,7 @@
 #pragma once
 // The wholesaler-format export: the marked lists of the edition's own group ("LISTINO_" +
 // edition) written to a destination folder in one of two layouts. Every file is Windows-1252,
-// one record a line, CR LF, deleted first when it exists.
+// one record a line, CR LF, written beside its name and put in place when complete.
 //
 // Layout 0, the wholesaler's own (delimited by ";", quoted fields have every double quote inside
 // doubled, a header line of the quoted field names):
@@ -25,6 +25,7 @@
 #include <QDate>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace kelvara {
@@ -48,6 +49,9 @@ QString GruppoListinoBrenti(const QString& progetto);
 QString FileArticoliBrenti(const QString& progetto, int tracciato);
 QString FileFamiglieBrenti(const QString& progetto, int tracciato);
 inline const QString kFileMarcheBrenti = QStringLiteral("MARC00.csv");
+// The names of every file the export writes, in both layouts (what the destination folder may
+// hold without the user being told of other files).
+QStringList FileEsportazioneBrenti(const QString& progetto);
 
 // --- layout 0 lines ---
 // A field enclosed in double quotes, every double quote inside doubled.
@@ -73,8 +77,9 @@ QString RecordFamigliaSimilMetelBrenti(const QString& sigla, const QString& sigl
 // --- the passes ---
 // Each pass writes its file in `cartella` (which must exist), with a progress window of its own
 // whose cancel button ends that pass only. Each throws std::runtime_error when its file cannot
-// be created or written or a table cannot be read; the file (with what was written) and the
-// progress windows are closed first.
+// be created or written (a refused destination included, kv::ExportFile) or a table cannot be
+// read; the progress windows are closed first and the pass's file is not written (an earlier
+// file of that name stays).
 //
 // The articles of every list, in the order given; a progress window for the lists (with the
 // cancel button) and one for the articles of each list.

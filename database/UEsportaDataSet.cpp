@@ -1,10 +1,10 @@
 #include "database/UEsportaDataSet.h"
 
 #include "platform/data/MemTable.h"
+#include "platform/sys/ExportFile.h"
 #include "platform/text/ItFormat.h"
 #include "platform/text/Win1252.h"
 
-#include <QSaveFile>
 #include <exception>
 
 namespace {
@@ -65,8 +65,8 @@ bool EsportaDataSet(kv::DataSet& ds, const QString& percorso, const QString& tip
             if (soloCampiStandard && !CampiStandardListino().contains(nome)) continue;
             campi.push_back({i, genereDi(f.type), f.size, nome});
         }
-        QSaveFile file(percorso);
-        if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("open");
+        kv::ExportFile file(percorso);
+        if (!file.open()) throw std::runtime_error("open");
 
         QString riga;
         for (const Campo& c : campi) {
@@ -85,7 +85,7 @@ bool EsportaDataSet(kv::DataSet& ds, const QString& percorso, const QString& tip
             }
         }
         riga += QLatin1String("\r\n");
-        if (file.write(kv::toWin1252(riga)) < 0) throw std::runtime_error("write");
+        if (!file.write(kv::toWin1252(riga))) throw std::runtime_error("write");
 
         for (bool ancora = ds.first(); ancora && !ds.eof(); ancora = ds.next()) {
             riga.clear();
@@ -116,7 +116,7 @@ bool EsportaDataSet(kv::DataSet& ds, const QString& percorso, const QString& tip
                 }
             }
             riga += QLatin1String("\r\n");
-            if (file.write(kv::toWin1252(riga)) < 0) throw std::runtime_error("write");
+            if (!file.write(kv::toWin1252(riga))) throw std::runtime_error("write");
         }
         ok = file.commit();
     } catch (const std::exception&) {

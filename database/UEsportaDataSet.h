@@ -15,6 +15,7 @@ const QStringList& CampiStandardListino();
 // Writes `ds` to `percorso`. `tipo` "TXT" gives fixed width, anything else delimited with
 // `separatore` and `apice`. With `soloCampiStandard` only the standard fields that the dataset
 // has are written, in the dataset's field order. The file is written under a temporary name and
-// renamed at the end, so a failed export leaves any previous file as it was. True when written.
+// renamed at the end, so a failed export leaves any previous file as it was; a destination no
+// export may replace (kv::ExportFile) is refused. True when written.
 bool EsportaDataSet(kv::DataSet& ds, const QString& percorso, const QString& tipo, const QString& separatore,
                     const QString& apice, bool soloCampiStandard);

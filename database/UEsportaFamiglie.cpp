@@ -1,10 +1,11 @@
 // Family files of one manufacturer code.
 #include "database/UEsportaFamiglie.h"
 
+#include "database/UFileEsportazione.h"
 #include "database/UGauge.h"
 #include "database/UTabelleListino.h"
 #include "platform/data/SqlQuery.h"
-#include "platform/text/Win1252.h"
+#include "platform/sys/PathGuard.h"
 
 #include <QFile>
 #include <stdexcept>
@@ -18,7 +19,9 @@ QString RigaFamiglia(const QString& sigla, const QString& codice, const QString&
 
 bool EstraiFSTFSC(kv::SqlDatabase& db, const QString& nf, const QString& listino, const QString& sigla,
                   const QString& suff, QObject* owner) {
-    if (QFile::exists(nf)) QFile::remove(nf);
+    // An older file is deleted first, unless it is a file no export may replace.
+    const QString rifiuto = kv::destinationRefusal(nf);
+    if (rifiuto.isEmpty() && QFile::exists(nf)) QFile::remove(nf);
     if (QFile::exists(nf) || listino.isEmpty() || sigla.isEmpty()) return true;
 
     const QString tabella = GetNomeTabella(listino, sigla);
@@ -40,23 +43,15 @@ bool EstraiFSTFSC(kv::SqlDatabase& db, const QString& nf, const QString& listino
 
     kv::ProgressWindow* gauge = nullptr;
     ApriGauge(gauge, owner, righe, QStringLiteral("Esportazione ") + sigla + QStringLiteral(" - ") + suff, false);
-    QFile f(nf);
-    QString errore;
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        errore = QStringLiteral("Impossibile creare il file %1: %2").arg(nf, f.errorString());
-    } else {
-        for (bool avanti = q.first(); avanti && !q.eof(); avanti = q.next()) {
-            QByteArray b = kv::toWin1252(RigaFamiglia(sigla, q.value(1).toString(), q.value(2).toString()));
-            b.append("\r\n", 2);
-            if (f.write(b) != b.size()) {
-                errore = QStringLiteral("Errore di scrittura del file %1: %2").arg(nf, f.errorString());
-                break;
-            }
-        }
-        f.close();
-    }
-    ChiudiGauge(gauge);
-    if (!errore.isEmpty()) throw std::runtime_error(errore.toStdString());
+    // The progress window goes also when the file fails.
+    struct Chiusura {
+        kv::ProgressWindow*& g;
+        ~Chiusura() { ChiudiGauge(g); }
+    } chiusura{gauge};
+    FileEsportazione f(nf);
+    for (bool avanti = q.first(); avanti && !q.eof(); avanti = q.next())
+        f.scrivi(RigaFamiglia(sigla, q.value(1).toString(), q.value(2).toString()));
+    f.chiudi();
     return true;
 }
 

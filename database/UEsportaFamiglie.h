@@ -20,10 +20,11 @@ QString RigaFamiglia(const QString& sigla, const QString& codice, const QString&
 
 // Writes the families of `sigla` in group `listino` to `nf`: the discount families (COD_FAMSCO,
 // FAMSCO) when `suff` is "FSC", the statistical ones (COD_FAMSTAT, FAMSTAT) otherwise, ordered
-// by code and description. An older file `nf` is deleted first; when it cannot be deleted, or
-// `listino` or `sigla` is empty, nothing is written. No family rows: no file. Answers true.
-// Throws std::runtime_error when the statement fails or the file cannot be created or written
-// (a file already created is closed with the lines written so far).
+// by code and description. An older file `nf` is deleted first (never a file that no export
+// may replace, kv::destinationRefusal); when it is still there, or `listino` or `sigla` is
+// empty, nothing is written. No family rows: no file. Answers true. Throws std::runtime_error
+// when the statement fails or the file cannot be created or written; the file is written beside
+// its name and put in place only when complete.
 bool EstraiFSTFSC(kv::SqlDatabase& db, const QString& nf, const QString& listino, const QString& sigla,
                   const QString& suff, QObject* owner = nullptr);
 

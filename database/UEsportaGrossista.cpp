@@ -2,15 +2,14 @@
 #include "database/UEsportaGrossista.h"
 
 #include "database/UDMQuillon.h"
+#include "database/UFileEsportazione.h"
 #include "database/UFunzioniUtili_Query.h"
 #include "database/UGauge.h"
 #include "database/UHostEsporta.h"
 #include "database/UTabelleListino.h"
 #include "platform/sys/EventPump.h"
 #include "platform/text/ItFormat.h"
-#include "platform/text/Win1252.h"
 
-#include <QFile>
 #include <stdexcept>
 #include <vector>
 
@@ -26,26 +25,6 @@ QString rigaDelimitata(const QStringList& valori) {
     }
     return out;
 }
-
-class FileTesto {
-public:
-    explicit FileTesto(const QString& nome) : f_(nome) {
-        if (!f_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw std::runtime_error(
-                QStringLiteral("Impossibile creare il file %1: %2").arg(nome, f_.errorString()).toStdString());
-    }
-    void scrivi(const QString& riga) {
-        QByteArray b = kv::toWin1252(riga);
-        b.append("\r\n", 2);
-        if (f_.write(b) != b.size())
-            throw std::runtime_error(QStringLiteral("Errore di scrittura del file %1: %2")
-                                         .arg(f_.fileName(), f_.errorString())
-                                         .toStdString());
-    }
-
-private:
-    QFile f_;
-};
 
 // Clears the export context and lets the table show its changes again, also on the way out of
 // an error.
@@ -100,8 +79,9 @@ QString EsportaListinoGrossista(TDMQuillon& dm, kv::MemTable& TLis, const QStrin
     TLis.disableControls();
     bool avanti = TLis.first();
 
-    if (QFile::exists(nomefile)) QFile::remove(nomefile);
-    FileTesto f(nomefile);
+    // Written beside the destination and put in its place at the end: an export that stops with
+    // an error leaves an earlier file as it was.
+    FileEsportazione f(nomefile);
 
     // The columns are the names the export query has a field for, in the list's order (its
     // layout is fixed, so the header is known before any search).
@@ -157,6 +137,7 @@ QString EsportaListinoGrossista(TDMQuillon& dm, kv::MemTable& TLis, const QStrin
         kv::pumpEvents();
     }
     q.close();
+    f.chiudi();
     return QStringLiteral("OK");
 }
 

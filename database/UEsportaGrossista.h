@@ -31,9 +31,10 @@ QString ValoreListinoGrossista(const kv::DataSet& d, int indice);
 // `nomefile`, each list by the plain code-prefix search of its group through the module's export
 // query, with no discount sheet. A progress window with a cancel button follows the lists, a
 // second one the articles of each list; cancelling ends the writing of articles. Answers "OK".
-// Throws std::runtime_error when the file cannot be created or written or a search fails; the
-// file (with what was written) and the progress windows are closed first and the export
-// context of the module is cleared.
+// Throws std::runtime_error when the file cannot be created or written (a refused destination
+// included: kv::ExportFile) or a search fails; the progress windows are closed first, the
+// export context of the module is cleared and the file is not written (an earlier file of that
+// name stays as it was).
 QString EsportaListinoGrossista(TDMQuillon& dm, kv::MemTable& TLis, const QString& nomefile,
                                 QObject* owner = nullptr);
 

@@ -3,14 +3,13 @@
 
 #include "database/UDMQuillon.h"
 #include "database/UDMQuillon_Ricerca.h"
+#include "database/UFileEsportazione.h"
 #include "database/UFunzioniUtili_Numeri.h"
 #include "database/UGauge.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/TxQuery.h"
 #include "platform/sys/EventPump.h"
-#include "platform/text/Win1252.h"
 
-#include <QFile>
 #include <cmath>
 #include <stdexcept>
 
@@ -80,18 +79,10 @@ QString EsportaFormatoMetel(TDMQuillon& dm, kv::MemTable& TLis, const QString& n
     Ripristino ripristino{TLis};
     TLis.first();
 
-    if (QFile::exists(nomefile)) QFile::remove(nomefile);
-    QFile f(nomefile);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error(
-            QStringLiteral("Impossibile creare il file %1: %2").arg(nomefile, f.errorString()).toStdString());
-    auto scrivi = [&](const QString& riga) {
-        QByteArray b = kv::toWin1252(riga);
-        b.append("\r\n", 2);
-        if (f.write(b) != b.size())
-            throw std::runtime_error(
-                QStringLiteral("Errore di scrittura del file %1: %2").arg(nomefile, f.errorString()).toStdString());
-    };
+    // Written beside the destination and put in its place at the end: an export that stops with
+    // an error leaves an earlier file as it was.
+    FileEsportazione f(nomefile);
+    auto scrivi = [&](const QString& riga) { f.scrivi(riga); };
     scrivi(TestataSimilMetel(dm.Progetto, QDate::currentDate()));
 
     kv::MemTable marcati;
@@ -130,6 +121,7 @@ QString EsportaFormatoMetel(TDMQuillon& dm, kv::MemTable& TLis, const QString& n
         AvanzaGauge(g1.w);
         kv::pumpEvents();
     }
+    f.chiudi();
     return QStringLiteral("OK");
 }
 

@@ -46,8 +46,9 @@ QString CentesimiSimilMetel(double prezzo);
 // DENOMINAZIONE, SELEZIONATO) marked "S", each list by the plain code-prefix search of its
 // group in SIGLACODICE order, to `nomefile`. A progress window with a cancel button follows
 // the lists, a second one the articles of each list; cancelling ends the export. Answers "OK".
-// Throws std::runtime_error when the file cannot be created or written or a search fails; the
-// file (with what was written) and the progress windows are closed first.
+// Throws std::runtime_error when the file cannot be created or written (a refused destination
+// included: kv::ExportFile) or a search fails; the progress windows are closed first and the
+// file is not written (an earlier file of that name stays as it was).
 QString EsportaFormatoMetel(TDMQuillon& dm, kv::MemTable& TLis, const QString& nomefile, QObject* owner = nullptr);
 
 } // namespace kelvara

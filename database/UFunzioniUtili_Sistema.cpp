@@ -5,6 +5,7 @@
 #include "platform/net/Zip.h"
 #include "platform/sys/FileChooser.h"
 #include "platform/sys/Notifier.h"
+#include "platform/sys/PathGuard.h"
 #include "platform/sys/Processes.h"
 #include "platform/sys/VersionInfo.h"
 
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkInterface>
-#include <QSet>
 #include <QStandardPaths>
 
 namespace {
@@ -56,42 +56,20 @@ QString VersioneFile(const QString& path, bool* ok) {
     return found ? info.fileVersion() : QString();
 }
 
-bool CancellaCartella(const QString& path) {
-    if (path.trimmed().isEmpty()) return false;
-    const QFileInfo fi(path);
-    if (fi.isSymLink() || !fi.isDir()) return false;
-    const QString target = QDir::cleanPath(fi.canonicalFilePath());
-    if (target.isEmpty() || target == QLatin1String("/")) return false;
-    // Top-level folders (/usr, /home, /tmp ...) are never deleted.
-    if (target.count(u'/') < 2) return false;
+bool CancellaCartella(const QString& path, QString* errore) { return kv::removeFolderGuarded(path, errore); }
 
-    const QString home = QDir::cleanPath(QFileInfo(QDir::homePath()).canonicalFilePath());
-    if (!home.isEmpty() && (target == home || home.startsWith(target + u'/'))) return false;
-
-    QSet<QString> special;
-    auto add = [&](const QString& p) {
-        if (p.isEmpty()) return;
-        const QFileInfo si(p);
-        special.insert(QDir::cleanPath(si.exists() ? si.canonicalFilePath() : si.absoluteFilePath()));
-    };
-    static const int csidls[] = {CSIDL_DESKTOP,        CSIDL_PROGRAMS,      CSIDL_PERSONAL,     CSIDL_FAVORITES,
-                                 CSIDL_STARTUP,        CSIDL_RECENT,        CSIDL_MYMUSIC,      CSIDL_MYVIDEO,
-                                 CSIDL_DESKTOPDIRECTORY, CSIDL_FONTS,       CSIDL_TEMPLATES,    CSIDL_APPDATA,
-                                 CSIDL_LOCAL_APPDATA,  CSIDL_INTERNET_CACHE, CSIDL_COMMON_APPDATA, CSIDL_WINDOWS,
-                                 CSIDL_SYSTEM,         CSIDL_PROGRAM_FILES, CSIDL_MYPICTURES,   CSIDL_PROFILE};
-    for (int id : csidls) add(CartellaSpeciale(id));
-    for (auto loc : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation, QStandardPaths::MusicLocation,
-                     QStandardPaths::MoviesLocation, QStandardPaths::PicturesLocation, QStandardPaths::DownloadLocation,
-                     QStandardPaths::TempLocation, QStandardPaths::GenericDataLocation,
-                     QStandardPaths::GenericConfigLocation, QStandardPaths::GenericCacheLocation,
-                     QStandardPaths::ConfigLocation, QStandardPaths::ApplicationsLocation,
-                     QStandardPaths::FontsLocation, QStandardPaths::PublicShareLocation,
-                     QStandardPaths::TemplatesLocation, QStandardPaths::RuntimeLocation})
-        add(location(loc));
-    add(QDir::tempPath());
-    if (special.contains(target)) return false;
-
-    return QDir(target).removeRecursively();
+QString ContenutoEstraneo(const QString& cartella, const QStringList& propri) {
+    constexpr int kPrimi = 5;
+    const kv::ForeignContent c = kv::foreignContent(cartella, propri, kPrimi);
+    if (c.empty()) return {};
+    QString t = QStringLiteral("La cartella contiene anche %1 file e %2 %3 che non sono dell'esportazione e verranno "
+                               "cancellati:")
+                    .arg(c.files)
+                    .arg(c.folders)
+                    .arg(c.folders == 1 ? QStringLiteral("cartella") : QStringLiteral("cartelle"));
+    for (const QString& n : c.first) t += QStringLiteral("\r  ") + n;
+    if (c.files + c.folders > c.first.size()) t += QStringLiteral("\r  ...");
+    return t;
 }
 
 bool CartellaEsportazioneAmmessa(const QString& folder) {
@@ -110,7 +88,9 @@ bool CartellaEsportazioneAmmessa(const QString& folder) {
         const QString s = CartellaSpeciale(id);
         if (!s.isEmpty() && norma(s) == f) return false;
     }
-    return f != QLatin1String("C:\\PROGRAMMI") && f != QLatin1String("C:\\PROGRAM FILES");
+    if (f == QLatin1String("C:\\PROGRAMMI") || f == QLatin1String("C:\\PROGRAM FILES")) return false;
+    // The destination is emptied before the export: never a place the program lives from.
+    return kv::folderRemovalRefusal(folder).isEmpty();
 }
 
 bool SoloCifre(const QString& text) {
@@ -205,7 +185,9 @@ bool ChiediFileDestinazione(const QString& nomeDefault, const QString& cartella,
         if (!chosen.endsWith(u'.') && !estensione.startsWith(u'.')) chosen += u'.';
         chosen += estensione;
     }
-    if (cancellaEsistente && QFileInfo(chosen).isFile()) QFile::remove(chosen);
+    // Only a file an export may replace is deleted (never the database or a program file).
+    if (cancellaEsistente && QFileInfo(chosen).isFile() && kv::destinationRefusal(chosen).isEmpty())
+        QFile::remove(chosen);
     fileScelto = chosen;
     return true;
 }

@@ -45,16 +45,25 @@ bool ScompattaZip(const QString& zipFile, const QString& folder, QString* error 
 // empty (and *ok false) for a file without one.
 QString VersioneFile(const QString& path, bool* ok = nullptr);
 
-// Deletes the folder and everything in it (symbolic links are removed, never followed).
-// Refuses, answering false: an empty path, the root, the home folder or any folder above it,
-// the special folders and the temporary root, a path that is not an existing folder.
-bool CancellaCartella(const QString& path);
+// Deletes the folder and everything in it (symbolic links are removed, never followed), through
+// the guard of the program's places (kv::removeFolderGuarded): refused, answering false with the
+// reason in errore, are a path that is not complete or not an existing folder, a link, the top
+// level and system folders, the home folder and every folder above it, the special folders and
+// temporary roots, the program folder, the database's folder, the executable's folder and every
+// folder above them.
+bool CancellaCartella(const QString& path, QString* errore = nullptr);
+
+// What a destination folder holds besides the files an export writes there (file-name
+// wildcards `propri`), told for the question before the folder is emptied: how many files and
+// folders will also be deleted, and the first few of them. Empty when there is nothing else.
+QString ContenutoEstraneo(const QString& cartella, const QStringList& propri);
 
 // The destination-folder rule of the list exports: refused (false) when the folder, compared
 // upper-cased, is one of the user's or the system's special folders (application data, desktop,
 // favourites, fonts, music, pictures, videos, documents, profile, program files, start-menu
 // programs, recent files, start-up, the system folder), "C:\PROGRAMMI" or "C:\PROGRAM FILES", or
-// is shorter than 4 characters. A trailing separator does not change the answer.
+// is shorter than 4 characters; and any folder that CancellaCartella would refuse (the folder is
+// emptied before the export). A trailing separator does not change the answer.
 bool CartellaEsportazioneAmmessa(const QString& folder);
 
 // True when every character is a digit 0-9 (also for an empty text).

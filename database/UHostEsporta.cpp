@@ -7,10 +7,10 @@
 #include "database/UGauge.h"
 #include "database/UTabelleListino.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/sys/ExportFile.h"
+#include "platform/sys/PathGuard.h"
 #include "platform/text/ItFormat.h"
-#include "platform/text/Win1252.h"
 
-#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -214,11 +214,6 @@ ChiaviArticolo chiaviDa(const kv::DataSet& d) {
 }
 
 // A text file of Windows-1252 lines ended by CR LF.
-bool scriviRiga(QFile& f, const QString& riga) {
-    QByteArray b = kv::toWin1252(riga);
-    b.append("\r\n", 2);
-    return f.write(b) == b.size();
-}
 
 } // namespace
 
@@ -356,6 +351,9 @@ QVariant ValorePrezzoExport(const PrezziExport& p, const QString& nome) {
 
 QString EstraiConScheda(kv::SqlDatabase& db, const QString& listino, const QString& codice, const QString& tipo,
                         const QString& nomefile, const QString& scheda, const OpzioniEstraiConScheda& opzioni) {
+    // A file no export may replace (the database, its folder, the settings, the program) is
+    // refused before anything is searched.
+    if (!kv::destinationRefusal(nomefile).isEmpty()) return QStringLiteral("ERRORE");
     QString risultato = QStringLiteral("OK");
     kv::ProgressWindow* gauge = nullptr;
     ApriGauge(gauge, opzioni.owner, 2, QStringLiteral("Esportazione ") + codice + QLatin1Char(' ') + scheda, true);
@@ -365,9 +363,9 @@ QString EstraiConScheda(kv::SqlDatabase& db, const QString& listino, const QStri
     if (righe > 0) {
         gauge->setMaximum(righe);
         gauge->setPosition(0);
-        if (QFile::exists(nomefile)) QFile::remove(nomefile);
-        QFile f(nomefile);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // Written beside the destination, which it replaces only when complete.
+        kv::ExportFile f(nomefile);
+        if (!f.open()) {
             risultato = QStringLiteral("ERRORE");
         } else {
             PrezzatoreExport prezzatore(db, scheda);
@@ -384,17 +382,19 @@ QString EstraiConScheda(kv::SqlDatabase& db, const QString& listino, const QStri
             auto riga = [&](const kv::DataSet* art, const PrezziExport* p) {
                 return opzioni.is_2014 ? riga2014(art, p) : rigaColonne(colonne, fissa, art, p);
             };
-            bool ok = scriviRiga(f, riga(nullptr, nullptr));
+            bool ok = f.writeLine(riga(nullptr, nullptr));
             try {
                 for (bool avanti = ok && q.first(); ok && avanti && !q.eof() && !gauge->cancelled(); avanti = q.next()) {
                     const PrezziExport p = prezzatore.prezza(q, listino);
-                    ok = scriviRiga(f, riga(&q, &p));
+                    ok = f.writeLine(riga(&q, &p));
                     AvanzaGauge(gauge);
                 }
             } catch (...) {
                 ok = false;
             }
-            f.close();
+            // A failed export leaves the earlier file; a cancelled one keeps the rows written.
+            if (ok) ok = f.commit();
+            else f.cancel();
             if (!ok) risultato = QStringLiteral("ERRORE");
         }
     }

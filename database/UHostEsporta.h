@@ -63,7 +63,10 @@ struct OpzioniEstraiConScheda {
 // Writes the articles of `codice` (a prefix of SIGLACODICE; 13 digits search barcodes) of group
 // `listino`, priced through `scheda` (may be empty), to `nomefile`: fixed width when `tipo` is
 // "TXT", delimited otherwise, or the extended layout. "OK" also when nothing matches (no file is
-// written then); "ERRORE" when the file cannot be created or written (what was written stays).
+// written then); "ERRORE" when the destination is one no export may replace (kv::ExportFile:
+// the database, its folder, the settings, the program and its libraries) or the file cannot be
+// created or written. The file is written beside its name and replaces an earlier one only when
+// complete, so a failed export leaves the earlier file as it was.
 QString EstraiConScheda(kv::SqlDatabase& db, const QString& listino, const QString& codice, const QString& tipo,
                         const QString& nomefile, const QString& scheda, const OpzioniEstraiConScheda& opzioni = {});
 

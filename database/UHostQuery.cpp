@@ -4,6 +4,8 @@
 #include "database/UDMQuillon_Ricerca.h"
 #include "database/UTabelleListino.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/sys/ExportFile.h"
+#include "platform/sys/PathGuard.h"
 #include "platform/sys/InputDlg.h"
 #include "platform/text/ItFormat.h"
 #include "platform/text/Win1252.h"
@@ -16,24 +18,23 @@
 namespace kelvara {
 namespace {
 
-// A text file of Windows-1252 lines ended by CR LF, deleted first when it exists.
+// A text file of Windows-1252 lines ended by CR LF, written beside its name (a destination no
+// export may replace is refused) and put in place by chiudi(true); chiudi(false) drops it and
+// leaves an earlier file as it was.
 class FileTesto {
 public:
     explicit FileTesto(const QString& nome) : f_(nome) {}
-    bool crea() {
-        if (QFile::exists(f_.fileName())) QFile::remove(f_.fileName());
-        return f_.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    bool crea() { return f_.open(); }
+    bool riga(const QString& testo) { return f_.writeLine(testo); }
+    QString errore() const { return f_.error(); }
+    bool chiudi(bool completo) {
+        if (completo) return f_.commit();
+        f_.cancel();
+        return false;
     }
-    bool riga(const QString& testo) {
-        QByteArray b = kv::toWin1252(testo);
-        b.append("\r\n", 2);
-        return f_.write(b) == b.size();
-    }
-    QString errore() const { return f_.errorString(); }
-    void chiudi() { f_.close(); }
 
 private:
-    QFile f_;
+    kv::ExportFile f_;
 };
 
 QString dataBreve(const QDate& d) { return d.isValid() ? kv::it::formatDate(d) : QString(); }
@@ -151,8 +152,7 @@ bool GetElencoListini2(kv::SqlDatabase& db, const QString& nf) {
             break;
         }
     }
-    f.chiudi();
-    return letto && scritto;
+    return f.chiudi(letto && scritto);
 }
 
 namespace {
@@ -198,8 +198,7 @@ int GetSigleProduttori(kv::SqlDatabase& db, const QString& nf) {
                                          dataBreve(q.date(QStringLiteral("ULTIMOAGGIORNAMENTO"))),
                                          QStringLiteral("IDROTERMO_Orvik")));
     }
-    f.chiudi();
-    return ok ? 1 : -1;
+    return f.chiudi(ok) ? 1 : -1;
 }
 
 int GetSigleProduttoriNoMetel(kv::SqlDatabase& db, const QString& nf) {
@@ -212,8 +211,7 @@ int GetSigleProduttoriNoMetel(kv::SqlDatabase& db, const QString& nf) {
                                         dataBreve(q.date(QStringLiteral("ULTIMOAGGIORNAMENTO"))),
                                         q.text(QStringLiteral("GRUPPO"))));
                                 });
-    f.chiudi();
-    return ok ? 1 : -1;
+    return f.chiudi(ok) ? 1 : -1;
 }
 
 QString GetElencoSchedeSco(kv::SqlDatabase& db) { return elencoSchede(db, kErroreTraVirgolette); }
@@ -221,13 +219,14 @@ QString GetElencoSchedeSco(kv::SqlDatabase& db) { return elencoSchede(db, kError
 QString GetElencoSchedeScontoSemplice(kv::SqlDatabase& db) { return elencoSchede(db, QStringLiteral("errore")); }
 
 QString GetElencoSchedeSco_csv(kv::SqlDatabase& db, const QString& nf) {
+    // A destination no export may replace is answered as a failure, not raised.
+    if (!kv::destinationRefusal(nf).isEmpty()) return QStringLiteral("ERRORE");
     FileTesto f(nf);
     if (!f.crea())
         throw std::runtime_error(QStringLiteral("Impossibile creare il file %1: %2").arg(nf, f.errore()).toStdString());
     const bool ok = perOgniRiga(db, QStringLiteral("Select distinct IDSCHEDA from SCHEDESCONTO"),
                                 [&](kv::SqlQuery& q) { return f.riga(q.text(QStringLiteral("IDSCHEDA"))); });
-    f.chiudi();
-    return ok ? QStringLiteral("OK") : QStringLiteral("ERRORE");
+    return f.chiudi(ok) ? QStringLiteral("OK") : QStringLiteral("ERRORE");
 }
 
 QString ElaboraFile(kv::SqlDatabase& db, const QString& sourcefile, const QString& targetfile) {
@@ -259,7 +258,7 @@ QString ElaboraFile(kv::SqlDatabase& db, const QString& sourcefile, const QStrin
         kv::SqlQuery q(db, QStringLiteral("Select * from ") + tabella + QStringLiteral(" where SIGLACODICE starting with :P"));
         q.bindValue(QStringLiteral("P"), prefisso);
         if (!q.open()) {
-            destinazione.chiudi();
+            destinazione.chiudi(false);
             throw std::runtime_error(
                 QStringLiteral("Ricerca di %1 non riuscita: %2").arg(prefisso, q.lastError()).toStdString());
         }
@@ -272,12 +271,14 @@ QString ElaboraFile(kv::SqlDatabase& db, const QString& sourcefile, const QStrin
             QString linea;
             for (int i : indici) linea += valoreConvertito(q.field(i), q.value(i)) + QLatin1Char(';');
             if (!destinazione.riga(linea)) {
-                destinazione.chiudi();
+                destinazione.chiudi(false);
                 throw std::runtime_error(QStringLiteral("Scrittura di %1 non riuscita").arg(targetfile).toStdString());
             }
         }
     }
-    destinazione.chiudi();
+    if (!destinazione.chiudi(true))
+        throw std::runtime_error(
+            QStringLiteral("Scrittura di %1 non riuscita: %2").arg(targetfile, destinazione.errore()).toStdString());
     return QStringLiteral("OK");
 }
 

@@ -49,14 +49,16 @@ int GetSigleProduttoriNoMetel(kv::SqlDatabase& db, const QString& nf);
 QString GetElencoSchedeSco(kv::SqlDatabase& db);
 // The same list with "errore" (no quotes) on an error, as the library export answers it.
 QString GetElencoSchedeScontoSemplice(kv::SqlDatabase& db);
-// The sheet names one a line into nf: "OK", or "ERRORE" when the query fails (the file keeps
-// what was written). A file that cannot be created throws std::runtime_error.
+// The sheet names one a line into nf: "OK", or "ERRORE" when the query fails or nf is a file no
+// export may replace (kv::destinationRefusal). A file that cannot be created throws
+// std::runtime_error. Like every file of these queries, nf is written beside its name and put in
+// place only when complete: a failure leaves an earlier file as it was.
 QString GetElencoSchedeSco_csv(kv::SqlDatabase& db, const QString& nf);
 // Turns a file of code prefixes (one a line, empty lines skipped) into a delimited file of the
 // matching Metel articles. "OK", or "ERRORE - SORGENTE NON ESISTENTE" when the source is
 // missing (the target untouched). A line whose first character is neither a digit nor a
-// letter selects no partition and is skipped. Any other failure throws std::runtime_error;
-// the target keeps what was written.
+// letter selects no partition and is skipped. Any other failure (a refused target included)
+// throws std::runtime_error; the target then stays as it was.
 QString ElaboraFile(kv::SqlDatabase& db, const QString& sourcefile, const QString& targetfile);
 
 } // namespace kelvara

@@ -1,10 +1,18 @@
+// Internet helpers: paths, address checks, downloads, zip archives and the companion importer.
 #include "database/UInternet.h"
 
+#include "database/UConnessione.h"
+#include "database/UDMQuillon.h"
 #include "database/UFunzioniUtili_Sistema.h"
+#include "platform/net/Signature.h"
 #include "platform/net/Zip.h"
+#include "platform/sys/PathGuard.h"
+#include "platform/text/IniFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -80,14 +88,84 @@ bool ScaricaEScompattaZip(const QString& url, const QString& cartella) {
     return ok;
 }
 
+QString CartellaImportatore(const QString& cartellaProgramma) {
+    return cartellaProgramma.isEmpty() ? QString() : QDir(cartellaProgramma).filePath(QLatin1String(kQuendarCartella));
+}
+
+QString FileImportatore(const QString& cartellaProgramma) {
+    const QString c = CartellaImportatore(cartellaProgramma);
+    return c.isEmpty() ? QString() : QDir(c).filePath(QLatin1String(kQuendarExe));
+}
+
+QString ChiavePubblicaAggiornamenti() {
+    const QString prg = DMQuillon ? DMQuillon->PRGDIR : QString();
+    QString path = QStringLiteral("Aggiornamento.pem");
+    if (DMQuillon) {
+        const kv::IniFile ini(DMQuillon->FILE_CONFIGURAZIONE, kelvara::kCodificaCFGDB);
+        path = ini.read(QStringLiteral("Aggiornamento"), QStringLiteral("ChiavePubblica"), path).trimmed();
+    }
+    return QDir::isAbsolutePath(path) ? path : QDir(prg).filePath(path);
+}
+
+namespace {
+
+// Why a member of the importer's archive may not be unpacked to target, empty when it may: a
+// name that stands for a file of the program (whatever folder it lands in), a target that is a
+// link or a file no download may replace.
+QString membroRifiutato(const QString& membro, const QString& target, const QString& cartellaProgramma,
+                        const QString& chiave) {
+    QString m = membro;
+    m.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString nome = QFileInfo(m).fileName();
+    QStringList riservati{QStringLiteral("CFGDB.txt"), QStringLiteral("Aggiornamento.pem"), QFileInfo(chiave).fileName()};
+    if (QCoreApplication::instance()) riservati << QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    // The files of the program folder (the importer's own executable may be there from before).
+    const QFileInfoList programma = QDir(cartellaProgramma).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& f : programma)
+        if (f.fileName().compare(QLatin1String(kQuendarExe), Qt::CaseInsensitive) != 0) riservati << f.fileName();
+    for (const QString& r : riservati)
+        if (!r.isEmpty() && nome.compare(r, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("has the name of a file of the program");
+    if (QFileInfo(target).isSymLink()) return QStringLiteral("would be written through a link");
+    const QString rifiuto = kv::destinationRefusal(target);
+    if (!rifiuto.isEmpty()) return QStringLiteral("would replace a file of the program: ") + rifiuto;
+    return {};
+}
+
+} // namespace
+
 QString ScaricaQuendar(const QString& indirizzoServer, const QString& cartellaProgramma,
-                       const std::function<int(const QString&)>& contaProcessi) {
+                       const std::function<int(const QString&)>& contaProcessi, const QString& chiave,
+                       QString* errore) {
+    auto esito = [errore](const QString& risposta, const QString& perche) {
+        if (errore) *errore = perche;
+        return risposta;
+    };
     const QString exe = QString::fromLatin1(kQuendarExe);
     const int running = contaProcessi ? contaProcessi(exe) : ContaProcessi(exe);
-    if (running > 0) return QString();
+    if (running > 0) return esito(QString(), QStringLiteral("Il modulo di importazione è in esecuzione"));
     QString server = indirizzoServer.trimmed();
     while (server.endsWith(QLatin1Char('/'))) server.chop(1);
-    if (server.isEmpty() || cartellaProgramma.isEmpty()) return QStringLiteral("ERR");
-    return ScaricaEScompattaZip(server + QLatin1String(kQuendarZipPath), cartellaProgramma) ? QStringLiteral("OK")
-                                                                                          : QStringLiteral("ERR");
+    if (server.isEmpty() || cartellaProgramma.isEmpty())
+        return esito(QStringLiteral("ERR"), QStringLiteral("Indirizzo del server o cartella del programma mancante"));
+    const QString url = server + QLatin1String(kQuendarZipPath);
+    const QString chiavePubblica = chiave.isEmpty() ? ChiavePubblicaAggiornamenti() : chiave;
+
+    // The archive and its signature go to a folder of their own under the temporary folder.
+    QTemporaryDir work(QDir::temp().filePath(QStringLiteral("kelvara-quendar-XXXXXX")));
+    if (!work.isValid()) return esito(QStringLiteral("ERR"), QStringLiteral("Cartella temporanea non disponibile"));
+    const QString archivio = work.filePath(QStringLiteral("Quendar.zip"));
+    if (!ScaricaFileUrl(url, archivio)) return esito(QStringLiteral("ERR"), QStringLiteral("Download non riuscito: ") + url);
+    QString perche;
+    if (!kv::checkDownloadSignature(ScaricaFileUrl, url, archivio, chiavePubblica, &perche))
+        return esito(QStringLiteral("ERR"), QStringLiteral("Archivio non firmato dal produttore: ") + perche);
+
+    kv::zip::ExtractOptions opzioni;
+    opzioni.restoreExecutable = true;
+    opzioni.refuse = [&](const QString& membro, const QString& target) {
+        return membroRifiutato(membro, target, cartellaProgramma, chiavePubblica);
+    };
+    if (!kv::zip::extractAll(archivio, CartellaImportatore(cartellaProgramma), opzioni, &perche))
+        return esito(QStringLiteral("ERR"), perche);
+    return esito(QStringLiteral("OK"), QString());
 }

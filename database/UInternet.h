@@ -10,9 +10,21 @@
 #include <QString>
 #include <functional>
 
-// The companion importer: its executable in the program folder, and its archive on the maker's server.
+// The companion importer: its executable, the folder of its own under the program folder, and
+// its archive on the maker's server (with the detached signature at the same address + ".sig").
 inline const char* const kQuendarExe = "OrvikLis_QUENDAREX_LIS.exe";
+inline const char* const kQuendarCartella = "Quendar";
 inline const char* const kQuendarZipPath = "/Downloads/orviklis/Quendar/Quendar.zip";
+
+// The importer's own folder (the program folder + "/Quendar") and its executable there.
+QString CartellaImportatore(const QString& cartellaProgramma);
+QString FileImportatore(const QString& cartellaProgramma);
+
+// The public key that verifies what is downloaded to run (the program's update, the importer,
+// programs among the maker's messages): [Aggiornamento] ChiavePubblica of the configuration
+// file, a path (relative ones from the program folder); default "Aggiornamento.pem" in the
+// program folder.
+QString ChiavePubblicaAggiornamenti();
 
 // The folder (one trailing separator removed), "/", the name (one leading separator removed).
 QString AccodaPercorso(const QString& cartella, const QString& nome);
@@ -38,11 +50,16 @@ bool ScaricaFileUrl(const QString& url, const QString& destinazione);
 // folder is refused), deletes the archive. True on success.
 bool ScaricaEScompattaZip(const QString& url, const QString& cartella);
 
-// Installs the companion importer into the program folder from the maker's server (address from
-// the settings): "" when the importer is running (nothing is downloaded), "OK" on success, "ERR"
-// otherwise. contaProcessi defaults to ContaProcessi.
+// Installs the companion importer from the maker's server (address from the settings) into its
+// own folder: "" when the importer is running (nothing is downloaded), "OK" on success, "ERR"
+// otherwise (the reason in errore). Nothing is unpacked unless the archive's detached signature
+// verifies with `chiave` (default ChiavePubblicaAggiornamenti()); an archive with a member that
+// would stand for a program file (a file of the program folder, the executable, the settings,
+// the key, a library the program uses) is refused whole. The unpacked files keep the execute
+// bits of their Unix mode in the archive. contaProcessi defaults to ContaProcessi.
 QString ScaricaQuendar(const QString& indirizzoServer, const QString& cartellaProgramma,
-                       const std::function<int(const QString&)>& contaProcessi = {});
+                       const std::function<int(const QString&)>& contaProcessi = {}, const QString& chiave = {},
+                       QString* errore = nullptr);
 
 // Timeouts and limits of the helpers' HTTP requests (tests shorten them).
 kv::HttpOptions& OpzioniInternet();

@@ -5,6 +5,8 @@
 #include "platform/sys/Progress.h"
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
+#include <vector>
 
 namespace kelvara {
 
@@ -105,6 +107,113 @@ QString PrefissoTabella(const QString& gruppo) {
     return g;
 }
 
+const QStringList& TabelleDiSistema() {
+    static const QStringList nomi = [] {
+        QStringList n{QStringLiteral("ELENCOLIS"), QStringLiteral("AZIENDEMETEL"), QStringLiteral("CONFIG_T"),
+                      QStringLiteral("CONFIG_D"),  QStringLiteral("TRACCIATO"),    QStringLiteral("MESSAGGI"),
+                      QStringLiteral("SCHEDESCONTO")};
+        for (const char* e : {"BRENTI", "KORMEL", "DRAVO"})
+            for (const char* t : {"AZIENDE", "TABSCO", "ELENCOSCONTI"}) n << QLatin1String(t) + QLatin1String(e);
+        return n;
+    }();
+    return nomi;
+}
+
+bool PrefissoListinoValido(const QString& prefisso) {
+    // The system names, and the prefixes one of whose partitions is a system name ("CONFIG").
+    static const QSet<QString> sistema(TabelleDiSistema().begin(), TabelleDiSistema().end());
+    static const QSet<QString> riservati = [] {
+        QSet<QString> r;
+        for (const QString& n : TabelleDiSistema())
+            if (n.size() > 2 && n.at(n.size() - 2) == u'_' && PartizioniListino().contains(n.right(1)))
+                r.insert(n.left(n.size() - 2));
+        return r;
+    }();
+    const QString p = prefisso.trimmed().toUpper();
+    if (p.isEmpty() || !NomeTabellaValido(p + QStringLiteral("_0"))) return false;
+    return !sistema.contains(p) && !riservati.contains(p);
+}
+
+bool GruppoListinoValido(const QString& gruppo) {
+    const QString g = gruppo.trimmed().toUpper();
+    const QString p = PrefissoTabella(g);
+    if (p == QLatin1String("MET") && g != QLatin1String("LISTINI_METEL")) return false;
+    return PrefissoListinoValido(p);
+}
+
+bool NomeTabellaValido(const QString& nome, const QString& gruppo) {
+    const QString p = PrefissoTabella(gruppo.trimmed());
+    const QString n = nome.toUpper();
+    if (!PrefissoListinoValido(p) || !n.startsWith(p + u'_')) return false;
+    return PartizioniListino().contains(n.mid(p.size() + 1)) && NomeTabellaValido(n);
+}
+
+namespace {
+// The relations named like the prefix itself or like one of its partitions, with whether each is
+// a base table of articles. False when they cannot be read.
+struct Relazione {
+    QString nome;
+    bool articoli;
+};
+bool relazioniDelPrefisso(kv::SqlDatabase& db, const QString& p, std::vector<Relazione>& out) {
+    kv::SqlQuery q(db, QStringLiteral(
+        "select trim(r.rdb$relation_name) as N, case when r.rdb$view_blr is null and "
+        "coalesce(r.rdb$system_flag, 0) = 0 and exists (select 1 from rdb$relation_fields f where "
+        "f.rdb$relation_name = r.rdb$relation_name and f.rdb$field_name = 'SIGLACODICE') then 1 else 0 end as A "
+        "from rdb$relations r where r.rdb$relation_name = :P or r.rdb$relation_name starting with :Q"));
+    q.bindValue(QStringLiteral("P"), p);
+    q.bindValue(QStringLiteral("Q"), p + u'_');
+    if (!q.open()) return false;
+    for (bool ok = q.first(); ok && !q.eof(); ok = q.next()) {
+        const QString n = q.text(QStringLiteral("N")).trimmed().toUpper();
+        if (n == p || (n.size() == p.size() + 2 && PartizioniListino().contains(n.mid(p.size() + 1))))
+            out.push_back({n, q.value(1).toInt() == 1});
+    }
+    return true;
+}
+
+QString motivoPrefisso(kv::SqlDatabase& db, const QString& prefisso) {
+    const QString p = prefisso.trimmed().toUpper();
+    if (!PrefissoListinoValido(p)) {
+        if (!NomeTabellaValido(p + QStringLiteral("_0")))
+            return QStringLiteral("non forma nomi di tabella validi.");
+        return QStringLiteral("le sue tabelle avrebbero il nome di tabelle del sistema.");
+    }
+    std::vector<Relazione> esistenti;
+    if (!relazioniDelPrefisso(db, p, esistenti)) return QStringLiteral("impossibile leggere le tabelle dell'archivio.");
+    for (const Relazione& r : esistenti) {
+        if (r.nome == p) return QStringLiteral("è il nome della tabella %1 dell'archivio.").arg(r.nome);
+        if (!r.articoli) return QStringLiteral("la tabella %1 dell'archivio non è una tabella di articoli.").arg(r.nome);
+    }
+    return {};
+}
+} // namespace
+
+QString MotivoGruppoNonAmmesso(kv::SqlDatabase& db, const QString& gruppo) {
+    const QString g = gruppo.trimmed().toUpper();
+    QString motivo;
+    if (g.isEmpty()) motivo = QStringLiteral("è vuoto.");
+    else if (PrefissoTabella(g) == QLatin1String("MET") && g != QLatin1String("LISTINI_METEL"))
+        motivo = QStringLiteral("le sue tabelle sarebbero quelle dei listini Metel.");
+    else motivo = motivoPrefisso(db, PrefissoTabella(g));
+    return motivo.isEmpty() ? QString()
+                            : QStringLiteral("Il nome del listino \"%1\" non è ammesso: %2").arg(gruppo, motivo);
+}
+
+bool PrefissoListinoAmmesso(kv::SqlDatabase& db, const QString& prefisso) {
+    return motivoPrefisso(db, prefisso).isEmpty();
+}
+
+bool PartizioneListino(kv::SqlDatabase& db, const QString& tabella) {
+    if (!NomeTabellaValido(tabella)) return false;
+    kv::SqlQuery q(db, QStringLiteral(
+        "select count(*) from rdb$relations r where r.rdb$relation_name = :T and r.rdb$view_blr is null and "
+        "coalesce(r.rdb$system_flag, 0) = 0 and exists (select 1 from rdb$relation_fields f where "
+        "f.rdb$relation_name = r.rdb$relation_name and f.rdb$field_name = 'SIGLACODICE')"));
+    q.bindValue(QStringLiteral("T"), tabella.toUpper());
+    return q.open() && q.value(0).toInt() > 0;
+}
+
 QString GetNomeTabella(const QString& gruppo, const QString& sigla) {
     if (sigla.isEmpty()) return {};
     const QChar c = sigla.at(0).toUpper();
@@ -113,7 +222,7 @@ QString GetNomeTabella(const QString& gruppo, const QString& sigla) {
     else if (c >= u'A' && c <= u'Z') part = QString(c);
     else return {};
     const QString t = PrefissoTabella(gruppo) + u'_' + part;
-    return NomeTabellaValido(t) ? t : QString();
+    return NomeTabellaValido(t, gruppo) ? t : QString();
 }
 
 int NumeroCampiTabella(kv::SqlDatabase& db, const QString& nome) {
@@ -189,6 +298,7 @@ QStringList IstruzioniPartizione(const QString& tabella, const QString& edizione
 }
 
 bool CreaTabellaListino(kv::SqlDatabase& db, const QString& L, const QString& edizione) {
+    if (!PrefissoListinoAmmesso(db, L)) return false;
     bool ok = true;
     for (const QString& p : PartizioniListino()) {
         const QString t = L.toUpper() + u'_' + p;
@@ -204,11 +314,13 @@ bool CreaTabellaListino(kv::SqlDatabase& db, const QString& L, const QString& ed
 }
 
 bool DropTabellaListino(kv::SqlDatabase& db, const QString& L) {
+    if (!PrefissoListinoAmmesso(db, L)) return false;
     bool ok = true;
     for (const QString& p : PartizioniListino()) {
         const QString t = L.toUpper() + u'_' + p;
         if (!NomeTabellaValido(t)) return false;
-        if (!EsisteTabella(db, t, -1)) continue;
+        // Only tables of articles are ever dropped.
+        if (!PartizioneListino(db, t)) continue;
         if (!db.exec(QStringLiteral("Drop TABLE ") + t)) ok = false;
     }
     return ok;
@@ -216,6 +328,8 @@ bool DropTabellaListino(kv::SqlDatabase& db, const QString& L) {
 
 QStringList PartizioniDaAdeguare(kv::SqlDatabase& db, const QString& listino) {
     QStringList out;
+    // A group whose names would reach other tables has nothing of its own to upgrade.
+    if (!PrefissoListinoAmmesso(db, PrefissoTabella(listino))) return out;
     for (const QString& p : PartizioniListino()) {
         const QString t = GetNomeTabella(listino, p);
         if (t.isEmpty()) continue;
@@ -273,9 +387,10 @@ bool AttivaDisattivaIndiciTriggerListino(kv::SqlDatabase& db, const QString& L, 
         PB->setCaption(QStringLiteral("Indicizzazione..."));
     }
     const QString stato = attiva ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE");
+    const bool ammesso = PrefissoListinoAmmesso(db, L);
     for (const QString& p : PartizioniListino()) {
         const QString t = L.toUpper() + u'_' + p;
-        if (NomeTabellaValido(t) && EsisteTabella(db, t, -1)) {
+        if (ammesso && NomeTabellaValido(t) && EsisteTabella(db, t, -1)) {
             db.exec(QStringLiteral("ALTER TRIGGER %1_CFIELDS %2").arg(t, stato));
             for (const auto& ix : kIndici) db.exec(QStringLiteral("ALTER INDEX %1%2 %3").arg(t, QLatin1String(ix[0]), stato));
         }

@@ -47,8 +47,39 @@ bool NomeTabellaValido(const QString& nome);
 
 // Table prefix of a group: "MET" for "LISTINI_METEL" (and "MET"), the group otherwise.
 QString PrefissoTabella(const QString& gruppo);
+
+// --- which groups may name partition tables ---
+// A group's 27 partition names must never name a table or view that is not one of the group's
+// own partitions: dropping or emptying "the group" would otherwise destroy the configuration,
+// the catalogue, the discount sheets, the wholesaler tables or another group's articles.
+//
+// The names of the system's own tables and views (configuration and catalogue tables,
+// SCHEDESCONTO, the tables and view of every wholesaler edition), upper case.
+const QStringList& TabelleDiSistema();
+// Without the database: the prefix forms valid partition names, is not a system name and none
+// of its partitions is one. The Metel prefix "MET" passes.
+bool PrefissoListinoValido(const QString& prefisso);
+// Without the database: the group's prefix passes PrefissoListinoValido, and only the Metel
+// group "LISTINI_METEL" has the Metel prefix (a group named "MET" would name its partitions).
+bool GruppoListinoValido(const QString& gruppo);
+// The guard of a partition's name: `nome` is one of the 27 partitions of `gruppo` (by its
+// prefix) and the prefix passes PrefissoListinoValido.
+bool NomeTabellaValido(const QString& nome, const QString& gruppo);
+// With the database: why the group may not have partitions here, empty when it may. Besides the
+// rules above, no relation may be named like the group itself, and an existing relation named
+// like one of its partitions must be a base table of articles (with SIGLACODICE).
+QString MotivoGruppoNonAmmesso(kv::SqlDatabase& db, const QString& gruppo);
+inline bool GruppoListinoAmmesso(kv::SqlDatabase& db, const QString& gruppo) {
+    return MotivoGruppoNonAmmesso(db, gruppo).isEmpty();
+}
+// The same rules for a table prefix (the partition routines below take prefixes).
+bool PrefissoListinoAmmesso(kv::SqlDatabase& db, const QString& prefisso);
+// True when the table exists as a base table of articles (it has SIGLACODICE): the only tables
+// the drops and deletions of a group touch.
+bool PartizioneListino(kv::SqlDatabase& db, const QString& tabella);
 // The partition table of a manufacturer code in a group; empty when the code is empty or
-// begins with a character other than a digit or a letter, or the name fails the guard.
+// begins with a character other than a digit or a letter, or the name fails the guard
+// (NomeTabellaValido with the group).
 QString GetNomeTabella(const QString& gruppo, const QString& sigla);
 
 // True when the base table exists (ncampi -1) or has exactly ncampi columns. Views and system
@@ -62,14 +93,19 @@ int NumeroCampiTabella(kv::SqlDatabase& db, const QString& nome);
 QStringList IstruzioniPartizione(const QString& tabella, const QString& edizione);
 bool EdizioneGrossista(const QString& edizione); // "BRENTI", "KORMEL", "DRAVO"
 
+// The partition routines below refuse a prefix that PrefissoListinoAmmesso refuses: they
+// create, drop, alter or switch nothing then.
+//
 // Creates the missing partitions of prefix L; false when a statement failed (that partition's
-// remaining statements are skipped, the others still made).
+// remaining statements are skipped, the others still made) or the prefix is refused.
 bool CreaTabellaListino(kv::SqlDatabase& db, const QString& L, const QString& edizione);
-// Drops every existing partition; false when a drop failed (the others are still tried).
+// Drops every existing partition (only base tables of articles); false when a drop failed (the
+// others are still tried) or the prefix is refused.
 bool DropTabellaListino(kv::SqlDatabase& db, const QString& L);
 // Upgrades the partitions of a group (or prefix) that lack the newer columns: adds the missing
 // ones and moves EAN and EANCONFEZIONE to STRINGA50. A missing or half-upgraded partition does
-// not stop the others. progress (may be null) advances once per partition upgraded.
+// not stop the others. progress (may be null) advances once per partition upgraded. A refused
+// group has nothing to upgrade.
 // False when a statement failed (then *errore holds the first error).
 bool AdeguaTabellaListino(kv::SqlDatabase& db, const QString& listino, kv::ProgressWindow* progress,
                           QString* errore = nullptr);

@@ -4,6 +4,7 @@
 #include "platform/sys/EventPump.h"
 #include "platform/sys/FileChooser.h"
 #include "platform/sys/MessageDlg.h"
+#include "platform/sys/PathGuard.h"
 #include "platform/xls/XlsWriter.h"
 
 #include <QDir>
@@ -24,10 +25,10 @@ QString soloCaratteri(const QString& testo, const QString& ammessi) {
     return r;
 }
 
-// Packs the workbooks into a new archive at path (an existing one is deleted first). A
-// failure leaves no archive behind.
+// Packs the workbooks into a new archive at path, which replaces an existing one only when
+// complete (the library writes beside it and renames). A failure leaves the earlier archive.
 bool zippaWorkbook(const QString& path, const QStringList& files) {
-    if (QFile::exists(path) && !QFile::remove(path)) return false;
+    if (!kv::destinationRefusal(path).isEmpty()) return false;
     int err = 0;
     zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!z) return false;
@@ -46,10 +47,7 @@ bool zippaWorkbook(const QString& path, const QStringList& files) {
         }
     }
     if (ok && zip_close(z) != 0) ok = false;
-    if (!ok) {
-        if (z) zip_discard(z);
-        QFile::remove(path);
-    }
+    if (!ok && z) zip_discard(z);
     return ok;
 }
 
@@ -173,8 +171,12 @@ RisultatoTableToXLS TableToXLS(kv::DataSet& D, QString& dir_dest, QString& file_
         if (!w.isOpen()) {
             ++numero;
             const QString nome = cartella.filePath(base + QLatin1Char('_') + QString::number(numero) + QStringLiteral(".XLS"));
-            QFile::remove(nome);
-            w.create(nome);
+            // An earlier workbook of that name is replaced only once the new one is complete.
+            const QString rifiuto = w.create(nome);
+            if (!rifiuto.isEmpty()) {
+                errore = rifiuto;
+                break;
+            }
             w.addSheet(QStringLiteral("Foglio1"));
             for (int c = 0; c < static_cast<int>(campi.size()); ++c) w.setText(0, c, D.field(campi[c]).name.toUpper());
             nelFile = 0;

@@ -75,13 +75,14 @@ QDate dataUltimoArticolo(const QString& gruppo, const QString& sigla) {
     return d;
 }
 
-// The partition tables of a group in order "0", "A" .. "Z" (names that fail the guard left out).
-QStringList partizioni(const QString& gruppo) {
+// The partition tables of a group in order "0", "A" .. "Z": only those that are tables of
+// articles of the group (names that fail the guard and other tables left out).
+QStringList partizioni(kv::SqlDatabase& db, const QString& gruppo) {
     QStringList out;
     const QString prefisso = kelvara::PrefissoTabella(gruppo);
     for (const QString& p : kelvara::PartizioniListino()) {
         const QString t = prefisso + QLatin1Char('_') + p;
-        if (kelvara::NomeTabellaValido(t)) out << t;
+        if (kelvara::NomeTabellaValido(t, gruppo) && kelvara::PartizioneListino(db, t)) out << t;
     }
     return out;
 }
@@ -381,7 +382,8 @@ void TFrameElencoListini::CancellaPerSiglaClick(int tag) {
                     }
                 }
             }
-            kelvara::DropTabellaListino(db, kelvara::PrefissoTabella(G));
+            // Only a group whose tables are its own has tables to drop ("MET" would name Metel's).
+            if (kelvara::GruppoListinoAmmesso(db, G)) kelvara::DropTabellaListino(db, kelvara::PrefissoTabella(G));
         }
         CaricaElenco();
         espandiTutto(true);
@@ -393,7 +395,22 @@ void TFrameElencoListini::CancellaPerSiglaClick(int tag) {
 bool TFrameElencoListini::CancellaArticoli(int tipo_, const QString& S, const QString& G, bool chiediconferma) {
     if (!DMQuillon || !DMQuillon->Connessione) return false;
     kv::SqlDatabase& db = *DMQuillon->Connessione;
-    const QString tabella = kelvara::GetNomeTabella(G, S);
+    // A group whose tables would be other tables (the configuration, another group's) is never
+    // emptied or dropped: its articles are not deleted, and removing its line or the group
+    // removes only the catalogue's rows.
+    const QString motivo = kelvara::MotivoGruppoNonAmmesso(db, G);
+    const bool soloElenco = !motivo.isEmpty();
+    if (soloElenco) {
+        if (tipo_ != 3 && tipo_ != 4) {
+            kv::MessageDlg(motivo + QStringLiteral("\rOperazione non eseguita."), kv::MsgType::Error, kv::mbOK);
+            return false;
+        }
+        kv::MessageDlg(motivo + QStringLiteral("\rNessuna tabella viene toccata: si elimina solo la riga dell'elenco."),
+                       kv::MsgType::Warning, kv::mbOK);
+    }
+    // The code's partition, when it is a table of articles of the group.
+    QString tabella = kelvara::GetNomeTabella(G, S);
+    if (!tabella.isEmpty() && !kelvara::PartizioneListino(db, tabella)) tabella.clear();
     const QString fine = QStringLiteral("\r") + G + QStringLiteral("\rL'operazione è irreversibile.");
     QString domanda;
     QVariant valore;
@@ -426,6 +443,7 @@ bool TFrameElencoListini::CancellaArticoli(int tipo_, const QString& S, const QS
     default: return false;
     }
     if (tipo_ <= 4 && chiediconferma && !chiedi(domanda)) return false;
+    if (soloElenco) return true;
 
     kv::ProgressWindow* gauge = nullptr;
     ApriGauge(gauge, this, 27, QStringLiteral("Cancellazione..."), false);
@@ -453,7 +471,7 @@ bool TFrameElencoListini::CancellaArticoli(int tipo_, const QString& S, const QS
         break;
     case 2:
     case 4:
-        for (const QString& t : partizioni(G)) {
+        for (const QString& t : partizioni(db, G)) {
             EseguiSQL(QStringLiteral("Delete from ") + t, db, nullptr, false);
             AvanzaGauge(gauge);
             kv::pumpEvents();
@@ -526,7 +544,8 @@ void TFrameElencoListini::ImponiDataClick() {
         TLis->post();
         RicostruisciGriglia();
         const QString tabella = kelvara::GetNomeTabella(G, S);
-        if (tabella.isEmpty()) return;
+        if (tabella.isEmpty() || !kelvara::GruppoListinoAmmesso(db, G) || !kelvara::PartizioneListino(db, tabella))
+            return;
         EseguiSQL(QStringLiteral("Update ") + tabella + QStringLiteral(" set ULTAGGIORNAMENTO=:D where SIGLA=:S"), db,
                   nullptr, true, {{QStringLiteral("D"), d}, {QStringLiteral("S"), S}});
     } catch (...) {

@@ -21,11 +21,8 @@
 
 namespace {
 
-// The importer's executable in the program folder (empty without a data module).
-QString FileImportatore() {
-    if (!DMQuillon || DMQuillon->PRGDIR.isEmpty()) return QString();
-    return QDir(DMQuillon->PRGDIR).filePath(QString::fromLatin1(kQuendarExe));
-}
+// The importer's executable in its own folder (empty without a data module).
+QString FileImportatore() { return DMQuillon ? ::FileImportatore(DMQuillon->PRGDIR) : QString(); }
 
 bool EsisteImportatore() {
     const QString exe = FileImportatore();

@@ -146,7 +146,7 @@ void TFrameElencoListini::AggioOrvikClick(int tag) {
     SostituisciTutto(testo, QStringLiteral("***"), lista);
     if (kv::MessageDlg(testo, kv::MsgType::Confirmation, kv::mbYesNo) == kv::mrNo) return;
     const QString prg = DMQuillon ? DMQuillon->PRGDIR : QString();
-    const QString exe = QDir(prg).filePath(QString::fromLatin1(kQuendarExe));
+    const QString exe = FileImportatore(prg);
     if (!QFileInfo::exists(exe) && DMQuillon) ScaricaQuendar(DMQuillon->ServerProduttore, prg);
     if (!QFileInfo::exists(exe)) {
         kv::MessageDlg(QStringLiteral("Impossibile procedere.\rModulo di importazione non trovato"), kv::MsgType::Warning,

@@ -4,6 +4,7 @@
 #include "database/UDMQuillon.h"
 #include "database/UFunzioniUtili_Query.h"
 #include "database/UFunzioniUtili_Sistema.h"
+#include "database/UTabelleListino.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/MessageDlg.h"
 #include "platform/sys/Progress.h"
@@ -102,7 +103,7 @@ bool TImportaPersonalizzazioni::ApriConnessioneOld(const QString& archivio) {
 }
 
 bool TImportaPersonalizzazioni::CopiaRighe(kv::SqlQuery& sorgente, const QString& tabella, bool modoScheda,
-                                           QString* errore) {
+                                           QString* errore, const QString& campoGruppo) {
     kv::SqlDatabase& db = *DMQuillon->Connessione;
     if (!TabellaAmmessa(tabella)) {
         if (errore) *errore = QStringLiteral("Tabella non ammessa: ") + tabella;
@@ -144,7 +145,13 @@ bool TImportaPersonalizzazioni::CopiaRighe(kv::SqlQuery& sorgente, const QString
     pb->setCaption(QStringLiteral("Importazione in corso..."));
     pb->showWindow();
     bool ok = true;
+    const int iGruppo = campoGruppo.isEmpty() ? -1 : sorgente.fieldIndex(campoGruppo);
     for (bool c = sorgente.first(); c && !sorgente.eof(); c = sorgente.next()) {
+        // A row of a group whose tables would be other tables is not brought over.
+        if (iGruppo >= 0 && !gruppoAmmesso(sorgente.value(iGruppo).toString())) {
+            pb->advance();
+            continue;
+        }
         for (int k = 0; k < indici.size(); ++k) ins.bindValue(QStringLiteral("V") + QString::number(k), sorgente.value(indici.at(k)));
         if (!ins.exec()) {
             if (errore) *errore = ins.lastError();
@@ -156,6 +163,13 @@ bool TImportaPersonalizzazioni::CopiaRighe(kv::SqlQuery& sorgente, const QString
     // The window goes also when a row fails.
     pb->closeWindow();
     return ok;
+}
+
+bool TImportaPersonalizzazioni::gruppoAmmesso(const QString& gruppo) {
+    const QString motivo = kelvara::MotivoGruppoNonAmmesso(*DMQuillon->Connessione, gruppo);
+    if (motivo.isEmpty()) return true;
+    if (!GruppiRifiutati.contains(gruppo)) GruppiRifiutati << gruppo;
+    return false;
 }
 
 bool TImportaPersonalizzazioni::Importa(int tag, QString* errore) {
@@ -171,13 +185,13 @@ bool TImportaPersonalizzazioni::Importa(int tag, QString* errore) {
                                                                       : Connessione_OLD->lastError();
         return false;
     };
-    auto copia = [&](const QString& tabella, bool modoScheda) {
+    auto copia = [&](const QString& tabella, bool modoScheda, const QString& campoGruppo = QString()) {
         kv::SqlQuery sorgente(*Connessione_OLD, QStringLiteral("Select * from ") + tabella);
         if (!sorgente.open()) {
             if (errore) *errore = sorgente.lastError();
             return false;
         }
-        return CopiaRighe(sorgente, tabella, modoScheda, errore);
+        return CopiaRighe(sorgente, tabella, modoScheda, errore, campoGruppo);
     };
 
     switch (tag) {
@@ -194,14 +208,17 @@ bool TImportaPersonalizzazioni::Importa(int tag, QString* errore) {
         QStringList gruppi;
         if (!distinti(QStringLiteral("Select distinct(GRUPPO_CFG) from CONFIG_T"), QStringLiteral("GRUPPO_CFG"), gruppi)) return false;
         for (const QString& g : gruppi) {
+            if (!gruppoAmmesso(g)) continue;
             if (!esegui(QStringLiteral("Delete from CONFIG_T where GRUPPO_CFG = :G"), {{QStringLiteral("G"), g}}) ||
                 !esegui(QStringLiteral("Delete from CONFIG_D where GRUPPO_CFG_D = :G"), {{QStringLiteral("G"), g}}))
                 return false;
         }
-        return copia(QStringLiteral("CONFIG_T"), false) && copia(QStringLiteral("CONFIG_D"), false);
+        return copia(QStringLiteral("CONFIG_T"), false, QStringLiteral("GRUPPO_CFG")) &&
+               copia(QStringLiteral("CONFIG_D"), false, QStringLiteral("GRUPPO_CFG_D"));
     }
     case ListiniAttivati:
-        return esegui(QStringLiteral("Delete from ELENCOLIS")) && copia(QStringLiteral("ELENCOLIS"), false);
+        return esegui(QStringLiteral("Delete from ELENCOLIS")) &&
+               copia(QStringLiteral("ELENCOLIS"), false, QStringLiteral("GRUPPO"));
     default:
         return true;
     }
@@ -234,6 +251,7 @@ void TImportaPersonalizzazioni::importazionedelleschedesconto1Click(int tag) {
         return;
     }
     QString errore;
+    GruppiRifiutati.clear();
     bool ok = Importa(tag, &errore);
     if (propria) {
         if (ok && !db.commit()) {
@@ -243,6 +261,11 @@ void TImportaPersonalizzazioni::importazionedelleschedesconto1Click(int tag) {
         if (!ok) db.rollback();
     }
     if (!ok) kv::MessageDlg(errore.isEmpty() ? QStringLiteral("Importazione non riuscita.") : errore, kv::MsgType::Error, kv::mbOK);
+    else if (!GruppiRifiutati.isEmpty())
+        kv::MessageDlg(QStringLiteral("Non sono stati importati i dati dei listini con un nome non ammesso (le loro "
+                                      "tabelle sarebbero tabelle del sistema o di altri listini):\r") +
+                           GruppiRifiutati.join(QLatin1Char('\r')),
+                       kv::MsgType::Warning, kv::mbOK);
 }
 
 void TImportaPersonalizzazioni::importatuttelepersonalizzazioni1Click() {

@@ -6,10 +6,12 @@
 //
 // The rows that an import replaces are deleted and the other file's rows copied in within one
 // transaction of the current database: an import that fails half-way leaves the current data
-// as it was.
+// as it was. Catalogue and layout rows of a group whose partition names would be the system's
+// or another group's tables are not brought over.
 #include "platform/data/SqlDatabase.h"
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QMenu;
@@ -39,15 +41,22 @@ public:
     bool ApriConnessioneOld(const QString& archivio);
     // Appends every row of the source into the table through the current connection: only
     // columns the table has are copied; in sheet mode the first column (ID) is left out and ID
-    // given 0, so that the table's generator numbers the row. False with the error text.
-    bool CopiaRighe(kv::SqlQuery& sorgente, const QString& tabella, bool modoScheda, QString* errore);
+    // given 0, so that the table's generator numbers the row. With campoGruppo (a column of
+    // list groups) the rows of a group that kelvara::MotivoGruppoNonAmmesso refuses are left
+    // out and the group noted in GruppiRifiutati. False with the error text.
+    bool CopiaRighe(kv::SqlQuery& sorgente, const QString& tabella, bool modoScheda, QString* errore,
+                    const QString& campoGruppo = QString());
 
     std::unique_ptr<kv::SqlDatabase> Connessione_OLD;
     // Client library the second connection would use on the desktop platform ("fbclient.dll"
     // with a Protocol parameter, "fbembed.dll" otherwise); kept for the record.
     QString DrvLinkVendorLib;
+    // The groups of the other file left out by the last import (their names would reach the
+    // system's or another group's tables); the import tells them once it is done.
+    QStringList GruppiRifiutati;
 
 private:
     bool Importa(int tag, QString* errore);
+    bool gruppoAmmesso(const QString& gruppo);
     QWidget* owner_;
 };

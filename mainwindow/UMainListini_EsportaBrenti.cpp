@@ -1,6 +1,7 @@
 // The wholesaler-format export of the marked lists of the edition's navigator panel: the marked
-// lists, the export-mode dialog, the destination folder emptied after the user's consent, then
-// the files written by the data layer.
+// lists, the export-mode dialog, the destination folder emptied after the user's consent (never
+// a place the program lives from; anything but the export's own files named in the question),
+// then the files written by the data layer.
 #include "mainwindow/UMainListini.h"
 
 #include "database/UDMQuillon.h"
@@ -12,6 +13,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/data/TxQuery.h"
 #include "platform/sys/MessageDlg.h"
+#include "platform/sys/PathGuard.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,12 +56,18 @@ void TWMainListini::DoEsportaBrenti() {
                        kv::MsgType::Error, kv::mbOK);
         return;
     }
+    // The folder as the file system names it ("~", ".." and links resolved): the one that was checked.
+    const QString scelta = cartella;
+    cartella = kv::canonicalPath(cartella);
     if (QFileInfo::exists(cartella)) {
         kv::MessageDlg(QStringLiteral("La cartella selezionata verrà inizialmente cancellata.\rSe non si è certi, si "
                                       "consiglia di selezionare una nuova cartella."),
                        kv::MsgType::Warning, kv::mbOK);
-        if (kv::MessageDlg(QStringLiteral("Procedere con la cancellazione di:\r") + cartella +
-                               QStringLiteral("\rL'operazione è irreversibile."),
+        // Anything the export does not write itself is named before it goes.
+        const QString estraneo = ContenutoEstraneo(cartella, kelvara::FileEsportazioneBrenti(progetto()));
+        if (kv::MessageDlg(QStringLiteral("Procedere con la cancellazione di:\r") + scelta + QStringLiteral("\r") +
+                               (estraneo.isEmpty() ? QString() : estraneo + QStringLiteral("\r")) +
+                               QStringLiteral("L'operazione è irreversibile."),
                            kv::MsgType::Confirmation, kv::mbYesNo) == kv::mrNo)
             return;
         if (!CancellaCartella(cartella)) {

@@ -10,13 +10,16 @@
 #include "database/UDownload.h"
 #include "database/UFunzioniUtili_Query.h"
 #include "database/UFunzioniUtili_Sistema.h"
+#include "database/UInternet.h"
 #include "database/UMessaggi.h"
 #include "mainwindow/UAttendi.h"
 #include "mainwindow/UFrameElencoListini.h"
 #include "mainwindow/UMessaggiPresenti.h"
 #include "mainwindow/USchedaScontiBrenti.h"
+#include "platform/net/Signature.h"
 #include "platform/sys/EventPump.h"
 #include "platform/sys/MessageDlg.h"
+#include "platform/sys/VersionInfo.h"
 #include "platform/text/Win1252.h"
 #include "update/UListiniDaAggiornareBrenti.h"
 
@@ -62,18 +65,11 @@ bool indirizzoWeb(const QString& s) {
            s.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
-// Downloads url into dest and its detached signature (url + ".sig") beside it, then verifies
-// it; a file that fails is deleted with its signature. True when dest is there and verified.
+// For a file downloaded from url: its detached signature (url + ".sig") downloaded beside it and
+// verified with the update key; a file that fails is deleted. True when the file is verified.
 bool ScaricaFirmato(TDownload& d, const QString& url, const QString& dest, DownloadTarget* target, QString* errore) {
-    const QString sig = dest + QStringLiteral(".sig");
-    QFile::remove(sig);
-    if (!QFileInfo::exists(dest)) return false;
-    const bool firmaScaricata = d.DoDownload(url + QStringLiteral(".sig"), sig, target, TDownload::pbBarra);
-    const bool ok = firmaScaricata && VerificaFirmaFile(dest, sig, ChiavePubblicaAggiornamenti(), errore);
-    if (!firmaScaricata && errore) *errore = QStringLiteral("Firma mancante");
-    if (!ok) QFile::remove(dest);
-    QFile::remove(sig);
-    return ok;
+    auto scarica = [&](const QString& u, const QString& f) { return d.DoDownload(u, f, target, TDownload::pbBarra); };
+    return kv::checkDownloadSignature(scarica, url, dest, ChiavePubblicaAggiornamenti(), errore);
 }
 
 } // namespace
@@ -191,13 +187,14 @@ void TWMainListini::MenuLiveUpdClick() {
         setup = righe.value(1).trimmed();
     }
     if (disponibile.isEmpty() || attuale.isEmpty()) return;
-    if (disponibile == attuale) {
+    // Compared number by number: 1.9.10.0 is newer than 1.9.2.0, 10.0.0.0 than 4.0.0.0.
+    const int confronto = kv::compareVersions(disponibile, attuale);
+    if (confronto == 0) {
         kv::MessageDlg(QStringLiteral("Nessun aggiornamento disponibile.\rVersione posseduta: ") + attuale,
                        kv::MsgType::Information, kv::mbOK);
         return;
     }
-    // Compared as texts, character by character.
-    if (!(disponibile > attuale)) return;
+    if (confronto < 0) return;
     if (kv::MessageDlg(QStringLiteral("E' disponibile un'aggiornamento al software:\rver.: ") + disponibile +
                            QStringLiteral("\rSi desidera eseguire adesso l'aggiornamento?"),
                        kv::MsgType::Confirmation, kv::mbYesNo) == kv::mrNo)

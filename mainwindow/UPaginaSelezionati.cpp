@@ -7,6 +7,8 @@
 #include "mainwindow/UStiliGriglia.h"
 #include "platform/gui/GridModel.h"
 #include "platform/gui/GridView.h"
+#include "platform/sys/ExportFile.h"
+#include "platform/sys/PathGuard.h"
 #include "platform/text/Win1252.h"
 
 #include <QDir>
@@ -84,11 +86,11 @@ bool finisceConPiuUno(const QString& n, const QString& radice) {
     return n.size() >= radice.size() + 1 && n.mid(n.size() - radice.size() - 1, radice.size()) == radice;
 }
 
-bool scriviTesto1252(const QString& path, const QString& testo) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    const QByteArray b = kv::toWin1252(testo);
-    return f.write(b) == b.size() && f.flush();
+// A file of the export written beside its name and put in place when complete (never over a
+// file the program needs).
+bool scriviFile(const QString& path, const QByteArray& b) {
+    kv::ExportFile f(path);
+    return f.open() && f.write(b) && f.commit();
 }
 
 } // namespace
@@ -436,7 +438,7 @@ bool TPaginaSelezionati::BEsportaClick() {
     const QString cartella = CartellaExport ? CartellaExport() : QString();
     const QString ok = QDir(cartella).filePath(QStringLiteral("esportati_ok.txt"));
     // The old marker goes first, so that nobody takes the files of an earlier export for new.
-    if (QFile::exists(ok)) QFile::remove(ok);
+    if (QFile::exists(ok) && kv::destinationRefusal(ok).isEmpty()) QFile::remove(ok);
     bool buono = false;
     bool prezzato = false;
     try {
@@ -447,7 +449,7 @@ bool TPaginaSelezionati::BEsportaClick() {
         const QString xml = sel_->FromSelezionatiToXML(sel_->TMemSelezionati);
         const bool xmlBuono = xml != kErroreEsportazioneXML;
         const QString fileXml = QDir(cartella).filePath(QStringLiteral("esportati.xml"));
-        if (QFile::exists(fileXml)) QFile::remove(fileXml);
+        if (QFile::exists(fileXml) && kv::destinationRefusal(fileXml).isEmpty()) QFile::remove(fileXml);
         // The text must be a document before it is saved.
         QXmlStreamReader r(xml);
         bool radice = false;
@@ -455,11 +457,7 @@ bool TPaginaSelezionati::BEsportaClick() {
             if (r.readNext() == QXmlStreamReader::StartElement) radice = true;
         }
         if (r.hasError() || !radice) throw std::runtime_error("documento XML non valido");
-        QFile fx(fileXml);
-        const QByteArray b = xml.toUtf8();
-        if (!fx.open(QIODevice::WriteOnly | QIODevice::Truncate) || fx.write(b) != b.size() || !fx.flush())
-            throw std::runtime_error("esportati.xml");
-        fx.close();
+        if (!scriviFile(fileXml, xml.toUtf8())) throw std::runtime_error("esportati.xml");
         if (!EsportaDataSet(sel_->TMemSelezionati, QDir(cartella).filePath(QStringLiteral("esportati.csv")),
                             QStringLiteral("CSV"), QStringLiteral(";"), QStringLiteral("\""), false))
             throw std::runtime_error("esportati.csv");
@@ -468,6 +466,6 @@ bool TPaginaSelezionati::BEsportaClick() {
         buono = false;
         if (!prezzato && MostraErrore) MostraErrore(QString::fromUtf8(e.what()));
     }
-    scriviTesto1252(ok, (buono ? QStringLiteral("OK") : QStringLiteral("ERRORE")) + QStringLiteral("\r\n"));
+    scriviFile(ok, kv::toWin1252((buono ? QStringLiteral("OK") : QStringLiteral("ERRORE")) + QStringLiteral("\r\n")));
     return buono;
 }

@@ -1,7 +1,9 @@
 #include "platform/data/SqlDatabase.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/MessageDlg.h"
+#include "platform/sys/PathGuard.h"
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -182,6 +184,8 @@ bool SqlDatabase::open(const SqlParams& params) {
             h.metaType().sizeOf() == static_cast<qsizetype>(sizeof(fb::Handle)))
             fbDb_ = *static_cast<const fb::Handle*>(h.constData());
     }
+    // While it is open, nothing of the program replaces the database file or writes beside it.
+    if (embedded_ || QFileInfo(path).isAbsolute()) setVitalPlaces(this, {{}, {path}, {}});
     return true;
 }
 
@@ -195,6 +199,7 @@ bool SqlDatabase::isOpen() const {
 }
 
 void SqlDatabase::close() {
+    clearVitalPlaces(this);
     cache_->clear(); // statements are freed while their attachment is still there
     if (!QSqlDatabase::contains(name_)) return;
     QSqlDatabase db = qt();

@@ -87,6 +87,10 @@ QStringList list(const QString& archive, QString* error) {
 }
 
 bool extractAll(const QString& archive, const QString& folder, QString* error) {
+    return extractAll(archive, folder, ExtractOptions{}, error);
+}
+
+bool extractAll(const QString& archive, const QString& folder, const ExtractOptions& options, QString* error) {
     Archive z = openForReading(archive, error);
     if (!z) return false;
     bool ok = false;
@@ -98,6 +102,20 @@ bool extractAll(const QString& archive, const QString& folder, QString* error) {
                                            "written outside the folder")
                                 .arg(archive, m));
             return false;
+        }
+    }
+
+    // Every member is judged before anything, the folder included, is made.
+    if (options.refuse) {
+        const QDir into(folder);
+        for (const QString& m : members) {
+            const QString rel = normalised(m);
+            if (rel.isEmpty() || rel.endsWith(QLatin1Char('/'))) continue;
+            const QString why = options.refuse(m, into.filePath(rel));
+            if (!why.isEmpty()) {
+                setError(error, QStringLiteral("The zip archive \"%1\" was refused: the member \"%2\" %3").arg(archive, m, why));
+                return false;
+            }
         }
     }
 
@@ -155,6 +173,22 @@ bool extractAll(const QString& archive, const QString& folder, QString* error) {
             out.cancelWriting();
             setError(error, QStringLiteral("Cannot extract the member \"%1\" to \"%2\": %3").arg(members.at(i), target, why));
             return false;
+        }
+        if (options.restoreExecutable) {
+            zip_uint8_t opsys = 0;
+            zip_uint32_t attributes = 0;
+            if (zip_file_get_external_attributes(z.get(), static_cast<zip_uint64_t>(i), 0, &opsys, &attributes) == 0 &&
+                opsys == ZIP_OPSYS_UNIX) {
+                const zip_uint32_t mode = attributes >> 16;
+                QFileDevice::Permissions p = QFile::permissions(target);
+                if (mode & 0100) p |= QFileDevice::ExeOwner | QFileDevice::ExeUser;
+                if (mode & 0010) p |= QFileDevice::ExeGroup;
+                if (mode & 0001) p |= QFileDevice::ExeOther;
+                if (!QFile::setPermissions(target, p)) {
+                    setError(error, QStringLiteral("Cannot set the permissions of \"%1\"").arg(target));
+                    return false;
+                }
+            }
         }
     }
     return true;

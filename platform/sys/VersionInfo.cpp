@@ -118,4 +118,22 @@ bool readVersionInfo(const QString& path, VersionInfo& info, QString* error) {
     return true;
 }
 
+int compareVersions(const QString& a, const QString& b) {
+    const QStringList pa = a.trimmed().split(QLatin1Char('.'));
+    const QStringList pb = b.trimmed().split(QLatin1Char('.'));
+    for (qsizetype i = 0; i < qMax(pa.size(), pb.size()); ++i) {
+        const QString x = i < pa.size() ? pa.at(i).trimmed() : QStringLiteral("0");
+        const QString y = i < pb.size() ? pb.at(i).trimmed() : QStringLiteral("0");
+        bool nx = false, ny = false;
+        const qulonglong vx = x.toULongLong(&nx), vy = y.toULongLong(&ny);
+        if (nx && ny) {
+            if (vx != vy) return vx < vy ? -1 : 1;
+            continue;
+        }
+        if (nx != ny) return nx ? -1 : 1; // a number before any text
+        if (const int c = x.compare(y); c != 0) return c < 0 ? -1 : 1;
+    }
+    return 0;
+}
+
 } // namespace kv

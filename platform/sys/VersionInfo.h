@@ -17,6 +17,12 @@ struct VersionInfo {
     QString stringValue(const QString& langCodePage, const QString& name) const;
 };
 
+// Compares two dotted versions number by number ("10.0.0.0" is newer than "4.0.0.0"; a missing
+// number counts as 0, so "1.2" equals "1.2.0.0"): negative, 0 or positive as a is older, equal
+// or newer. Blanks around the numbers are ignored; a part that is not a number is compared as
+// text after every number.
+int compareVersions(const QString& a, const QString& b);
+
 // Reads the block of an ELF file. False (with a reason in *error) when the file cannot be read,
 // is not ELF, or carries no valid block.
 bool readVersionInfo(const QString& path, VersionInfo& info, QString* error = nullptr);

@@ -1,5 +1,6 @@
 #include "platform/xls/XlsWriter.h"
 
+#include "platform/sys/PathGuard.h"
 #include "platform/text/ItFormat.h"
 #include "platform/xls/CompoundFile.h"
 
@@ -7,6 +8,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -414,11 +416,8 @@ struct XlsWriter::Impl {
             QFile::remove(part);
             return e;
         }
-        if (QFile::exists(path) && !QFile::remove(path)) {
-            QFile::remove(part);
-            return QStringLiteral("Impossibile sostituire il file \"%1\".").arg(path);
-        }
-        if (!QFile::rename(part, path)) {
+        // One rename replaces the earlier file: there is no moment without a workbook there.
+        if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
             QFile::remove(part);
             return QStringLiteral("Impossibile creare il file \"%1\".").arg(path);
         }
@@ -433,6 +432,9 @@ QString XlsWriter::create(const QString& path) {
     d->reset();
     d->error.clear();
     if (path.isEmpty()) return d->error = QStringLiteral("Nome del file XLS mancante.");
+    // Never over the database, the program or its settings.
+    const QString refusal = destinationRefusal(path);
+    if (!refusal.isEmpty()) return d->error = refusal;
     d->path = path;
     d->open = true;
     return {};

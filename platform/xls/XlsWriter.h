@@ -29,8 +29,10 @@ public:
     XlsWriter(const XlsWriter&) = delete;
     XlsWriter& operator=(const XlsWriter&) = delete;
 
-    // Starts a workbook that close() will write at path (an existing file is replaced then).
-    // Returns an error text, empty on success.
+    // Starts a workbook that close() will write at path (an existing file is replaced then, in
+    // one rename once the workbook is complete). A path no export may replace (the database,
+    // the program, its settings: kv::destinationRefusal) is refused. Returns an error text,
+    // empty on success.
     QString create(const QString& path);
     bool isOpen() const;
 

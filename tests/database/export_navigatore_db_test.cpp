@@ -83,18 +83,7 @@ protected:
 
     // The navigator's table of lists: (group, code, name, mark) rows.
     static std::unique_ptr<kv::MemTable> elenco(const std::vector<std::array<QString, 4>>& righe) {
-        auto t = std::make_unique<kv::MemTable>();
-        t->addField(kv::FieldDef::str("GRUPPO", 50));
-        t->addField(kv::FieldDef::str("SIGLA", 5));
-        t->addField(kv::FieldDef::str("DENOMINAZIONE", 100));
-        t->addField(kv::FieldDef::str("SELEZIONATO", 1));
-        t->open();
-        for (const auto& r : righe) {
-            t->append();
-            for (int i = 0; i < 4; ++i) t->setValue(i, r[size_t(i)]);
-            t->post();
-        }
-        return t;
+        return kvtest::ElencoListini(righe);
     }
     static std::unique_ptr<kv::MemTable> elencoTipico() {
         return elenco({{kGruppo, "ABB", "ABB SPA", "S"},

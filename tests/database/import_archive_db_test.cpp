@@ -191,6 +191,42 @@ TEST_F(ImportArchive, LayoutsOfTheOtherFileReplaceTheirGroupsInBothTables) {
               QStringList{"G1|NEW|1"});
 }
 
+TEST_F(ImportArchive, GroupsNamedLikeOtherTablesAreNotBroughtOver) {
+    // The other file's catalogue and layouts name groups whose partitions would be the
+    // configuration, the Metel group's, the sheets or the wholesaler's tables.
+    run(*old_, QStringLiteral("delete from ELENCOLIS"));
+    run(*old_, QStringLiteral("delete from CONFIG_T"));
+    run(*old_, QStringLiteral("delete from CONFIG_D"));
+    const QStringList gruppi{"CONFIG", "MET", "SCHEDESCONTO", "AZIENDEBRENTI", "MIEI"};
+    for (const QString& g : gruppi) {
+        run(*old_, QStringLiteral("insert into ELENCOLIS (GRUPPO, SIGLA, DENOMINAZIONE) values (:P0, 'ABB', 'x')"), {g});
+        run(*old_, QStringLiteral("insert into CONFIG_T (GRUPPO_CFG, SIGLA_CFG, TIPOF_CFG) values (:P0, 'ABB', 'XLS')"), {g});
+        run(*old_, QStringLiteral("insert into CONFIG_D (GRUPPO_CFG_D, SIGLA_CFG_D, TIPOF_CFG_D, CAMPO_CFG_D) values "
+                                  "(:P0, 'ABB', 'XLS', 'CODICE')"),
+            {g});
+    }
+    old_->close();
+    run(db_.db(), QStringLiteral("delete from CONFIG_T"));
+    run(db_.db(), QStringLiteral("delete from CONFIG_D"));
+    run(db_.db(), QStringLiteral("insert into CONFIG_T (GRUPPO_CFG, SIGLA_CFG, TIPOF_CFG) values ('PROPRI', 'X', 'XLS')"));
+
+    TImportaPersonalizzazioni imp(nullptr);
+    imp.importazionedelleschedesconto1Click(TImportaPersonalizzazioni::ListiniAttivati);
+    EXPECT_EQ(rows(db_.db(), QStringLiteral("select GRUPPO from ELENCOLIS")), QStringList{"MIEI"});
+    ASSERT_EQ(messages_.size(), 2) << messages_.join(QLatin1Char('|')).toStdString(); // the question, then the report
+    for (const QString& g : gruppi.mid(0, 4)) EXPECT_TRUE(messages_[1].contains(QLatin1Char('\r') + g)) << g.toStdString();
+    EXPECT_EQ(imp.GruppiRifiutati, gruppi.mid(0, 4));
+
+    imp.importazionedelleschedesconto1Click(TImportaPersonalizzazioni::ConfigurazioniEsterni);
+    EXPECT_EQ(rows(db_.db(), QStringLiteral("select GRUPPO_CFG from CONFIG_T order by 1")), (QStringList{"MIEI", "PROPRI"}));
+    EXPECT_EQ(rows(db_.db(), QStringLiteral("select GRUPPO_CFG_D from CONFIG_D")), QStringList{"MIEI"});
+    // No table was made or changed for them.
+    for (const char* t : {"CONFIG_0", "SCHEDESCONTO_0", "AZIENDEBRENTI_0"})
+        EXPECT_EQ(rows(db_.db(), QStringLiteral("select count(*) from rdb$relations where rdb$relation_name = '") +
+                                     QLatin1String(t) + QLatin1Char('\'')),
+                  QStringList{"0"});
+}
+
 TEST_F(ImportArchive, MenuItemsInOrderWithTheLayoutsItemHidden) {
     QMenu parent;
     TImportaPersonalizzazioni imp(nullptr);

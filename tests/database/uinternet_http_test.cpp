@@ -227,7 +227,7 @@ TEST_F(Internet, VerificaUrlAndScaricaFileUrl) {
     EXPECT_FALSE(QFile::exists(out.filePath("none.txt")));
 }
 
-TEST_F(Internet, ScaricaEScompattaZipAndScaricaQuendar) {
+TEST_F(Internet, ScaricaEScompattaZip) {
     QTemporaryDir tmp;
     const QByteArray oldTmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(tmp.path()));
@@ -235,7 +235,6 @@ TEST_F(Internet, ScaricaEScompattaZipAndScaricaQuendar) {
     writeFile(out.filePath("a.txt"), "A new");
     writeFile(out.filePath("b.txt"), "B new");
     QDir().mkpath(served.filePath("pack"));
-    QDir().mkpath(served.filePath("Downloads/orviklis/Quendar"));
     ASSERT_TRUE(kv::zip::create(served.filePath("pack/lists.zip"), {out.filePath("a.txt"), out.filePath("b.txt")}));
     const QString target = out.filePath("not/there/yet");
     EXPECT_TRUE(ScaricaEScompattaZip(server.url("/pack/lists.zip"), target));
@@ -252,25 +251,5 @@ TEST_F(Internet, ScaricaEScompattaZipAndScaricaQuendar) {
     EXPECT_FALSE(QFile::exists(evilTarget + "/fine.txt"));
     EXPECT_FALSE(ScaricaEScompattaZip(server.url("/pack/missing.zip"), out.filePath("m")));
     EXPECT_TRUE(entries(tmp.path()).isEmpty());
-
-    // The companion importer.
-    writeFile(out.filePath(kQuendarExe), "importer");
-    ASSERT_TRUE(kv::zip::create(served.filePath("Downloads/orviklis/Quendar/Quendar.zip"), {out.filePath(kQuendarExe)}));
-    const QDir program(out.filePath("program"));
-    QString asked;
-    auto running = [&](int n) {
-        return [&asked, n](const QString& exe) {
-            asked = exe;
-            return n;
-        };
-    };
-    const QString zipPath = kQuendarZipPath;
-    EXPECT_EQ(ScaricaQuendar(server.url("/"), program.path(), running(1)), "");
-    EXPECT_EQ(asked, kQuendarExe);
-    EXPECT_EQ(server.requestCount(zipPath), 0);
-    EXPECT_EQ(ScaricaQuendar(server.url(""), program.path(), running(0)), "OK");
-    EXPECT_EQ(readAll(program.filePath(kQuendarExe)), "importer");
-    EXPECT_EQ(ScaricaQuendar(server.url("/nowhere"), program.path(), running(0)), "ERR");
-    EXPECT_TRUE(entries(tmp.path()).isEmpty()) << entries(tmp.path()).join(",").toStdString();
     qputenv("TMPDIR", oldTmp);
 }

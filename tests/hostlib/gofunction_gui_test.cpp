@@ -211,6 +211,29 @@ TEST_F(Comandi, DiscountSheetsAndExports) {
     EXPECT_TRUE(t[1].startsWith("\"ABB7\";"));
 }
 
+TEST_F(Comandi, ExportsToTheFilesTheProgramNeedsAnswerTheirFailureAndTouchNothing) {
+    auto impronta = [](const QString& p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<manca>");
+    };
+    scriviFile(file("codici.txt"), "QZX\r\n");
+    const QString archivio = QDir(t_->programDir()).filePath("Archivio/nuovo.csv"); // beside the database
+    for (const QString& f : {t_->databasePath(), t_->configPath(), QCoreApplication::applicationFilePath(), archivio}) {
+        SCOPED_TRACE(f.toStdString());
+        const QByteArray prima = impronta(f);
+        EXPECT_EQ(go("ESPORTASIGLACONSCHEDA", V({"LISTINI_METEL", "QZX", "CSV", f, "BASE"})).toString(), "ERRORE");
+        EXPECT_EQ(go("ESPORTASIGLACONSCHEDA_PLARKO", V({"LISTINI_METEL", "QZX", "TXT", f, ""})).toString(), "ERRORE");
+        EXPECT_EQ(go("ESTRAI", V({"LISTINI_METEL", "QZX", "CSV", f})).toString(), "ERR");
+        EXPECT_EQ(go("GETSIGLEPRODUTTORI", V({f})).toInt(), -1);
+        EXPECT_EQ(go("GETSIGLEPRODUTTORINOMETEL", V({f})).toInt(), -1);
+        EXPECT_EQ(go("GETELENCOSCHEDESCO_CSV", V({f})).toString(), "ERRORE");
+        EXPECT_THROW(go("ELABORAFILE", V({file("codici.txt"), f})), ErroreOrvikLis);
+        EXPECT_EQ(impronta(f), prima);
+    }
+    // The database still answers.
+    EXPECT_EQ(go("LISTINO2SIGLE", V({"LISTINI_METEL"})).toString(), "ABB;QZX");
+}
+
 TEST_F(Comandi, SelectionAndUnknownNames) {
     EXPECT_EQ(go("GETSELEZIONATI", {}).toString(), "");
     kv::MemTable& sel = DMQuillon->Selezione->TMemSelezionati;

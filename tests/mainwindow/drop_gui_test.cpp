@@ -2,11 +2,14 @@
 // companion importer with the path, and the notice to the other program.
 #include "database/UDMQuillon.h"
 #include "database/UFunzioniUtili_Sistema.h"
+#include "database/UInternet.h"
 #include "mainwindow/UFrameElencoListini.h"
 #include "platform/net/Zip.h"
 #include "platform/sys/FileChooser.h"
 #include "platform/sys/MessageDlg.h"
 #include "platform/sys/Notifier.h"
+#include "tests/support/Firma.h"
+#include "tests/support/HttpServer.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
@@ -49,11 +52,13 @@ protected:
         QFile::remove(argsFile());
     }
 
-    static QString importer() { return QDir(DMQuillon->PRGDIR).filePath(QStringLiteral("OrvikLis_QUENDAREX_LIS.exe")); }
+    // The importer lives in a folder of its own under the program folder.
+    static QString importer() { return FileImportatore(DMQuillon->PRGDIR); }
     static QString argsFile() { return importer() + QStringLiteral(".args"); }
 
     // A stand-in importer that writes each argument on a line of its own and ends.
     static void installImporter() {
+        QDir().mkpath(QFileInfo(importer()).absolutePath());
         QFile f(importer());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args.tmp\"\nmv \"$0.args.tmp\" \"$0.args\"\n");
@@ -277,4 +282,39 @@ TEST_F(Drop, FileChoiceLaunchersHandTheChosenFileFolderOrArchiveToTheImporter) {
         EXPECT_EQ(k.Voce(QStringLiteral("AggioListiniExt21"))->text(), QStringLiteral("Importa listino da file..."));
     }
     kv::setFileChooserHook(previousChooser);
+}
+
+TEST_F(Drop, TheImporterInstalledFromASignedArchiveStartsOnTheFirstDrop) {
+    QFile::remove(importer());
+    QTemporaryDir served;
+    kv::test::HttpServer server(served.path());
+    kvtest::Chiave chiave;
+    const QString key = QDir(DMQuillon->PRGDIR).filePath(QStringLiteral("Aggiornamento.pem"));
+    {
+        QFile k(key);
+        ASSERT_TRUE(k.open(QIODevice::WriteOnly));
+        k.write(chiave.pubblica());
+    }
+    // The same stand-in importer, with the execute bit in its Unix mode only.
+    const QByteArray script =
+        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args.tmp\"\nmv \"$0.args.tmp\" \"$0.args\"\n";
+    const QString zip = served.filePath(QStringLiteral("Downloads/orviklis/Quendar/Quendar.zip"));
+    QDir().mkpath(QFileInfo(zip).absolutePath());
+    ASSERT_TRUE(kvtest::ScriviZip(zip, {{"OrvikLis_QUENDAREX_LIS.exe", script, 0755}}));
+    QFile z(zip);
+    ASSERT_TRUE(z.open(QIODevice::ReadOnly));
+    server.setBody(QStringLiteral("/Downloads/orviklis/Quendar/Quendar.zip.sig"), chiave.firma(z.readAll()));
+    const QString serverPrima = DMQuillon->ServerProduttore;
+    DMQuillon->ServerProduttore = server.url(QString());
+
+    yesNo_ = kv::mrYes; // install it
+    TFrameElencoListini f;
+    f.tipo = 0;
+    const QString xls = file(QStringLiteral("installato/prezzi.xls"));
+    drop(f, {xls});
+    EXPECT_EQ(messages_.size(), 1) << messages_.join(QLatin1Char('|')).toStdString(); // the question only
+    EXPECT_TRUE(QFileInfo(importer()).isExecutable());
+    EXPECT_EQ(importerArgs(), QStringList{xls});
+    DMQuillon->ServerProduttore = serverPrima;
+    QFile::remove(key);
 }

@@ -12,7 +12,9 @@
 #include "platform/sys/MessageDlg.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -159,8 +161,11 @@ TEST_F(EsportaBrentiComando, ExistingFolderIsEmptiedOnlyAfterYes) {
     cartella_ = desktop_ + "/EXPORT_BRENTI";
     QDir().mkpath(cartella_ + "/sotto");
     scriviFile(cartella_ + "/vecchio.txt");
+    // What the export did not write is told, with the first names.
     const QString domanda =
-        QStringLiteral("Procedere con la cancellazione di:\r") + cartella_ + QStringLiteral("\rL'operazione è irreversibile.");
+        QStringLiteral("Procedere con la cancellazione di:\r") + cartella_ +
+        QStringLiteral("\rLa cartella contiene anche 1 file e 1 cartella che non sono dell'esportazione e verranno "
+                       "cancellati:\r  sotto\r  vecchio.txt\rL'operazione è irreversibile.");
 
     risposta_ = kv::mrNo;
     w_->EsportaBrenti();
@@ -179,6 +184,52 @@ TEST_F(EsportaBrentiComando, ExistingFolderIsEmptiedOnlyAfterYes) {
     ASSERT_EQ(righe.size(), 4); // header, two articles, the empty rest after the last CR LF
     EXPECT_TRUE(righe[1].startsWith("\"\";\"ABBX1\";"));
     EXPECT_TRUE(righe[2].startsWith("\"\";\"BTIX1\";"));
+}
+
+TEST_F(EsportaBrentiComando, ThePlacesOfTheProgramAndTheSystemAreNeverEmptied) {
+    marca("ABB");
+    const QString prg = db_->programDir();
+    auto impronta = [](const QString& p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<manca>");
+    };
+    const QByteArray database = impronta(db_->databasePath());
+    const QByteArray config = impronta(db_->configPath());
+    ASSERT_TRUE(QFile::link(prg, home_.path() + "/al programma"));
+    const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath();
+    const QStringList rifiutate = {
+        prg, prg + "/Archivio", QFileInfo(prg).absolutePath(), // the program, its database, above them
+        home_.path() + "/al programma",                        // a link to the program folder
+        prg + "/Archivio/../../" + QFileInfo(prg).fileName(),  // the program folder by another way
+        exe, QFileInfo(exe).absolutePath(),                    // the running executable's folder and above
+        "/etc", "/usr/lib", "/var/lib", "/home", "/tmp",       // the system's
+        "~/..", "~", home_.path(), "~/Desktop/../Desktop",     // the home folder, above it, the desktop
+    };
+    for (const QString& c : rifiutate) {
+        SCOPED_TRACE(c.toStdString());
+        messaggi_.clear();
+        cartella_ = c;
+        w_->EsportaBrenti();
+        EXPECT_EQ(messaggi_, QStringList({kNonAmmessa}));
+        EXPECT_EQ(impronta(db_->databasePath()), database);
+        EXPECT_EQ(impronta(db_->configPath()), config);
+    }
+    EXPECT_TRUE(QFileInfo(QCoreApplication::applicationFilePath()).isFile());
+
+    // A fresh folder given with "~" and "..": made where the file system puts it.
+    messaggi_.clear();
+    cartella_ = "~/Desktop/x/../EXPORT_NUOVO";
+    w_->EsportaBrenti();
+    EXPECT_EQ(messaggi_, QStringList({"Esportazione terminata."}));
+    EXPECT_EQ(contenuto(desktop_ + "/EXPORT_NUOVO"), QStringList({"ANAGA00.csv", "MARC00.csv", "SCONT00.csv"}));
+    // A folder holding only what the export writes: the question names nothing else.
+    messaggi_.clear();
+    cartella_ = desktop_ + "/EXPORT_NUOVO";
+    w_->EsportaBrenti();
+    EXPECT_EQ(messaggi_, QStringList({kAvviso,
+                                      QStringLiteral("Procedere con la cancellazione di:\r") + cartella_ +
+                                          QStringLiteral("\rL'operazione è irreversibile."),
+                                      "Esportazione terminata."}));
 }
 
 TEST_F(EsportaBrentiComando, ToolbarRunsTheMetelLikeExportIntoANewFolder) {

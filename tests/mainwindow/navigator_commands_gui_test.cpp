@@ -472,3 +472,50 @@ TEST_F(NavigatorCommands, RefreshReloadsKeepingTheCodeAndRefillsTheEditionsSearc
     f->Refreshelenco1->trigger();
     EXPECT_EQ(ricerca->EdCodice->count(), 3);
 }
+
+TEST_F(NavigatorCommands, GroupsNamedLikeTheSystemsOrAnotherGroupsTablesTouchNoneOfThem) {
+    // What other groups and the system hold: the layouts of another group, a Metel article, a sheet.
+    exec(QStringLiteral("INSERT INTO CONFIG_T (GRUPPO_CFG, SIGLA_CFG, TIPOF_CFG) VALUES ('MIEI', 'ABC', 'XLS')"));
+    exec(QStringLiteral("INSERT INTO CONFIG_D (GRUPPO_CFG_D, SIGLA_CFG_D, TIPOF_CFG_D, CAMPO_CFG_D) VALUES "
+                        "('MIEI', 'ABC', 'XLS', 'CODICE')"));
+    articolo(QStringLiteral("LISTINI_METEL"), QStringLiteral("ABB"), QStringLiteral("1"), QDate(2020, 1, 1));
+    const int schede = count(QStringLiteral("SELECT COUNT(*) FROM SCHEDESCONTO"));
+    auto stato = [&] {
+        return QStringList{QString::number(count(QStringLiteral("SELECT COUNT(*) FROM CONFIG_T"))),
+                           QString::number(count(QStringLiteral("SELECT COUNT(*) FROM CONFIG_D"))),
+                           QString::number(articoli(QStringLiteral("LISTINI_METEL"), QStringLiteral("ABB"))),
+                           QString::number(count(QStringLiteral("SELECT COUNT(*) FROM SCHEDESCONTO")) - schede),
+                           QString::number(kelvara::NumeroCampiTabella(db(), QStringLiteral("CONFIG_D")))};
+    };
+    const QStringList prima = stato();
+    ASSERT_EQ(prima.mid(0, 3), (QStringList{"1", "1", "1"}));
+
+    for (const char* g : {"CONFIG", "MET", "SCHEDESCONTO", "AZIENDEBRENTI", "TABSCOKORMEL"}) {
+        const QString G = QString::fromLatin1(g);
+        SCOPED_TRACE(g);
+        // Every deletion of articles is refused with the reason.
+        for (int tag : {0, 1, 2, 3}) {
+            lista(G, QStringLiteral("ABB"));
+            auto f = frame(0);
+            ASSERT_TRUE(f->VaiA(G, QStringLiteral("ABB"))) << tag;
+            messages_.clear();
+            input_ = [](const kv::InputRequest&) { return std::optional<QVariant>(QDate(2030, 1, 1)); };
+            f->CancellaPerSiglaClick(tag);
+            ASSERT_EQ(messages_.size(), 1) << tag;
+            EXPECT_TRUE(messages_[0].startsWith(QStringLiteral("Il nome del listino \"") + G + "\" non è ammesso"))
+                << messages_[0].toStdString();
+            EXPECT_EQ(stato(), prima) << tag;
+            exec(QStringLiteral("DELETE FROM ELENCOLIS WHERE GRUPPO=:P0"), {G});
+        }
+        // "Elimina listino" removes the group's own catalogue line and nothing of any table.
+        lista(G, QStringLiteral("ABB"));
+        auto f = frame(0);
+        ASSERT_TRUE(f->VaiA(G, QStringLiteral("ABB")));
+        f->CancellaPerSiglaClick(5);
+        EXPECT_EQ(stato(), prima);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ELENCOLIS WHERE GRUPPO=:P0"), {G}), 0);
+        EXPECT_TRUE(kelvara::EsisteTabella(db(), QStringLiteral("MET_A")));
+        if (G != QLatin1String("MET")) EXPECT_FALSE(kelvara::EsisteTabella(db(), G + QStringLiteral("_0")));
+    }
+    input_ = nullptr;
+}

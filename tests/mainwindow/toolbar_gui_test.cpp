@@ -11,6 +11,8 @@
 #include "mainwindow/UMessaggiPresenti.h"
 #include "platform/sys/MessageDlg.h"
 #include "platform/xls/XlsWriter.h"
+#include "platform/net/Signature.h"
+#include "tests/support/Firma.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/TestDatabase.h"
 
@@ -33,8 +35,6 @@
 #include "update/UListiniDaAggiornareBrenti.h"
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 
 namespace {
 
@@ -66,37 +66,7 @@ QByteArray attendiFile(const QString& path, int ms = 5000) {
     return QByteArray("<never written>");
 }
 
-// A key pair made here, with the public half as PEM.
-struct Chiave {
-    EVP_PKEY* key = nullptr;
-    explicit Chiave(const char* tipo = "ED25519") {
-        if (QByteArray(tipo) == "RSA") key = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t(2048));
-        else key = EVP_PKEY_Q_keygen(nullptr, nullptr, tipo);
-    }
-    ~Chiave() { EVP_PKEY_free(key); }
-    QByteArray pubblica() const {
-        BIO* b = BIO_new(BIO_s_mem());
-        PEM_write_bio_PUBKEY(b, key);
-        char* p = nullptr;
-        const long n = BIO_get_mem_data(b, &p);
-        QByteArray out(p, n);
-        BIO_free(b);
-        return out;
-    }
-    QByteArray firma(const QByteArray& dati) const {
-        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-        const bool ed = EVP_PKEY_get_base_id(key) == EVP_PKEY_ED25519;
-        EVP_DigestSignInit(ctx, nullptr, ed ? nullptr : EVP_sha256(), nullptr, key);
-        size_t len = 0;
-        EVP_DigestSign(ctx, nullptr, &len, reinterpret_cast<const unsigned char*>(dati.constData()), dati.size());
-        QByteArray sig(static_cast<int>(len), '\0');
-        EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &len,
-                       reinterpret_cast<const unsigned char*>(dati.constData()), dati.size());
-        sig.resize(static_cast<int>(len));
-        EVP_MD_CTX_free(ctx);
-        return sig;
-    }
-};
+using kvtest::Chiave;
 
 } // namespace
 
@@ -296,17 +266,18 @@ TEST_F(Toolbar, SignatureCheck) {
         writeFile(file, c.contenuto);
         writeFile(file + ".sig", c.firma);
         QString errore;
-        EXPECT_EQ(VerificaFirmaFile(file, file + ".sig", d.filePath(QString::fromLatin1(c.chiave)), &errore), c.atteso)
+        EXPECT_EQ(kv::verifyDetachedSignature(file, file + ".sig", d.filePath(QString::fromLatin1(c.chiave)), &errore),
+                  c.atteso)
             << c.nome;
         EXPECT_EQ(errore.isEmpty(), c.atteso) << c.nome;
     }
-    EXPECT_FALSE(VerificaFirmaFile(file, d.filePath("manca.sig"), d.filePath("ed.pem")));
+    EXPECT_FALSE(kv::verifyDetachedSignature(file, d.filePath("manca.sig"), d.filePath("ed.pem")));
 }
 
 TEST_F(Toolbar, SelfUpdateFromTheVersionFile) {
     const QString attuale = VersioneFile(QCoreApplication::applicationFilePath());
     ASSERT_FALSE(attuale.isEmpty());
-    const QString nuova = attuale + QStringLiteral(".1"); // greater as a text
+    const QString nuova = attuale + QStringLiteral(".1"); // one more number: newer
     Chiave chiave, estranea;
     writeFile(prg("Aggiornamento.pem"), chiave.pubblica()); // the default key setting
     const QByteArray setup = "#!/bin/sh\necho installa > installato.txt\n";
@@ -333,7 +304,12 @@ TEST_F(Toolbar, SelfUpdateFromTheVersionFile) {
         {"same version", attuale + QStringLiteral("\r\n/setup.sh\r\n"), kv::mrYes,
          {QStringLiteral("Nessun aggiornamento disponibile.\rVersione posseduta: ") + attuale}, false, false},
         {"no version file", QString(), kv::mrYes, {}, false, false},
-        {"older as a text (10 < 4)", QStringLiteral("10.0.0.0\r\n/setup.sh\r\n"), kv::mrYes, {}, false, false},
+        // Compared number by number: 10 is newer than 4, 3.99 older than 4.0, 4.0 equal to 4.0.0.0.
+        {"newer by number (10 > 4), answered No", QStringLiteral("10.0.0.0\r\n/setup.sh\r\n"), kv::mrNo,
+         {QStringLiteral("E' disponibile un'aggiornamento al software:\rver.: 10.0.0.0\rSi desidera eseguire adesso "
+                         "l'aggiornamento?")},
+         false, false},
+        {"older by number (3.99 < 4)", QStringLiteral("3.99.0.0\r\n/setup.sh\r\n"), kv::mrYes, {}, false, false},
         {"empty first line", QStringLiteral("\r\n/setup.sh\r\n"), kv::mrYes, {}, false, false},
         {"newer, answered No", nuova + QStringLiteral("\r\n/setup.sh\r\n"), kv::mrNo, {domanda}, false, false},
         {"newer, one line only", nuova, kv::mrYes, {domanda, avvio}, false, false},

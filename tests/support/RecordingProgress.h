@@ -1,13 +1,17 @@
 #pragma once
-// Test helpers for the exports: a progress window that records what was done with it, and the
-// lines of a text file as the exports write it (Windows-1252, every line ended by CR LF).
+// Test helpers for the exports: a progress window that records what was done with it, the
+// navigator's table of lists they read, and the lines of a text file as the exports write it
+// (Windows-1252, every line ended by CR LF).
+#include "platform/data/MemTable.h"
 #include "platform/sys/Progress.h"
 
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace kvtest {
@@ -61,6 +65,10 @@ public:
     Registro* reg;
     int i;
 };
+
+// The navigator's table of lists (GRUPPO, SIGLA, DENOMINAZIONE, SELEZIONATO), one row per
+// (group, code, name, mark).
+std::unique_ptr<kv::MemTable> ElencoListini(const std::vector<std::array<QString, 4>>& righe);
 
 // The lines of a Windows-1252 file, each of which must end with CR LF; a marker line
 // ("<missing>", "<no CR LF at the end>", "<bare LF>") when the file is not such a file.

@@ -1,0 +1,26 @@
+#pragma once
+// Detached signatures of downloaded files: the check, and the download of a file's signature
+// (its address followed by ".sig") beside it. Nothing downloaded runs, and no downloaded archive
+// is unpacked, unless its signature verifies with the public key of the settings.
+#include <QString>
+
+#include <functional>
+
+namespace kv {
+
+// True when sigFile is a valid detached signature of file under the public key (a PEM file).
+// RSA and EC keys sign a SHA-256 digest; Ed25519 keys sign the file itself. Any error (missing
+// file, key or signature, a damaged key) answers false, with its text in error.
+bool verifyDetachedSignature(const QString& file, const QString& sigFile, const QString& publicKey,
+                             QString* error = nullptr);
+
+// Fetches an address into a file; true when the file is there afterwards.
+using DownloadToFile = std::function<bool(const QString& url, const QString& dest)>;
+
+// For a file already downloaded from url: downloads url + ".sig" beside it (file + ".sig") with
+// `download` and verifies it. A file that fails (no signature, a wrong one) is deleted; the
+// signature is deleted in every case. True when the file is there and verified.
+bool checkDownloadSignature(const DownloadToFile& download, const QString& url, const QString& file,
+                            const QString& publicKey, QString* error = nullptr);
+
+} // namespace kv
