@@ -11,6 +11,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/sys/EventPump.h"
 #include "platform/sys/MessageDlg.h"
+#include "platform/sys/PathGuard.h"
 #include "update/UListiniDaAggiornare2.h"
 #include "update/UPubblicazioneXLS.h"
 
@@ -45,6 +46,15 @@ int contaMarcati(kv::MemTable& t) {
     for (int i = 0; i < t.storedRowCount(); ++i)
         if (t.storedValue(i, f).toString() == QLatin1String("S")) ++n;
     return n;
+}
+
+// Whether the exports may write their files in the chosen folder (never in the database's
+// folder): the refusal is told and nothing is written.
+bool cartellaScrivibile(const QString& cartella) {
+    const QString rifiuto = kv::destinationRefusal(QDir(cartella).filePath(QStringLiteral("ART.txt")));
+    if (rifiuto.isEmpty()) return true;
+    kv::MessageDlg(rifiuto, kv::MsgType::Error, kv::mbOK);
+    return false;
 }
 
 } // namespace
@@ -167,7 +177,7 @@ void TFrameElencoListini::SiglaXLS1Click(int tag) {
         return;
     }
     const QString cartella = ChiediCartella ? ChiediCartella(QStringLiteral("SELEZIONA CARTELLA DI DESTINAZIONE")) : QString();
-    if (cartella.isEmpty()) return;
+    if (cartella.isEmpty() || !cartellaScrivibile(cartella)) return;
     if (tag == 1) {
         kelvara::EsportaSigleXLS(*DMQuillon->Connessione, *TLis, cartella, this);
         return;
@@ -213,7 +223,7 @@ void TFrameElencoListini::FormatoASCIItxt1Click(int tag) {
         return;
     }
     const QString cartella = ChiediCartella ? ChiediCartella(QStringLiteral("SELEZIONA CARTELLA DI DESTINAZIONE")) : QString();
-    if (cartella.isEmpty()) return;
+    if (cartella.isEmpty() || !cartellaScrivibile(cartella)) return;
     const auto& esporta = tag == 0 ? EsportaListinoGrossista : EsportaFormatoMetel;
     if (!esporta) {
         kv::MessageDlg(QStringLiteral("Esportazione non disponibile."), kv::MsgType::Warning, kv::mbOK);

@@ -8,6 +8,7 @@
 #include "platform/sys/MessageDlg.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -84,6 +85,43 @@ TEST(EsportaNavigatoreFinestra, ExtendedExportWritesTheFamilyFilesBesideThePrice
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << nome;
         EXPECT_EQ(QString::fromLatin1(f.readAll()), riga) << nome;
     }
+}
+
+TEST(EsportaNavigatoreFinestra, TheDatabasesFolderIsRefusedForEveryExportOfTheMarkedLists) {
+    kvtest::TestDatabase fixture;
+    ASSERT_TRUE(fixture.valid()) << fixture.error().toStdString();
+    ASSERT_TRUE(EseguiSQL("INSERT INTO MET_A (SIGLACODICE, SIGLA, CODICE, DESCRIZIONE, COD_FAMSCO, FAMSCO) VALUES "
+                          "('ABBX1', 'ABB', 'X1', 'ARTICOLO', 'F1', 'CAVI')",
+                          fixture.db()));
+    std::vector<kv::MessageRequest> messaggi;
+    auto precedente = kv::setMessageDlgHook([&](const kv::MessageRequest& m) {
+        messaggi.push_back(m);
+        return int(kv::mrOk);
+    });
+    const QString archivio = fixture.programDir() + "/Archivio";
+    TFrameElencoListini frame;
+    CollegaEsportazioniElenco(frame, &frame);
+    frame.ChiediCartella = [&](const QString&) { return archivio; };
+    if (!frame.TLis->isOpen()) frame.TLis->open();
+    frame.TLis->append();
+    frame.TLis->setValue("GRUPPO", "LISTINI_METEL");
+    frame.TLis->setValue("SIGLA", "ABB");
+    frame.TLis->setValue("SELEZIONATO", "S");
+    frame.TLis->post();
+    for (int tag : {1, 2, 3}) {
+        messaggi.clear();
+        frame.SiglaXLS1Click(tag);
+        ASSERT_EQ(messaggi.size(), 1u) << tag;
+        EXPECT_TRUE(messaggi[0].text.startsWith("Destinazione non ammessa:")) << messaggi[0].text.toStdString();
+    }
+    for (int tag : {0, 1}) {
+        messaggi.clear();
+        frame.FormatoASCIItxt1Click(tag);
+        ASSERT_EQ(messaggi.size(), 1u) << tag;
+        EXPECT_TRUE(messaggi[0].text.startsWith("Destinazione non ammessa:")) << messaggi[0].text.toStdString();
+    }
+    EXPECT_EQ(QDir(archivio).entryList(QDir::Files), QStringList{"Quillon.FDB"});
+    kv::setMessageDlgHook(precedente);
 }
 
 } // namespace
