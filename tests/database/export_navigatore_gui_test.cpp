@@ -15,6 +15,16 @@
 
 namespace {
 
+// The Metel list ABB, marked, as the frame's only line.
+void marcaAbb(TFrameElencoListini& frame) {
+    if (!frame.TLis->isOpen()) frame.TLis->open();
+    frame.TLis->append();
+    frame.TLis->setValue("GRUPPO", "LISTINI_METEL");
+    frame.TLis->setValue("SIGLA", "ABB");
+    frame.TLis->setValue("SELEZIONATO", "S");
+    frame.TLis->post();
+}
+
 TEST(EsportaNavigatoreFinestra, FrameExportsWriteOrShowTheError) {
     kvtest::TestDatabase fixture;
     ASSERT_TRUE(fixture.valid()) << fixture.error().toStdString();
@@ -69,12 +79,7 @@ TEST(EsportaNavigatoreFinestra, ExtendedExportWritesTheFamilyFilesBesideThePrice
     ASSERT_TRUE(dir.isValid());
     TFrameElencoListini frame;
     frame.ChiediCartella = [&](const QString&) { return dir.path(); };
-    if (!frame.TLis->isOpen()) frame.TLis->open();
-    frame.TLis->append();
-    frame.TLis->setValue("GRUPPO", "LISTINI_METEL");
-    frame.TLis->setValue("SIGLA", "ABB");
-    frame.TLis->setValue("SELEZIONATO", "S");
-    frame.TLis->post();
+    marcaAbb(frame);
     frame.SiglaXLS1Click(3);
     EXPECT_TRUE(QFile::exists(dir.filePath("ABB_LSP.txt")));
     const std::pair<const char*, QString> attesi[] = {
@@ -102,12 +107,7 @@ TEST(EsportaNavigatoreFinestra, TheDatabasesFolderIsRefusedForEveryExportOfTheMa
     TFrameElencoListini frame;
     CollegaEsportazioniElenco(frame, &frame);
     frame.ChiediCartella = [&](const QString&) { return archivio; };
-    if (!frame.TLis->isOpen()) frame.TLis->open();
-    frame.TLis->append();
-    frame.TLis->setValue("GRUPPO", "LISTINI_METEL");
-    frame.TLis->setValue("SIGLA", "ABB");
-    frame.TLis->setValue("SELEZIONATO", "S");
-    frame.TLis->post();
+    marcaAbb(frame);
     for (int tag : {1, 2, 3}) {
         messaggi.clear();
         frame.SiglaXLS1Click(tag);
