@@ -125,14 +125,42 @@ QStringList temporaryRoots() {
 
 // The system trees: nothing inside them is ever deleted (apart from the temporary trees).
 bool insideSystemTree(const QString& c) {
-    static const char* const trees[] = {"/bin", "/boot", "/dev", "/etc", "/lib", "/lib32", "/lib64", "/libx32",
-                                        "/proc", "/run", "/sbin", "/sys", "/usr", "/var", "/snap"};
+    static const char* const trees[] = {"/bin", "/boot", "/dev", "/etc",  "/lib", "/lib32", "/lib64", "/libx32",
+                                        "/opt", "/proc", "/run", "/sbin", "/srv", "/sys",  "/usr",  "/var", "/snap"};
     for (const char* t : trees) {
         if (!sameOrBelow(c, QLatin1String(t))) continue;
         if (c.startsWith(QLatin1String("/var/tmp/"))) return false;
         return true;
     }
     return false;
+}
+
+// The mount points (a disk, a memory stick, a network share): each is the root of a drive.
+QStringList mountPoints() {
+    QStringList out;
+    QFile mounts(QStringLiteral("/proc/self/mounts"));
+    if (!mounts.open(QIODevice::ReadOnly)) return out;
+    for (const QByteArray& line : mounts.readAll().split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() < 2) continue;
+        // Blanks and the like are written as octal escapes ("\040").
+        QByteArray p;
+        const QByteArray& raw = f.at(1);
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            if (raw.at(i) == '\\' && i + 3 < raw.size()) {
+                bool ok = false;
+                const int c = raw.mid(i + 1, 3).toInt(&ok, 8);
+                if (ok) {
+                    p.append(char(c));
+                    i += 3;
+                    continue;
+                }
+            }
+            p.append(raw.at(i));
+        }
+        out << QString::fromLocal8Bit(p);
+    }
+    return out;
 }
 
 QString refusedFolder(const QString& folder, const QString& why) {
@@ -184,6 +212,7 @@ QString folderRemovalRefusal(const QString& folder) {
     if (c == QLatin1String("/") || c.count(u'/') < 2)
         return refusedFolder(folder, QStringLiteral("È una cartella principale del sistema."));
     if (insideSystemTree(c)) return refusedFolder(folder, QStringLiteral("È una cartella di sistema."));
+    if (mountPoints().contains(c)) return refusedFolder(folder, QStringLiteral("È la radice di un'unità."));
     const QString home = canonicalPath(QDir::homePath());
     if (!home.isEmpty() && sameOrBelow(home, c))
         return refusedFolder(folder, QStringLiteral("Contiene la cartella personale dell'utente."));

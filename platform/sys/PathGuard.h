@@ -34,7 +34,8 @@ void clearVitalPlaces(const void* owner);
 QString canonicalPath(const QString& path);
 
 // Why the folder may not be deleted or emptied, empty when it may: an empty or relative path, the
-// root and every top-level folder, the system trees (/usr, /etc, /var, /lib, ...), the home
+// root and every top-level folder, the system trees (/usr, /etc, /var, /lib, /opt, ...; the
+// temporary /var/tmp apart), every mount point (the root of a disk or a memory stick), the home
 // folder and every folder above it, the user's special folders, the temporary roots, a program
 // folder, a database's folder, the running executable's folder and every folder above these.
 QString folderRemovalRefusal(const QString& folder);

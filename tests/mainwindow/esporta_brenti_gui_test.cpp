@@ -12,7 +12,6 @@
 #include "platform/sys/MessageDlg.h"
 #include "tests/support/TestDatabase.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -38,15 +37,23 @@ void scriviFile(const QString& path) {
 
 class EsportaBrentiComando : public ::testing::Test {
 protected:
+    // The template database lives for the whole run, outside the folders each test deletes.
+    static void SetUpTestSuite() { ASSERT_FALSE(kvtest::TemplateDatabase(QStringLiteral("BRENTI")).isEmpty()); }
     void SetUp() override {
-        ASSERT_TRUE(home_.isValid());
-        for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DESKTOP_DIR"}) {
+        // Everything this test may delete lies inside its own folder: the home folder, the
+        // temporary folder and so the program folder with its database.
+        ASSERT_TRUE(radice_.isValid());
+        home_ = radice_.path() + "/home/utente";
+        QDir().mkpath(home_);
+        for (const char* v : {"HOME", "TMPDIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DESKTOP_DIR"}) {
             salvate_.append({v, qgetenv(v), qEnvironmentVariableIsSet(v)});
             qunsetenv(v);
         }
-        qputenv("HOME", QFile::encodeName(home_.path()));
+        qputenv("HOME", QFile::encodeName(home_));
+        QDir().mkpath(radice_.path() + "/tmp");
+        qputenv("TMPDIR", QFile::encodeName(radice_.path() + "/tmp"));
         desktop_ = CartellaSpeciale(CSIDL_DESKTOP);
-        ASSERT_TRUE(desktop_.startsWith(home_.path())) << desktop_.toStdString();
+        ASSERT_TRUE(desktop_.startsWith(home_)) << desktop_.toStdString();
         QDir().mkpath(desktop_);
 
         db_ = std::make_unique<kvtest::TestDatabase>(QStringLiteral("BRENTI"));
@@ -110,7 +117,8 @@ protected:
         QByteArray value;
         bool set;
     };
-    QTemporaryDir home_;
+    QTemporaryDir radice_;
+    QString home_;
     QList<Salvata> salvate_;
     QString desktop_;
     std::unique_ptr<kvtest::TestDatabase> db_;
@@ -195,15 +203,16 @@ TEST_F(EsportaBrentiComando, ThePlacesOfTheProgramAndTheSystemAreNeverEmptied) {
     };
     const QByteArray database = impronta(db_->databasePath());
     const QByteArray config = impronta(db_->configPath());
-    ASSERT_TRUE(QFile::link(prg, home_.path() + "/al programma"));
-    const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath();
+    ASSERT_TRUE(QFile::link(prg, home_ + "/al programma"));
+    ASSERT_TRUE(prg.startsWith(radice_.path() + "/tmp/")) << prg.toStdString();
+    // Only folders of this test's own, and a system folder nothing can delete: a guard that
+    // failed must not take a folder of the machine with it.
     const QStringList rifiutate = {
         prg, prg + "/Archivio", QFileInfo(prg).absolutePath(), // the program, its database, above them
-        home_.path() + "/al programma",                        // a link to the program folder
+        home_ + "/al programma",                               // a link to the program folder
         prg + "/Archivio/../../" + QFileInfo(prg).fileName(),  // the program folder by another way
-        exe, QFileInfo(exe).absolutePath(),                    // the running executable's folder and above
-        "/etc", "/usr/lib", "/var/lib", "/home", "/tmp",       // the system's
-        "~/..", "~", home_.path(), "~/Desktop/../Desktop",     // the home folder, above it, the desktop
+        "/proc/sys",                                           // the system's
+        "~/..", "~", home_, "~/Desktop/../Desktop",            // the home folder, above it, the desktop
     };
     for (const QString& c : rifiutate) {
         SCOPED_TRACE(c.toStdString());
@@ -214,7 +223,6 @@ TEST_F(EsportaBrentiComando, ThePlacesOfTheProgramAndTheSystemAreNeverEmptied) {
         EXPECT_EQ(impronta(db_->databasePath()), database);
         EXPECT_EQ(impronta(db_->configPath()), config);
     }
-    EXPECT_TRUE(QFileInfo(QCoreApplication::applicationFilePath()).isFile());
 
     // A fresh folder given with "~" and "..": made where the file system puts it.
     messaggi_.clear();
@@ -234,7 +242,7 @@ TEST_F(EsportaBrentiComando, ThePlacesOfTheProgramAndTheSystemAreNeverEmptied) {
 
 TEST_F(EsportaBrentiComando, ToolbarRunsTheMetelLikeExportIntoANewFolder) {
     marca("ABB");
-    cartella_ = home_.path() + "/uno/due/EXPORT";
+    cartella_ = home_ + "/uno/due/EXPORT";
     tracciato_ = 1;
     w_->B1Brenti->click();
     EXPECT_EQ(dialoghi_, 1);

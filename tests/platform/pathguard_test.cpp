@@ -92,8 +92,19 @@ TEST_F(PathGuard, FoldersOfTheProgramTheSystemAndTheUserAreNeverRemoved) {
         const QString why = kv::folderRemovalRefusal(c);
         EXPECT_FALSE(why.isEmpty()) << c.toStdString();
         EXPECT_TRUE(why.startsWith("Cartella non ammessa:\r")) << why.toStdString();
-        EXPECT_FALSE(kv::removeFolderGuarded(c)) << c.toStdString();
     }
+    // Every mount point is the root of a drive.
+    QFile mounts("/proc/self/mounts");
+    ASSERT_TRUE(mounts.open(QIODevice::ReadOnly));
+    for (const QByteArray& l : mounts.readAll().split('\n')) {
+        const QList<QByteArray> f = l.split(' ');
+        if (f.size() > 1 && !f[1].contains('\\'))
+            EXPECT_FALSE(kv::folderRemovalRefusal(QString::fromLocal8Bit(f[1])).isEmpty()) << f[1].constData();
+    }
+    // The removal itself is tried only on this test's own folders: a guard that failed must not
+    // take a folder of the machine with it.
+    for (const QString& c : {program, program + "/Archivio", root + "/opt", root + "/collegamento", root + "/home"})
+        EXPECT_FALSE(kv::removeFolderGuarded(c)) << c.toStdString();
     EXPECT_EQ(readAll(database), "database");
     EXPECT_EQ(readAll(program + "/Kelvara"), "program");
 
