@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 TDownload::TDownload() {
     // The network is not ours: a server that stops answering must not hold the program for long.
@@ -23,15 +24,23 @@ int TDownload::percentuale(qint64 bytes, qint64 maximum) {
     return static_cast<int>(q);
 }
 
+QString ServerNonRaggiungibile(const QString& url) {
+    const QUrl u(url.trimmed());
+    const QString server = u.host().isEmpty() ? url.trimmed() : u.host();
+    return QStringLiteral("Impossibile raggiungere il server ") + server + u'.';
+}
+
 bool TDownload::DoDownload(const QString& _url, const QString& _dest, DownloadTarget* PB, int PBType,
                            const QString& PBCapt, int rec, int col) {
     // Refused before anything is touched: the running download owns the progress fields.
+    unreachable_ = false;
     if (running_ || kv::HttpClient::busy()) {
         lastError_ = QStringLiteral("Another download is running");
         return false;
     }
     if (!ConnessioneInternet()) {
         lastError_ = QStringLiteral("No network connection");
+        unreachable_ = true;
         return false;
     }
     if (QFileInfo::exists(_dest) || QFileInfo(_dest).isSymLink()) QFile::remove(_dest);
@@ -79,6 +88,7 @@ bool TDownload::DoDownload(const QString& _url, const QString& _dest, DownloadTa
     client.onEnd = [&, this] { guarded([&] { IdHTTP1WorkEnd(); }); };
     const kv::HttpResult r = client.get(_url, _dest);
     lastError_ = r.error;
+    unreachable_ = r.status == 0 && !r.completed && !r.refused && !r.cancelled;
     return QFileInfo::exists(_dest);
 }
 

@@ -26,6 +26,10 @@ public:
     virtual void setCaption(const QString& caption) { (void)caption; }
 };
 
+// "Impossibile raggiungere il server " + the server of a location + ".", the message of a
+// download whose server could not be reached.
+QString ServerNonRaggiungibile(const QString& url);
+
 class TDownload {
 public:
     enum TargetKind { pbNessuno = -1, pbBarra = 0, pbGriglia = 1, pbBarraStato = 2 };
@@ -48,6 +52,9 @@ public:
     kv::HttpOptions& options() { return options_; }
     // What went wrong in the last download; empty after a successful one.
     QString lastError() const { return lastError_; }
+    // True when the last download failed because the server could not be reached (no network
+    // connection, or no answer at all); false after an answer or a refusal on this side.
+    bool lastUnreachable() const { return unreachable_; }
 
     // bytes ÷ maximum × 100 to the nearest integer, an exact half to the even one; 0 when the
     // maximum is not positive.
@@ -64,4 +71,5 @@ private:
     kv::HttpOptions options_;
     bool running_ = false;
     QString lastError_;
+    bool unreachable_ = false;
 };

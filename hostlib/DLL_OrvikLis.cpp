@@ -9,6 +9,7 @@
 #include "database/UHostQuery.h"
 #include "mainwindow/UMainListini.h"
 #include "mainwindow/UMainListini_Host.h"
+#include "platform/gui/QtTranslations.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,6 +49,8 @@ void cartelleLavoro(TDMQuillon& dm) {
 
 // The data module on the host's folder; a failed connection raises instead of ending the host.
 TDMQuillon* creaModulo() {
+    // Qt's own dialogs speak Italian inside the host too.
+    kv::installQtTranslations();
     TDMQuillon* dm = nullptr;
     try {
         dm = new TDMQuillon(nullptr, QCoreApplication::applicationDirPath());

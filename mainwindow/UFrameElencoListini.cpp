@@ -8,6 +8,7 @@
 #include "mainwindow/UMainListiniGrafica.h"
 #include "update/UListiniDaAggiornare.h"
 #include "update/UListiniDaAggiornareBrenti.h"
+#include "platform/gui/ColumnWidths.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -130,12 +131,7 @@ TFrameElencoListini::TFrameElencoListini(QWidget* parent) : QWidget(parent), TLi
     GViewElencoListini->setSelectionMode(QAbstractItemView::SingleSelection);
     GViewElencoListini->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GViewElencoListini->setIconSize(QSize(16, 16));
-    GViewElencoListini->setColumnWidth(ColSelezionato, 40);
-    GViewElencoListini->setColumnWidth(ColIco, 32);
-    GViewElencoListini->setColumnWidth(ColEstensione, 40);
-    GViewElencoListini->setColumnWidth(ColSigla, 36);
-    GViewElencoListini->setColumnWidth(ColDenominazione, 90);
-    GViewElencoListini->setColumnWidth(ColUltimoAgg, 52);
+    DisponiColonne();
     GViewElencoListini->setColumnHidden(ColEstensione, true);
     GViewElencoListini->setContextMenuPolicy(Qt::CustomContextMenu);
     GViewElencoListini->setAcceptDrops(true);
@@ -185,6 +181,42 @@ TFrameElencoListini::TFrameElencoListini(QWidget* parent) : QWidget(parent), TLi
 }
 
 TFrameElencoListini::~TFrameElencoListini() = default;
+
+void TFrameElencoListini::DisponiColonne() {
+    QTreeWidget* t = GViewElencoListini;
+    // The tree indents a list row by two steps (its group's arrow and its own level) inside the
+    // first column, where the check box is drawn: the column holds the indent and the box.
+    t->setIndentation(10);
+    const int box = kv::widths::forCheckBox(t);
+    t->setColumnWidth(ColSelezionato, 2 * t->indentation() + box);
+    // The icon column at its least (a 16-pixel picture and a margin each side), leaving the
+    // room of the 32 designed to the names in a navigator of the designed width.
+    t->setColumnWidth(ColIco, 20);
+    // The designed widths in this font, never narrower than the codes, names and dates need.
+    const auto larghezza = [t](int progetto, const QString& campione) {
+        return std::max(kv::widths::scaled(progetto, t->font()), kv::widths::forCell(campione, t));
+    };
+    t->setColumnWidth(ColEstensione, larghezza(40, QStringLiteral("00000")));
+    t->setColumnWidth(ColSigla, larghezza(36, QStringLiteral("000")));
+    t->setColumnWidth(ColDenominazione, kv::widths::scaled(90, t->font()));
+    t->setColumnWidth(ColUltimoAgg, larghezza(52, QStringLiteral("28/12/00")));
+    // The name takes the room the codes and the date leave, so the date stays in view on a
+    // narrow navigator (the name is cut first) and a wider one shows longer names.
+    t->header()->setStretchLastSection(false);
+    t->header()->setSectionResizeMode(ColDenominazione, QHeaderView::Stretch);
+}
+
+// The code and extension columns grow to the longest value shown, so no code is cut.
+void TFrameElencoListini::AllargaColonne() {
+    QTreeWidget* t = GViewElencoListini;
+    for (int col : {int(ColSigla), int(ColEstensione)}) {
+        int w = t->columnWidth(col);
+        for (int i = 0; i < t->topLevelItemCount(); ++i)
+            for (int j = 0; j < t->topLevelItem(i)->childCount(); ++j)
+                w = std::max(w, kv::widths::forCell(t->topLevelItem(i)->child(j)->text(col), t));
+        t->setColumnWidth(col, w);
+    }
+}
 
 void TFrameElencoListini::DefinisciTLis() {
     using kv::FieldDef;
@@ -396,6 +428,7 @@ void TFrameElencoListini::RicostruisciGriglia() {
             auto* g = GViewElencoListini->topLevelItem(i);
             g->setExpanded(espansi.value(g->text(0), true));
         }
+        AllargaColonne();
     }
     if (GViewElencoListini->topLevelItemCount() == 0) {
         auto* vuoto = new QTreeWidgetItem(GViewElencoListini);

@@ -156,6 +156,8 @@ protected:
 
 private:
     void DefinisciTLis();
+    void DisponiColonne();
+    void AllargaColonne();
     void RicostruisciGriglia();
     void SincronizzaCorrente();
     void ApplicaFiltro(bool on);

@@ -9,6 +9,7 @@
 #include "mainwindow/USchedeSconto.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/gui/GridModel.h"
+#include "platform/gui/ColumnWidths.h"
 #include "platform/gui/GridView.h"
 #include "platform/gui/Theme.h"
 #include "platform/sys/EventPump.h"
@@ -215,6 +216,8 @@ void TFramePersonalizzaSconti::costruisciGriglia() {
             col->setKind(kv::GridColumnKind::SpinBox);
             col->setSpinRange(-9999.99, 9999.99, 2);
         }
+        // The grid's default width in this font, never narrower than caption and values need.
+        kv::widths::apply(*GrigliaSco, col, 45);
     }
     connect(GView, &kv::GridModelBase::editFailed, this, [](const QString& m) {
         kv::MessageDlg(m, kv::MsgType::Error, kv::mbOK);

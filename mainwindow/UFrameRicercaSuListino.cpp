@@ -5,6 +5,7 @@
 #include "database/UTabelleListino.h"
 #include "mainwindow/UStiliGriglia.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/gui/ColumnWidths.h"
 #include "platform/gui/GridFilterRow.h"
 #include "platform/gui/GridGroupBox.h"
 #include "platform/gui/GridLayoutStore.h"
@@ -27,6 +28,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
+#include <span>
 
 namespace {
 
@@ -195,7 +197,8 @@ TFrameRicercaSuListino::TFrameRicercaSuListino(QWidget* parent) : QWidget(parent
     auto* h = new QHBoxLayout(TopBarra);
     h->setContentsMargins(2, 0, 2, 0);
     h->setSpacing(4);
-    h->addWidget(new QLabel(QStringLiteral("SIGLA/CODICE/BARCODE"), TopBarra));
+    EtichettaCodice = new QLabel(QStringLiteral("SIGLA/CODICE/BARCODE"), TopBarra);
+    h->addWidget(EtichettaCodice);
     EdCodice = new QComboBox(TopBarra);
     EdCodice->setObjectName(QStringLiteral("EdCodice"));
     EdCodice->setEditable(true);
@@ -205,7 +208,8 @@ TFrameRicercaSuListino::TFrameRicercaSuListino(QWidget* parent) : QWidget(parent
     EdCodice->installEventFilter(this);
     if (EdCodice->lineEdit()) EdCodice->lineEdit()->installEventFilter(this);
     h->addWidget(EdCodice);
-    h->addWidget(new QLabel(QStringLiteral("FILTRO AGGIUNTIVO (DESCR.)"), TopBarra));
+    EtichettaFiltro = new QLabel(QStringLiteral("FILTRO AGGIUNTIVO (DESCR.)"), TopBarra);
+    h->addWidget(EtichettaFiltro);
     EdFiltro = new QLineEdit(TopBarra);
     EdFiltro->setObjectName(QStringLiteral("EdFiltro"));
     EdFiltro->setFixedWidth(170);
@@ -348,6 +352,15 @@ void TFrameRicercaSuListino::FontBarra(int pt) {
         f.setPointSize(pt);
         w->setFont(f);
     }
+    // The code box shows a whole 13-digit barcode, in bold while it has the focus.
+    QFont grassetto = EdCodice->font();
+    grassetto.setBold(true);
+    const int barcode = QFontMetrics(grassetto).horizontalAdvance(QString(13, QLatin1Char('0'))) +
+                        style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, EdCodice) + 16;
+    EdCodice->setFixedWidth(std::max(kv::widths::scaled(98, EdCodice->font()), barcode));
+    larghezzaFiltro_ = kv::widths::scaled(170, EdFiltro->font());
+    EdFiltro->setFixedWidth(larghezzaFiltro_);
+    TopBarraResize();
 }
 
 void TFrameRicercaSuListino::ImpostaAltezzaBarra(int altezza) {
@@ -493,22 +506,21 @@ void TFrameRicercaSuListino::InitColonne(kv::GridView* G, bool forza) {
     auto applica = [&](const RigaColonna& r) {
         kv::GridColumn* c = G->columnByFieldName(QString::fromLatin1(r.campo));
         if (!c) return;
-        if (forza) {
-            c->setVisible(r.v);
-            if (r.larghezza >= 0) c->setWidth(r.larghezza);
-        }
+        if (forza) c->setVisible(r.v);
         c->setCustomizable(r.c);
         if (r.caption) c->setCaption(QString::fromUtf8(r.caption));
     };
-    if (grossista)
-        for (const RigaColonna& r : kGrossista) applica(r);
-    else
-        for (const RigaColonna& r : kGeneriche) applica(r);
+    const auto righe = grossista ? std::span<const RigaColonna>(kGrossista) : std::span<const RigaColonna>(kGeneriche);
+    for (const RigaColonna& r : righe) applica(r);
     if (!grossista) {
         kv::GridColumn* s = G->columnByFieldName(QStringLiteral("SELEZIONATO"));
         if (s && s->visible()) G->moveColumn(s, 0);
     }
     SettaColonne(G);
+    // The designed widths in this font, once captions and display formats are known.
+    if (forza)
+        for (const RigaColonna& r : righe)
+            if (r.larghezza >= 0) kv::widths::apply(*G, G->columnByFieldName(QString::fromLatin1(r.campo)), r.larghezza);
 }
 
 void TFrameRicercaSuListino::Salvaimpostazionecolonne1Click(int tag) {
@@ -570,10 +582,31 @@ void TFrameRicercaSuListino::TopBarraResize() {
     QFont f = CBMetel->font();
     f.setPointSize(7);
     CBMetel->setFont(f);
-    // Against the right edge, but never over the boxes and buttons on its left: on a narrow
-    // page it is cut at the right like the rest of the bar.
-    const int primo = TopBarra->layout() ? TopBarra->layout()->minimumSize().width() + 4 : 0;
-    CBMetel->setGeometry(qMax(TopBarra->width() - 210 - 5, primo), -1, 210, TopBarra->height());
+    // Against the right edge, as wide as its caption needs, never over the boxes and buttons on
+    // its left. On a narrow page the labels give up their room first (their texts move into
+    // the boxes, shown while a box is empty), then the description box (down to a third of its
+    // width); what still does not fit is cut at the right.
+    const int larghezza = CBMetel->isHidden() ? 0 : std::max(210, CBMetel->sizeHint().width()) + 5;
+    auto primo = [this] {
+        if (!TopBarra->layout()) return 0;
+        TopBarra->layout()->invalidate();
+        return TopBarra->layout()->minimumSize().width() + 4;
+    };
+    auto etichetta = [](QLabel* l, QWidget* box, bool vista) {
+        l->setVisible(vista);
+        auto* e = qobject_cast<QLineEdit*>(box);
+        if (auto* c = qobject_cast<QComboBox*>(box)) e = c->lineEdit();
+        if (e) e->setPlaceholderText(vista ? QString() : l->text());
+    };
+    etichetta(EtichettaFiltro, EdFiltro, true);
+    etichetta(EtichettaCodice, EdCodice, true);
+    if (larghezzaFiltro_ > 0) EdFiltro->setFixedWidth(larghezzaFiltro_);
+    if (primo() + larghezza > TopBarra->width()) etichetta(EtichettaFiltro, EdFiltro, false);
+    if (primo() + larghezza > TopBarra->width()) etichetta(EtichettaCodice, EdCodice, false);
+    const int manca = primo() + larghezza - TopBarra->width();
+    if (manca > 0 && larghezzaFiltro_ > 0) EdFiltro->setFixedWidth(std::max(larghezzaFiltro_ / 3, larghezzaFiltro_ - manca));
+    if (!CBMetel->isHidden())
+        CBMetel->setGeometry(qMax(TopBarra->width() - larghezza, primo()), -1, larghezza - 5, TopBarra->height());
 }
 
 void TFrameRicercaSuListino::NascondiPrezzi() {

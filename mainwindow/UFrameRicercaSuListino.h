@@ -109,6 +109,8 @@ public:
 
     // --- components ---
     QWidget* TopBarra = nullptr;
+    QLabel* EtichettaCodice = nullptr; // "SIGLA/CODICE/BARCODE"
+    QLabel* EtichettaFiltro = nullptr; // "FILTRO AGGIUNTIVO (DESCR.)"
     QComboBox* EdCodice = nullptr;
     QLineEdit* EdFiltro = nullptr;
     QToolButton* BCerca0 = nullptr;
@@ -135,6 +137,7 @@ private:
     bool EdizioneGrossista() const;
     QString progetto() const;
     void FontBarra(int pt);
+    int larghezzaFiltro_ = 0; // the description box's width in this font
 
     // The article record as the grid's fields before the first search.
     kv::MemTable campiVuoti_;

@@ -131,6 +131,9 @@ void TFrameRicercaSuListino::AggiornaStato() {
     // The rows shown: those read, or those that pass the grid's filter.
     t.replace(QStringLiteral("***"), QString::number(Modello->shownCount()));
     t.replace(QStringLiteral("XXX"), QString::number(QueryLis->tag));
+    // The text keeps the line's own font size: a rich-text size 1 would draw it far smaller
+    // than the rest of the window.
+    t.replace(QStringLiteral(" size=\"1\""), QString());
     StatusBarra->setText(t);
 }
 

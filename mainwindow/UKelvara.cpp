@@ -6,6 +6,7 @@
 #include "mainwindow/UMainListini.h"
 #include "mainwindow/UMainListiniGeometria.h"
 #include "platform/gui/MessageDialog.h"
+#include "platform/gui/QtTranslations.h"
 #include "platform/sys/TerminationSignals.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ void InizializzaApplicazione(QApplication& app) {
     QApplication::setApplicationName(QStringLiteral("Kelvara"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kelvara"));
     kv::installWidgetDialogs();
+    kv::installQtTranslations();
 }
 
 namespace {

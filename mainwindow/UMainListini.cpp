@@ -11,6 +11,7 @@
 #include "mainwindow/UMainListiniGrafica.h"
 #include "mainwindow/UPaginaSelezionati.h"
 #include "mainwindow/USchedeSconto.h"
+#include "platform/gui/HostOwner.h"
 #include "platform/gui/NavBar.h"
 #include "platform/sys/MessageDlg.h"
 #include "platform/sys/Notifier.h"
@@ -72,12 +73,7 @@ bool TWMainListini::dentroLibreria() const {
 
 void TWMainListini::CreateParams() {
     // Inside the host the host's window owns this one.
-    if (OrvikHandle > 0 && QGuiApplication::platformName() == QLatin1String("xcb")) {
-        winId();
-        if (QWindow* own = windowHandle()) {
-            if (QWindow* host = QWindow::fromWinId(static_cast<WId>(OrvikHandle))) own->setTransientParent(host);
-        }
-    }
+    if (OrvikHandle > 0) kv::setHostOwner(*this, OrvikHandle);
 }
 
 void TWMainListini::CostruisciFinestra() {
@@ -273,6 +269,8 @@ kv::mainwin::Schermo TWMainListini::SchermoCorrente() {
         s.workWidth = a.width();
         s.workHeight = a.height();
         s.taskbarHeight = qMax(0, g.height() - a.height());
+        s.workLeft = a.left();
+        s.workTop = a.top();
     }
     return s;
 }

@@ -172,8 +172,11 @@ public:
     int LarghezzaNavigatore() const;
     void SetCaptionCollassata(const QString& caption);
     QString CaptionCollassata() const { return captionCollassata_; }
+    // The navigator's splitter (the handle that sizes it against the pages) and its shortcut bar
+    // (the column of panel buttons); ApplicaBarreNavigatore shows or hides them as these say.
     bool NavigatoreSplitterVisibile = true;
     bool NavigatoreShortcutBarVisibile = true;
+    void ApplicaBarreNavigatore();
     QWidget* NavigatoreBox = nullptr;
     QToolButton* NavigatoreChiuso = nullptr;
 
@@ -204,6 +207,9 @@ private:
     bool creato_ = false;
     bool attivandoPannello_ = false;
     bool navigatoreCollassato_ = false;
+    // The wholesaler editions collapse the navigator at the first activation after each showing
+    // (not again after every dialog the user closes).
+    bool collassaAllAttivazione_ = true;
     int larghezzaNavigatore_ = 252;
     QString captionCollassata_;
     kv::WindowMessageListener* listener_ = nullptr;

@@ -1,5 +1,6 @@
 #include "mainwindow/UMainListiniGeometria.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kv::mainwin {
@@ -9,6 +10,15 @@ QRect CalcolaPosiziona(const RichiestaPosizione& r, const Schermo& s) {
     const int height = r.height == -1 ? 230 : r.height;
     const int width = r.width == -1 ? s.workWidth : r.width;
     const int top = r.top == -1 ? s.screenHeight - s.taskbarHeight - height : r.top;
+    return LimitaAreaLavoro(QRect(left, top, width, height), s);
+}
+
+QRect LimitaAreaLavoro(const QRect& r, const Schermo& s) {
+    if (s.workWidth <= 0 || s.workHeight <= 0) return r;
+    const int width = std::min(r.width(), s.workWidth);
+    const int height = std::min(r.height(), s.workHeight);
+    const int left = std::clamp(r.left(), s.workLeft, s.workLeft + s.workWidth - width);
+    const int top = std::clamp(r.top(), s.workTop, s.workTop + s.workHeight - height);
     return QRect(left, top, width, height);
 }
 

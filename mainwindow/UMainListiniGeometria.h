@@ -25,11 +25,18 @@ struct Schermo {
     int workWidth = 0;
     int workHeight = 0;
     int taskbarHeight = 0; // 0 when there is none
+    int workLeft = 0;      // where the work area (the screen's available geometry) begins
+    int workTop = 0;
 };
 
 // The window's frame rectangle for a request: left 0, height 230, width of the work area and,
-// for the top, the screen height minus the taskbar minus the height just chosen.
+// for the top, the screen height minus the taskbar minus the height just chosen; then kept
+// inside the work area (LimitaAreaLavoro), so no edge of the window is off the screen.
 QRect CalcolaPosiziona(const RichiestaPosizione& r, const Schermo& s);
+
+// A frame rectangle moved (and, when larger, shrunk) into the work area; unchanged when the
+// work area is empty (no screen known).
+QRect LimitaAreaLavoro(const QRect& r, const Schermo& s);
 
 // The request made at creation: height = work height / 1.8 rounded to the nearest (halves to
 // even), top centred in the work area, left 15, width = work width - 30.

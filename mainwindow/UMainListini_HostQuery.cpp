@@ -4,11 +4,9 @@
 #include "database/UTabelleListino.h"
 #include "mainwindow/UMainListini.h"
 #include "mainwindow/UMainListini_Host.h"
+#include "platform/gui/HostOwner.h"
 
 #include <QAction>
-#include <QGuiApplication>
-#include <QPointer>
-#include <QWindow>
 
 void TWMainListini::GetElencoListini2(const QString& nf) {
     try {
@@ -33,16 +31,6 @@ void AdattaAllEdizione(TWMainListini& w, const QString& progetto) {
     }
 }
 
-void AffidaAllOspite(QWidget& w, qint64 handle) {
-    if (handle <= 0 || QGuiApplication::platformName() != QLatin1String("xcb")) return;
-    w.winId();
-    QWindow* propria = w.windowHandle();
-    if (!propria) return;
-    QWindow* ospite = QWindow::fromWinId(static_cast<WId>(handle));
-    if (!ospite) return;
-    propria->setTransientParent(ospite);
-    // The host's window is only borrowed: its stand-in goes with the library's window.
-    QObject::connect(&w, &QObject::destroyed, [ospite = QPointer<QWindow>(ospite)] { delete ospite.data(); });
-}
+void AffidaAllOspite(QWidget& w, qint64 handle) { kv::setHostOwner(w, handle); }
 
 } // namespace kelvara::host

@@ -190,7 +190,14 @@ void TWMainListini::NavigatoreListiniPanelActivate(int, int i) {
     f->InitListini(i, QString(), QString());
 }
 
+void TWMainListini::ApplicaBarreNavigatore() {
+    // A handle of no width: the splitter shows its handles again whenever it lays out.
+    AdvSplitter1->setHandleWidth(NavigatoreSplitterVisibile ? 4 : 0);
+    NavigatoreListini->setButtonBarVisible(NavigatoreShortcutBarVisibile);
+}
+
 void TWMainListini::FormShow() {
+    collassaAllAttivazione_ = true;
     const QString p = progetto();
     const bool grossista = kv::mainwin::EdizioneGrossista(p);
     for (QToolButton* b : {B0Brenti, B5Brenti, B1Brenti, B2Brenti, B4Brenti}) b->setVisible(grossista);
@@ -236,6 +243,7 @@ void TWMainListini::FormShow() {
         SetCaptionCollassata(QStringLiteral("Elenco marchi"));
         NavigatoreSplitterVisibile = false;
         NavigatoreShortcutBarVisibile = false;
+        ApplicaBarreNavigatore();
     } else {
         const QString start = DMQuillon ? DMQuillon->start_lis1 : QString();
         if (!start.isEmpty() && start != QLatin1String("LISTINI_METEL")) {
@@ -253,8 +261,11 @@ void TWMainListini::FormActivate() {
     const QString p = progetto();
     if (kv::mainwin::EdizioneGrossista(p)) {
         for (int i : {1, 0, 4, 2, 3}) NavigatoreListini->setPanelVisible(i, false);
-        larghezzaNavigatore_ = 250;
-        SetNavigatoreCollassato(true);
+        if (collassaAllAttivazione_) {
+            collassaAllAttivazione_ = false;
+            SetNavigatoreCollassato(true);
+            larghezzaNavigatore_ = 250; // the width it takes when expanded again
+        }
     } else if (p == QLatin1String("ZELVO")) {
         for (int i : {1, 0, 4, 2}) NavigatoreListini->setPanelVisible(i, true);
         NavigatoreListini->setPanelVisible(3, false);

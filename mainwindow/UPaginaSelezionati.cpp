@@ -6,6 +6,7 @@
 #include "mainwindow/USchedeSconto.h"
 #include "mainwindow/UStiliGriglia.h"
 #include "platform/gui/GridModel.h"
+#include "platform/gui/ColumnWidths.h"
 #include "platform/gui/GridView.h"
 #include "platform/sys/ExportFile.h"
 #include "platform/sys/PathGuard.h"
@@ -194,20 +195,20 @@ QString TPaginaSelezionati::Caption(int righe) {
 void TPaginaSelezionati::CreaColonneBase() {
     kv::BandedHeader* h = G->bandedHeader();
     const auto gruppo = kelvara::stili::StileGruppo();
+    const QFont& font = G->font();
     const int b0 = h->addBand(QString::fromUtf8(kBand0));
-    h->setBandWidth(b0, 426);
+    h->setBandWidth(b0, kv::widths::scaled(426, font));
     const int b1 = h->addBand(QString::fromUtf8(kBand1));
-    h->setBandWidth(b1, 270);
+    h->setBandWidth(b1, kv::widths::scaled(270, font));
     h->setBandVisible(b1, false); // shown with the prices when the page is first shown
     const int b2 = h->addBand(QString());
-    h->setBandWidth(b2, 308);
+    h->setBandWidth(b2, kv::widths::scaled(308, font));
     h->setBandCustomizable(b2, false);
     h->setBandVisible(b2, false);
     for (int b : {b0, b1, b2}) h->setBandColour(b, gruppo.sfondo);
     for (const ColonnaBase& c : kColonneBase) {
         kv::GridColumn* col = G->createColumn(QString::fromLatin1(c.campo), QString::fromUtf8(c.caption));
         col->setBand(b0);
-        if (c.larghezza > 0) col->setWidth(c.larghezza);
         col->setVisible(c.visibile);
         col->setFilterable(false);
         col->setGroupable(false);
@@ -222,6 +223,8 @@ void TPaginaSelezionati::CreaColonneBase() {
         } else {
             col->setEditable(false);
         }
+        // The designed width in this font, at least what the caption and the values need.
+        if (c.larghezza > 0) kv::widths::apply(*G, col, c.larghezza);
     }
 }
 
@@ -316,12 +319,15 @@ void TPaginaSelezionati::CreaColonnaASuBand(const QString& nome_scheda, int B, c
     col->setVisible(visibile);
     int w = visibile ? 40 : 25;
     if (corto.startsWith(QLatin1String("NEW"), Qt::CaseInsensitive)) w = 60;
-    col->setWidth(w);
     col->setEditable(false);
     if (corto.startsWith(QLatin1String("SUBST"), Qt::CaseInsensitive)) {
         col->setKind(kv::GridColumnKind::CheckBox);
         col->setCheckValues(QStringLiteral("S"), QStringLiteral("N"));
     }
+    // The shown columns take the designed width in this font, never narrower than their
+    // caption and values; the hidden ones keep it as designed.
+    if (visibile) kv::widths::apply(*G, col, w);
+    else col->setWidth(kv::widths::scaled(w, G->font()));
 }
 
 void TPaginaSelezionati::LiberaBand(const QString& nome_scheda, const QStringList& campi) {

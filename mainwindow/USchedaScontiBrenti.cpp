@@ -8,6 +8,7 @@
 #include "mainwindow/UStiliGriglia.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/gui/GridQueryModel.h"
+#include "platform/gui/ColumnWidths.h"
 #include "platform/gui/GridView.h"
 #include "platform/gui/StampaComponenti.h"
 #include "platform/sys/MessageDlg.h"
@@ -69,7 +70,7 @@ TWSchedaScontiBrenit::TWSchedaScontiBrenit(QWidget* AOwner) : QWidget(AOwner, Qt
     Label1->setObjectName(QStringLiteral("Label1"));
     EdFiltro = new QLineEdit(PanelTop);
     EdFiltro->setObjectName(QStringLiteral("EdFiltro"));
-    EdFiltro->setFixedWidth(170);
+    EdFiltro->setFixedWidth(kv::widths::scaled(170, EdFiltro->font()));
     BStampa = bottoneIcona(PanelTop, "BStampa", QStyle::SP_FileDialogDetailedView, QStringLiteral("Anteprima di stampa"));
     BExcel = bottoneIcona(PanelTop, "BExcel", QStyle::SP_DialogSaveButton, QStringLiteral("Esporta in Excel"));
     barra->addWidget(BCerca);
@@ -88,16 +89,18 @@ TWSchedaScontiBrenit::TWSchedaScontiBrenit(QWidget* AOwner) : QWidget(AOwner, Qt
     Modello->setWaitCursor(true);
     struct Colonna {
         const char* campo;
+        const char* caption;
         int larghezza;
         int stile; // 0 none, 1 discounts, 2 prices
     };
-    static const Colonna colonne[] = {{"CODFOR", 65, 0}, {"RAGSOC", 200, 0}, {"CODSCO", 65, 0}, {"DESCSCO", 220, 0},
-                                      {"SC1", 50, 1},    {"SC2", 50, 1},     {"SC3", 50, 1},    {"SC4", 50, 1},
-                                      {"SC5", 50, 1},    {"SCACC", 69, 2}};
+    // Captions in words (the discounts as the search grid calls them), not the view's field names.
+    static const Colonna colonne[] = {
+        {"CODFOR", "Cod. marca", 65, 0}, {"RAGSOC", "Ragione sociale", 200, 0}, {"CODSCO", "Cod. sconto", 65, 0},
+        {"DESCSCO", "Descrizione", 220, 0}, {"SC1", "sc. 1", 50, 1}, {"SC2", "sc. 2", 50, 1},
+        {"SC3", "sc. 3", 50, 1}, {"SC4", "sc. 4", 50, 1}, {"SC5", "sc. 5", 50, 1},
+        {"SCACC", "sconto tot.", 69, 2}};
     for (const Colonna& c : colonne) {
-        const QString campo = QLatin1String(c.campo);
-        kv::GridColumn* col =
-            Modello->createColumn(campo, campo == QLatin1String("SCACC") ? QStringLiteral("sconto tot.") : campo);
+        kv::GridColumn* col = Modello->createColumn(QLatin1String(c.campo), QString::fromUtf8(c.caption));
         col->setWidth(c.larghezza);
         col->setEditable(false);
         col->setGroupable(false);
@@ -108,6 +111,9 @@ TWSchedaScontiBrenit::TWSchedaScontiBrenit(QWidget* AOwner) : QWidget(AOwner, Qt
         }
     }
     GViewScontiBrenti->setGridModel(Modello);
+    // The designed widths in this font, never narrower than the captions.
+    for (const Colonna& c : colonne)
+        kv::widths::apply(*GViewScontiBrenti, Modello->columnByFieldName(QLatin1String(c.campo)), c.larghezza);
     GViewScontiBrenti->setSortingEnabled(false);
     GViewScontiBrenti->setSelectionBehavior(QAbstractItemView::SelectRows);
     GViewScontiBrenti->setSelectionMode(QAbstractItemView::SingleSelection);

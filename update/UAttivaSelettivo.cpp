@@ -25,7 +25,7 @@ using kv::FieldDef;
 using kv::FieldType;
 using kv::MemTable;
 
-TWAttivaSelettivo::TWAttivaSelettivo(QWidget* owner) : QDialog(owner), T(std::make_unique<MemTable>(QStringLiteral("T"))) {
+TWAttivaSelettivo::TWAttivaSelettivo(QWidget* owner) : kv::FormDialog(owner), T(std::make_unique<MemTable>(QStringLiteral("T"))) {
     setObjectName(QStringLiteral("WAttivaSelettivo"));
     setWindowTitle(QStringLiteral("Attivazione sigle/marchi trattati"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -45,13 +45,12 @@ TWAttivaSelettivo::TWAttivaSelettivo(QWidget* owner) : QDialog(owner), T(std::ma
     EleLisDBTableView1->setObjectName(QStringLiteral("EleLisDBTableView1"));
     model_ = new kv::GridModel(T.get(), EleLisDBTableView1);
     EleLisDBTableView1->setGridModel(model_);
-    auto* sel = EleLisDBTableView1->createColumn(QStringLiteral("SELEZIONATO"), QString());
+    auto* sel = EleLisDBTableView1->createColumn(QStringLiteral("SELEZIONATO"));
     sel->setKind(kv::GridColumnKind::CheckBox);
     sel->setEditable(true);
-    sel->setWidth(24);
     EleLisDBTableView1->createColumn(QStringLiteral("INIZIALE"))->setVisible(false);
-    EleLisDBTableView1->createColumn(QStringLiteral("SIGLA"), QStringLiteral("Sigla"))->setWidth(60);
-    EleLisDBTableView1->createColumn(QStringLiteral("RAGSOC"), QStringLiteral("Ragione sociale"))->setWidth(260);
+    kelvara::DisponiColonneGriglia(*EleLisDBTableView1,
+                                   {{"SELEZIONATO", "", 24}, {"SIGLA", "Sigla", 60}, {"RAGSOC", "Ragione sociale", 260}});
     EleLisDBTableView1->createColumn(QStringLiteral("FLGSMF"))->setVisible(false);
     EleLisDBTableView1->createColumn(QStringLiteral("ATTIVATA"))->setVisible(false);
     v->addWidget(EleLisDBTableView1, 1);
@@ -120,7 +119,7 @@ void TWAttivaSelettivo::keyPressEvent(QKeyEvent* e) {
         Filtro3PropertiesButtonClick();
         return;
     }
-    QDialog::keyPressEvent(e);
+    kv::FormDialog::keyPressEvent(e);
 }
 
 bool TWAttivaSelettivo::Gestisci() {

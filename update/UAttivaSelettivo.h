@@ -2,7 +2,7 @@
 // The manufacturer activation window: the Metel manufacturers not activated yet, ticked by the
 // user, become the user's lists (a catalogue row of the group "LISTINI_METEL" each, and the
 // activation flag). Their articles arrive later through the Metel update.
-#include <QDialog>
+#include "platform/gui/FormDialog.h"
 #include <memory>
 
 class QLineEdit;
@@ -14,7 +14,7 @@ class GridView;
 class MemTable;
 } // namespace kv
 
-class TWAttivaSelettivo : public QDialog {
+class TWAttivaSelettivo : public kv::FormDialog {
     Q_OBJECT
 public:
     explicit TWAttivaSelettivo(QWidget* owner = nullptr);

@@ -90,7 +90,7 @@ private:
     qint64 max_ = 0;
 };
 
-TWListiniDaAggiornare::TWListiniDaAggiornare(QWidget* owner) : QDialog(owner) {
+TWListiniDaAggiornare::TWListiniDaAggiornare(QWidget* owner) : kv::FormDialog(owner) {
     // FormCreate
     setObjectName(QStringLiteral("WListiniDaAggiornare"));
     setWindowTitle(QStringLiteral("Seleziona listini da aggiornare"));
@@ -195,19 +195,19 @@ kv::GridView* TWListiniDaAggiornare::creaVista(MemTable& t, kv::GridModel*& mode
     auto* view = new kv::GridView(this);
     model = new kv::GridModel(&t, view);
     view->setGridModel(model);
-    auto* sel = view->createColumn(QStringLiteral("SELEZIONATO"), QString());
+    auto* sel = view->createColumn(QStringLiteral("SELEZIONATO"));
     sel->setKind(kv::GridColumnKind::CheckBox);
     sel->setEditable(true);
-    sel->setWidth(24);
     view->createColumn(QStringLiteral("INIZIALE"))->setVisible(false);
-    view->createColumn(QStringLiteral("SIGLA"), QStringLiteral("Sigla"))->setWidth(50);
-    view->createColumn(QStringLiteral("RAGSOC"), QStringLiteral("Ragione sociale"))->setWidth(300);
-    view->createColumn(QStringLiteral("NLISTINO"), QStringLiteral("Nr. listino"))->setWidth(90);
-    view->createColumn(QStringLiteral("DATAULTDWL"), QStringLiteral("Ult. download"))->setWidth(90);
-    view->createColumn(QStringLiteral("ULTAGG"), QStringLiteral("Ult. agg."))->setWidth(90);
-    auto* av = view->createColumn(QStringLiteral("AVANZAMENTO"), QStringLiteral("%"));
-    av->setWidth(60);
-    if (esito) view->createColumn(QStringLiteral("ESITO"), QStringLiteral("Esito"))->setWidth(40);
+    // The check box, the progress bar and the outcome have no caption.
+    kelvara::DisponiColonneGriglia(*view, {{"SELEZIONATO", "", 24},
+                                           {"SIGLA", "Sigla", 50},
+                                           {"RAGSOC", "Ragione sociale", 300},
+                                           {"NLISTINO", "Nr. listino", 90},
+                                           {"DATAULTDWL", "Ult. download", 90},
+                                           {"ULTAGG", "Ult. agg.", 90},
+                                           {"AVANZAMENTO", "", 60}});
+    if (esito) kelvara::DisponiColonneGriglia(*view, {{"ESITO", "", 40}});
     view->createColumn(QStringLiteral("ATTIVATA"))->setVisible(false);
     kelvara::TBarraAvanzamento::Installa(view, QStringLiteral("AVANZAMENTO"));
     view->customDrawCell = [this, view](const QModelIndex& index, QStyleOptionViewItem& o) {
@@ -322,7 +322,7 @@ void TWListiniDaAggiornare::ListiniFilterRecord(MemTable& t) {
 }
 
 void TWListiniDaAggiornare::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
+    kv::FormDialog::showEvent(e);
     if (!caricato_ && !TTT->isActive()) TTT->start();
 }
 
@@ -369,8 +369,13 @@ void TWListiniDaAggiornare::TTTTimer() {
     BarraProgresso->setValue(0);
     Filtro2->setChecked(true);
     Filtro1Click();
-    if (codiceMarche_ != 0)
-        BarraTesto->setText(QStringLiteral("Errore nel download aziende Metel. - Codice errore: %1").arg(codiceMarche_));
+    if (codiceMarche_ != 0) {
+        // A server out of reach is named first; the code follows the text.
+        QString testo = QStringLiteral("Errore nel download aziende Metel. - Codice errore: %1").arg(codiceMarche_);
+        if (codiceMarche_ == 107 && download_.lastUnreachable())
+            testo = ServerNonRaggiungibile(DMQuillon ? DMQuillon->Metel_Ver2 : QString()) + u' ' + testo;
+        BarraTesto->setText(testo);
+    }
     TLisA->first();
     TLisNA->first();
     Pager->setCurrentIndex(0);
@@ -408,8 +413,8 @@ void TWListiniDaAggiornare::keyPressEvent(QKeyEvent* e) {
         Filtro3PropertiesButtonClick();
         return;
     }
-    if (e->key() == Qt::Key_Escape && aggiornando_) return; // closing goes through closeEvent
-    QDialog::keyPressEvent(e);
+    if (e->key() == Qt::Key_Escape && aggiornando_) return; // Escape does not stop an update
+    kv::FormDialog::keyPressEvent(e);
 }
 
 MemTable& TWListiniDaAggiornare::tabellaAttiva() { return Pager->currentIndex() == 0 ? *TLisA : *TLisNA; }
@@ -563,7 +568,7 @@ void TWListiniDaAggiornare::BAggiornaClick() {
 
 void TWListiniDaAggiornare::BInterrompiClick() { Annulla_ImpoListini = true; }
 
-void TWListiniDaAggiornare::closeEvent(QCloseEvent* e) {
+bool TWListiniDaAggiornare::closeQuery() {
     if (aggiornando_) {
         // The rows under the running update stay: stop it first, then close.
         if (kv::MessageDlg(QStringLiteral("Aggiornamento in corso.\rInterrompere l'aggiornamento e chiudere?"),
@@ -571,10 +576,9 @@ void TWListiniDaAggiornare::closeEvent(QCloseEvent* e) {
             Annulla_ImpoListini = true;
             chiudiAllaFine_ = true;
         }
-        e->ignore();
-        return;
+        return false;
     }
-    QDialog::closeEvent(e);
+    return true;
 }
 
 QString TWListiniDaAggiornare::TestoStato() const { return BarraTesto->text(); }

@@ -10,7 +10,7 @@
 #include "database/UDownload.h"
 #include "update/UAggioListiniMetel.h"
 
-#include <QDialog>
+#include "platform/gui/FormDialog.h"
 #include <QString>
 #include <functional>
 #include <memory>
@@ -33,7 +33,7 @@ class GridView;
 class MemTable;
 } // namespace kv
 
-class TWListiniDaAggiornare : public QDialog {
+class TWListiniDaAggiornare : public kv::FormDialog {
     Q_OBJECT
 public:
     explicit TWListiniDaAggiornare(QWidget* owner = nullptr);
@@ -94,7 +94,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    // While an update runs the window asks to stop it and closes when it has stopped.
+    bool closeQuery() override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:

@@ -42,7 +42,7 @@ int conta(MemTable& t, const QString& sql) {
 
 } // namespace
 
-TWListiniDaAggiornare2::TWListiniDaAggiornare2(QWidget* owner) : QDialog(owner) {
+TWListiniDaAggiornare2::TWListiniDaAggiornare2(QWidget* owner) : kv::FormDialog(owner) {
     setObjectName(QStringLiteral("WListiniDaAggiornare2"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -85,16 +85,17 @@ TWListiniDaAggiornare2::TWListiniDaAggiornare2(QWidget* owner) : QDialog(owner) 
     model_ = new kv::GridModel(TLis.get(), GView);
     gruppi_ = new kv::GridGroupModel(model_, QStringLiteral("RAGGRUPPAMENTO"), GView);
     gruppi_->groupCaption = [](const QString& key, int) { return key; };
-    auto* sel = gruppi_->createColumn(QStringLiteral("SELEZIONATO"), QString());
+    auto* sel = gruppi_->createColumn(QStringLiteral("SELEZIONATO"));
     sel->setKind(kv::GridColumnKind::CheckBox);
     sel->setEditable(true);
-    sel->setWidth(24);
-    gruppi_->createColumn(QStringLiteral("SIGLA"), QStringLiteral("Sigla"))->setWidth(60);
-    gruppi_->createColumn(QStringLiteral("DENOMINAZIONE"), QStringLiteral("Denominazione"))->setWidth(320);
-    gruppi_->createColumn(QStringLiteral("DATADISPONIBILE"), QStringLiteral("Disponibile"))->setWidth(90);
-    gruppi_->createColumn(QStringLiteral("AVANZAMENTO"), QStringLiteral("%"))->setWidth(60);
-    gruppi_->createColumn(QStringLiteral("ESITO"), QString())->setWidth(40);
     GView->setGridModel(gruppi_);
+    // The check box, the progress bar and the outcome have no caption.
+    kelvara::DisponiColonneGriglia(*GView, {{"SELEZIONATO", "", 24},
+                                            {"SIGLA", "Sigla", 60},
+                                            {"DENOMINAZIONE", "Denominazione", 320},
+                                            {"DATADISPONIBILE", "Disponibile", 90},
+                                            {"AVANZAMENTO", "", 60},
+                                            {"ESITO", "", 40}});
     kelvara::TBarraAvanzamento::Installa(GView, QStringLiteral("AVANZAMENTO"));
     GView->bandedHeader()->hide();
     GView->setGroupRowStyle(QColor(0xd8, 0xe4, 0xf8), QColor(0x00, 0x00, 0x40));
@@ -197,7 +198,7 @@ void TWListiniDaAggiornare2::impostaModo(int modo) {
 }
 
 void TWListiniDaAggiornare2::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
+    kv::FormDialog::showEvent(e);
     if (!mostrato_) {
         mostrato_ = true;
         QTimer::singleShot(0, this, [this] { FormShow(); });
@@ -274,7 +275,7 @@ void TWListiniDaAggiornare2::keyPressEvent(QKeyEvent* e) {
         return;
     }
     if (e->key() == Qt::Key_Escape && aggiornando_) return;
-    QDialog::keyPressEvent(e);
+    kv::FormDialog::keyPressEvent(e);
 }
 
 void TWListiniDaAggiornare2::Selezionatutto1Click(int tag) {
@@ -361,16 +362,16 @@ void TWListiniDaAggiornare2::BAggiornaClick() {
     if (M_AggiornaElencoClick) M_AggiornaElencoClick();
 }
 
-void TWListiniDaAggiornare2::closeEvent(QCloseEvent* e) {
+bool TWListiniDaAggiornare2::closeQuery() {
     if (aggiornando_) {
         // The list being imported is finished first: stop, then close again.
         Annulla = true;
-        e->ignore();
-        return;
+        return false;
     }
-    TLis->close();
-    QDialog::closeEvent(e);
+    return true;
 }
+
+void TWListiniDaAggiornare2::closeWork() { TLis->close(); }
 
 QString TWListiniDaAggiornare2::TestoStato(int panel) const {
     return panel >= 0 && panel < 3 ? Pannelli[panel]->text() : QString();

@@ -11,7 +11,7 @@
 #include "platform/data/MemTable.h"
 
 #include <QDate>
-#include <QDialog>
+#include "platform/gui/FormDialog.h"
 #include <QString>
 #include <functional>
 #include <memory>
@@ -33,7 +33,7 @@ namespace kelvara {
 class TImportaListinoXLS;
 }
 
-class TWListiniDaAggiornare2 : public QDialog {
+class TWListiniDaAggiornare2 : public kv::FormDialog {
     Q_OBJECT
 public:
     explicit TWListiniDaAggiornare2(QWidget* owner = nullptr);
@@ -87,7 +87,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    // While a list is imported closing stops the update and waits for it.
+    bool closeQuery() override;
+    void closeWork() override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:

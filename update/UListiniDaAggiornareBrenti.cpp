@@ -11,6 +11,7 @@
 #include "platform/gui/GridGroupModel.h"
 #include "platform/gui/GridModel.h"
 #include "platform/gui/GridPrint.h"
+#include "platform/gui/ColumnWidths.h"
 #include "platform/gui/GridView.h"
 #include "platform/gui/Theme.h"
 #include "platform/sys/EventPump.h"
@@ -92,7 +93,7 @@ private:
     TWAggiornaBrenti& w_;
 };
 
-TWAggiornaBrenti::TWAggiornaBrenti(QWidget* owner) : QDialog(owner) {
+TWAggiornaBrenti::TWAggiornaBrenti(QWidget* owner) : kv::FormDialog(owner) {
     setObjectName(QStringLiteral("WAggiornaBrenti"));
     setWindowTitle(QStringLiteral("Aggiornamento del listino"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -232,21 +233,26 @@ QString TWAggiornaBrenti::CartellaBase() const {
 void TWAggiornaBrenti::creaColonne() {
     auto* ini = GView->createColumn(QStringLiteral("INIZIALE"));
     ini->setVisible(false);
-    auto* sel = GView->createColumn(QStringLiteral("SELEZIONATO"), QString());
+    auto* sel = GView->createColumn(QStringLiteral("SELEZIONATO"));
     sel->setKind(kv::GridColumnKind::CheckBox);
     sel->setCheckValues(QStringLiteral("S"), QStringLiteral("N"));
     sel->setEditable(true);
-    sel->setWidth(24);
     // The code column shows the brand code, or its Metel code while CBSigleMetel is ticked.
     impostaColonnaSigla();
-    GView->createColumn(QStringLiteral("SIGLAVISTA"), QStringLiteral("Sigla"))->setWidth(65);
-    GView->createColumn(QStringLiteral("ICO"))->setVisible(false);
-    GView->createColumn(QStringLiteral("DENOMINAZIONE"), QStringLiteral("Denominazione"))->setWidth(166);
-    GView->createColumn(QStringLiteral("ULTIMOAGGIORNAMENTO"), QStringLiteral("Ult. agg.to"))->setWidth(80);
-    GView->createColumn(QStringLiteral("DATADISPONIBILE"), QStringLiteral("Data disponibile"))->setWidth(80);
-    GView->createColumn(QStringLiteral("AVANZAMENTO"), QString())->setWidth(70);
-    GView->createColumn(QStringLiteral("ATTIVATO"))->setVisible(false);
-    GView->createColumn(QStringLiteral("ESITO"), QString())->setWidth(30);
+    // In the order of the view's items, which the update run counts on.
+    for (const char* campo : {"SIGLAVISTA", "ICO", "DENOMINAZIONE", "ULTIMOAGGIORNAMENTO", "DATADISPONIBILE",
+                              "AVANZAMENTO", "ATTIVATO", "ESITO"})
+        GView->createColumn(QLatin1String(campo));
+    GView->columnByFieldName(QStringLiteral("ICO"))->setVisible(false);
+    GView->columnByFieldName(QStringLiteral("ATTIVATO"))->setVisible(false);
+    // The check box, the progress bar and the outcome have no caption.
+    kelvara::DisponiColonneGriglia(*GView, {{"SELEZIONATO", "", 24},
+                                            {"SIGLAVISTA", "Sigla", 65},
+                                            {"DENOMINAZIONE", "Denominazione", 166},
+                                            {"ULTIMOAGGIORNAMENTO", "Ult. agg.to", 80},
+                                            {"DATADISPONIBILE", "Data disponibile", 80},
+                                            {"AVANZAMENTO", "", 70},
+                                            {"ESITO", "", 30}});
     kelvara::TBarraAvanzamento::Installa(GView, QStringLiteral("AVANZAMENTO"));
     for (kv::GridColumn* c : GView->columnsInOrder()) {
         c->setGroupable(false);
@@ -294,8 +300,7 @@ void TWAggiornaBrenti::impostaColonnaSigla() {
 
 void TWAggiornaBrenti::FormCreate() {
     PSconti->setVisible(false);
-    GView->setEmptyText(QStringLiteral("Nessun listino da aggiornare.") + u'\r' + QStringLiteral("Togli la spunta su \"") +
-                        Filtro1->text() + QStringLiteral("\" per gestirne di nuovi."));
+    AggiornaTestoVuoto();
     if (DMQuillon)
         kv::SettaGrafica(this, DMQuillon->Stile_1, DMQuillon->Stile_2, DMQuillon->Stile_3, DMQuillon->Stile_4,
                          DMQuillon->Stile_5);
@@ -315,6 +320,22 @@ void TWAggiornaBrenti::FormShow() {
     TTT->start();
 }
 
+QString TWAggiornaBrenti::TestoErroreAvvio() const {
+    QString testo;
+    if ((codiceAvvio_ == 201 || codiceAvvio_ == 202) && Importa) {
+        // Both files lie on the same server; the code tells which one failed.
+        const QString url = codiceAvvio_ == 201 ? DMQuillon->FAZIENDE1 : DMQuillon->FAZIENDE2;
+        testo = Importa->download().lastUnreachable()
+                    ? ServerNonRaggiungibile(DMQuillon->FAZIENDE1)
+                    : QStringLiteral("Impossibile scaricare l'elenco dei marchi da ") + url + u'.';
+    } else if (codiceAvvio_ == 301) {
+        testo = QStringLiteral("Impossibile importare l'elenco dei marchi.");
+    } else {
+        testo = QStringLiteral("Impossibile caricare l'elenco dei marchi.");
+    }
+    return testo + u'\r' + QStringLiteral("Codice errore: %1").arg(codiceAvvio_);
+}
+
 void TWAggiornaBrenti::Centra() {
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!s) return;
@@ -332,21 +353,15 @@ void TWAggiornaBrenti::GestisciBottoni(bool aggio_vis, bool aggio_ena, bool annu
 bool TWAggiornaBrenti::FormCloseQuery() const { return modo_ == 0 && !occupato_; }
 
 void TWAggiornaBrenti::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
+    kv::FormDialog::showEvent(e);
     if (!mostrata_) {
         mostrata_ = true;
         FormShow();
     }
 }
 
-void TWAggiornaBrenti::closeEvent(QCloseEvent* e) {
-    if (!FormCloseQuery()) {
-        e->ignore();
-        return;
-    }
-    // FormClose: the downloaded files go.
+void TWAggiornaBrenti::closeWork() {
     kelvara::EliminaTemporanei(CartellaBase(), DMQuillon ? DMQuillon->Amministrazione : QString());
-    QDialog::closeEvent(e);
 }
 
 void TWAggiornaBrenti::keyPressEvent(QKeyEvent* e) {
@@ -354,8 +369,7 @@ void TWAggiornaBrenti::keyPressEvent(QKeyEvent* e) {
         Filtro3PropertiesButtonClick();
         return;
     }
-    if (e->key() == Qt::Key_Escape && !FormCloseQuery()) return;
-    QDialog::keyPressEvent(e);
+    kv::FormDialog::keyPressEvent(e);
 }
 
 void TWAggiornaBrenti::TTTTimer() {
@@ -392,9 +406,10 @@ void TWAggiornaBrenti::TTTTimer() {
     GruppoMarchi->setVisible(false);
     if (codiceAvvio_ == 0) ContaTotali();
     else {
-        // The list stays closed: the grid shows its empty text.
+        // The list stays closed: the grid says why, with the code after the text.
         TLis->close();
         modo_ = 0;
+        GView->setEmptyText(TestoErroreAvvio());
     }
     PSconti->setVisible(false);
     PTotSel->repaint();
@@ -536,8 +551,17 @@ void TWAggiornaBrenti::ContaTotali() {
     LTotSel->setText(testo);
 }
 
+// The advice to untick "only activated lists" is given only while that box is ticked.
+void TWAggiornaBrenti::AggiornaTestoVuoto() {
+    QString testo = QStringLiteral("Nessun listino da aggiornare.");
+    if (Filtro1->isChecked())
+        testo += u'\r' + QStringLiteral("Togli la spunta su \"") + Filtro1->text() + QStringLiteral("\" per gestirne di nuovi.");
+    GView->setEmptyText(testo);
+}
+
 void TWAggiornaBrenti::Filtro1Click() {
     if (!TLis->isOpen() || modo_ != 0) return;
+    AggiornaTestoVuoto();
     TLisFilterRecord();
     ContaTotali();
 }
@@ -547,7 +571,7 @@ void TWAggiornaBrenti::Filtro3PropertiesButtonClick() { Filtro1Click(); }
 void TWAggiornaBrenti::CBSigleMetelClick() {
     sigleMetel_ = CBSigleMetel->isChecked();
     impostaColonnaSigla();
-    if (kv::GridColumn* c = GView->columnByFieldName(QStringLiteral("SIGLAVISTA"))) c->setWidth(65);
+    if (kv::GridColumn* c = GView->columnByFieldName(QStringLiteral("SIGLAVISTA"))) kv::widths::apply(*GView, c, 65);
 }
 
 void TWAggiornaBrenti::Selezionatutto1Click(int tag) {

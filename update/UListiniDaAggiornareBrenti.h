@@ -11,7 +11,8 @@
 // brands are imported; on close the downloaded files are deleted and the window is freed.
 #include "update/UListiniDaAggiornareBrenti_Import.h"
 
-#include <QDialog>
+#include "platform/gui/FormDialog.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -33,7 +34,7 @@ class GridView;
 class MemTable;
 } // namespace kv
 
-class TWAggiornaBrenti : public QDialog {
+class TWAggiornaBrenti : public kv::FormDialog {
     Q_OBJECT
 public:
     explicit TWAggiornaBrenti(QWidget* owner = nullptr);
@@ -77,6 +78,9 @@ public:
     // The text the SIGLA column shows for a brand (its Metel code while CBSigleMetel is ticked).
     QString TestoSigla(int riga) const;
     QString TestoVuoto() const;
+    // What the grid says when the list could not be loaded (a start-up code other than 0).
+    QString TestoErroreAvvio() const;
+    void AggiornaTestoVuoto();
 
     // --- components ---
     std::unique_ptr<kv::MemTable> TLis;
@@ -103,7 +107,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    bool closeQuery() override { return FormCloseQuery(); }
+    // FormClose: the downloaded files go.
+    void closeWork() override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "database/UDMQuillon_Selezione.h"
 #include "platform/data/MemTable.h"
+#include "platform/gui/ColumnWidths.h"
 #include "platform/gui/GridModel.h"
 #include "platform/gui/GridView.h"
 
@@ -161,6 +162,14 @@ void TBarraAvanzamento::paint(QPainter* painter, const QStyleOptionViewItem& opt
         painter->fillRect(led, g);
     }
     painter->restore();
+}
+
+void DisponiColonneGriglia(kv::GridView& vista, std::initializer_list<ColonnaGriglia> colonne) {
+    for (const ColonnaGriglia& c : colonne) {
+        kv::GridColumn* col = vista.createColumn(QLatin1String(c.campo));
+        col->setCaption(QString::fromUtf8(c.caption));
+        kv::widths::apply(vista, col, c.larghezza);
+    }
 }
 
 QString CondizioneTestoCercato(const QString& testo, const QStringList& campi) {

@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 #include <QVariantList>
 #include <functional>
+#include <initializer_list>
 
 class QLineEdit;
 class QMenu;
@@ -49,6 +50,16 @@ QVariantList ValoriRigheGriglia(const kv::GridView* vista, const QString& campo)
 // 2 unticks and 3 inverts every row of the table. Without a grid, mode 1 ticks
 // every row.
 void SelezionaRigheGriglia(kv::MemTable& T, int quale, const kv::GridView* vista, const QString& campo);
+
+// A column of an update window's grid: its field, caption (empty: none) and designed width.
+struct ColonnaGriglia {
+    const char* campo;
+    const char* caption;
+    int larghezza;
+};
+// Gives the columns (created when missing, in this order) their captions and the designed widths
+// in the grid's font, never narrower than the caption and the values need.
+void DisponiColonneGriglia(kv::GridView& vista, std::initializer_list<ColonnaGriglia> colonne);
 
 // The filter condition of the search box: the text, trimmed and upper-cased, must occur in one
 // of the fields (upper-cased). A text of blanks only is found nowhere ("0 = 1"). The text goes in

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QLocale>
 #include <QPainter>
 #include <QSpinBox>
 
@@ -86,6 +87,8 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     if (c && c->kind() == GridColumnKind::SpinBox) {
         if (c->spinDecimals() > 0) {
             auto* e = new QDoubleSpinBox(parent);
+            // The editor writes and reads the value as the cell shows it: decimal comma.
+            e->setLocale(QLocale(QLocale::Italian, QLocale::Italy));
             e->setFrame(false);
             e->setDecimals(c->spinDecimals());
             e->setRange(c->spinMinimum(), c->spinMaximum());

@@ -1,3 +1,4 @@
+// Printing a grid: its shown columns scaled to the page, a title, headers repeated on every page.
 #include "platform/gui/GridPrint.h"
 
 #include "platform/gui/GridGroupModel.h"
@@ -30,7 +31,10 @@ int paintGrid(GridView& view, QPainter& painter, const QRect& page, const QStrin
     const double screenToPage = double(painter.device()->logicalDpiX()) / double(view.logicalDpiX());
     const double scale = std::min(screenToPage, double(page.width()) / double(total));
 
+    // Shrunk to the page width, the text shrinks with the columns.
     QFont font = view.font();
+    if (scale < screenToPage && font.pointSizeF() > 0)
+        font.setPointSizeF(std::max(4.0, font.pointSizeF() * scale / screenToPage));
     painter.setFont(font);
     const int rowH = int(painter.fontMetrics().height() * 1.4);
     QFont bold = font;
@@ -48,8 +52,10 @@ int paintGrid(GridView& view, QPainter& painter, const QRect& page, const QStrin
             const QRectF r(x, y, c->width() * scale, rowH);
             painter.fillRect(r, QColor(230, 230, 230));
             painter.drawRect(r);
-            painter.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                             c->caption());
+            // A caption longer than its column is cut with an ellipsis, never run into the next one.
+            const QRectF testo = r.adjusted(2, 0, -2, 0);
+            painter.drawText(testo, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                             painter.fontMetrics().elidedText(c->caption(), Qt::ElideRight, int(testo.width())));
             x += c->width() * scale;
         }
         y += rowH;
@@ -97,8 +103,10 @@ int paintGrid(GridView& view, QPainter& painter, const QRect& page, const QStrin
                 }
             } else {
                 const int align = idx.data(Qt::TextAlignmentRole).toInt();
-                painter.drawText(cell.adjusted(2, 0, -2, 0), (align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
-                                 model->displayText(r, logical));
+                const QRectF testo = cell.adjusted(2, 0, -2, 0);
+                painter.drawText(testo, (align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine,
+                                 painter.fontMetrics().elidedText(model->displayText(r, logical), Qt::ElideRight,
+                                                                  int(testo.width())));
             }
             x += c->width() * scale;
         }

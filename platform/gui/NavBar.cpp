@@ -37,7 +37,7 @@ int NavBar::addPanel(const QString& caption, const QIcon& icon, bool visible) {
     button->setCheckable(true);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    button->setVisible(visible);
+    button->setVisible(visible && buttonBarVisible_);
     buttons_->addWidget(button);
     auto* page = new QWidget(stack_);
     page->setObjectName(QStringLiteral("page%1").arg(index));
@@ -67,7 +67,7 @@ bool NavBar::isPanelVisible(int index) const { return valid(index) && panels_[in
 void NavBar::setPanelVisible(int index, bool visible) {
     if (!valid(index)) return;
     panels_[index].visible = visible;
-    panels_[index].button->setVisible(visible);
+    panels_[index].button->setVisible(visible && buttonBarVisible_);
     if (!visible && index == active_) {
         active_ = -1;
         panels_[index].button->setChecked(false);
@@ -94,6 +94,11 @@ bool NavBar::setActivePanel(int index) {
     }
     emit panelActivated(index);
     return true;
+}
+
+void NavBar::setButtonBarVisible(bool visible) {
+    buttonBarVisible_ = visible;
+    for (const Item& p : panels_) p.button->setVisible(visible && p.visible);
 }
 
 void NavBar::setStyleIndex(int index) {

@@ -38,6 +38,10 @@ public:
     // Activates a visible panel; false for a hidden one or an index out of range.
     bool setActivePanel(int index);
 
+    // The column of panel buttons (the bar's shortcuts to its panels); shown by default.
+    void setButtonBarVisible(bool visible);
+    bool buttonBarVisible() const { return buttonBarVisible_; }
+
     // Position in the navigation bar styler's list.
     void setStyleIndex(int index);
     int styleIndex() const { return style_; }
@@ -60,6 +64,7 @@ private:
     QList<Item> panels_;
     int active_ = -1;
     int style_ = 4;
+    bool buttonBarVisible_ = true;
 };
 
 } // namespace kv

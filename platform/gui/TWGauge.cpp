@@ -1,6 +1,9 @@
+// The progress window: caption, bar with position and total, and the cancel button.
 #include "platform/gui/TWGauge.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QProgressBar>
 #include <QPushButton>
@@ -33,7 +36,8 @@ TWGauge::TWGauge(QObject* owner) : ProgressWindow(owner) {
     gauge_->setObjectName(QStringLiteral("Gauge1"));
     gauge_->setGeometry(6, 6, kClientWidth - 12, 20);
     gauge_->setTextVisible(true);
-    gauge_->setFormat(QStringLiteral("%v"));
+    // The position with the total it runs to.
+    gauge_->setFormat(QStringLiteral("%v / %m"));
     gauge_->setAlignment(Qt::AlignCenter);
     gauge_->setRange(0, ProgressWindow::maximum());
     gauge_->setValue(0);
@@ -60,6 +64,18 @@ TWGauge::~TWGauge() { delete form_; }
 void TWGauge::setCaption(const QString& caption) {
     ProgressWindow::setCaption(caption);
     form_->setWindowTitle(caption);
+    // Wide enough for the whole caption in the title bar (its buttons and margins included).
+    QFont titolo = QApplication::font("QMdiSubWindowTitleBar");
+    titolo.setBold(true);
+    const int voluto = QFontMetrics(titolo).horizontalAdvance(caption) + 96;
+    const int larghezza = std::max(kClientWidth, voluto);
+    if (larghezza != form_->width()) {
+        const QPoint centro = form_->geometry().center();
+        form_->setFixedSize(larghezza, kClientHeight);
+        gauge_->setGeometry(6, 6, larghezza - 12, 20);
+        cancel_->move(larghezza - 106, kClientHeight - 28);
+        form_->move(centro - QPoint(larghezza / 2, kClientHeight / 2));
+    }
 }
 
 void TWGauge::setMaximum(int maximum) {

@@ -134,7 +134,9 @@ QString styleSheet(Styler styler, int index) {
         return QStringLiteral("QMenuBar { background: %1; color: %2; }"
                               "QMenuBar::item:selected { background: %3; color: %4; }"
                               "QMenu { background: %5; color: %6; border: 1px solid %7; }"
-                              "QMenu::item:selected { background: %3; color: %4; }")
+                              "QMenu::item:selected { background: %3; color: %4; }"
+                              // A separator drawn as a line in the border colour, with room around it.
+                              "QMenu::separator { height: 1px; background: %7; margin: 4px 6px; }")
             .arg(grad(l.barStart, l.barEnd), l.barText.name(), l.highlight.name(), l.highlightText.name(),
                  l.page.name(), QColor(l.page.lightness() < 128 ? Qt::white : Qt::black).name(), l.border.name());
     case Styler::ToolBar:

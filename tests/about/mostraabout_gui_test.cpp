@@ -3,6 +3,7 @@
 // is freed and the library unloaded.
 #include "mainwindow/UMainListini.h"
 #include "platform/sys/MessageDlg.h"
+#include "tests/support/Schermate.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ struct Vista {
     QString titolo, stile, etichetta;
     int stile1 = -1;
     bool caricata = false;
+    bool fotografata = false;
 };
 
 // Waits for the about window, notes what it shows and presses "Chiudi"; gives up after 10 s.
@@ -49,6 +51,7 @@ void chiudiQuandoAppare(Vista& vista, const QString& percorso) {
             vista.stile1 = w->property("Stile_1").toInt();
             if (auto* l = w->findChild<QLabel*>(QStringLiteral("RxLabel1"))) vista.etichetta = proprio(l->text());
             vista.caricata = mappata(percorso);
+            vista.fotografata = kvtest::SalvaSchermata(*w, QStringLiteral("about"));
             if (auto* b = w->findChild<QAbstractButton*>(QStringLiteral("BChiudi"))) b->click();
             timer->deleteLater();
         } else if (++*giri > 500) {
@@ -103,6 +106,7 @@ TEST_F(About, FinestraNelLookObsidianPoiLiberataEScaricata) {
         // the running program's legal notice: this test program carries the build's block
         EXPECT_EQ(vista.etichetta, QStringLiteral("Copyright (C) Orvik. Tutti i diritti riservati."));
         EXPECT_TRUE(vista.caricata);
+        EXPECT_TRUE(vista.fotografata);
         EXPECT_FALSE(mappata(copia())) << "the library is unloaded when the window is closed";
     }
     EXPECT_TRUE(messaggi_.isEmpty()) << messaggi_.join(u'|').toStdString();

@@ -6,6 +6,7 @@
 #include "mainwindow/UMainListini.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/SqlQuery.h"
+#include "tests/support/Schermate.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QComboBox>
@@ -13,6 +14,11 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -190,16 +196,56 @@ TEST_F(ElencoListini, ReloadKeepsTheCurrentListOfItsGroup) {
     EXPECT_EQ(cur->parent()->text(0), QStringLiteral("LISTINO_BRENTI"));
 }
 
-TEST_F(ElencoListini, CheckBoxPostsTheMark) {
+TEST_F(ElencoListini, ClickingTheDrawnCheckBoxPostsTheMark) {
     TWMainListini w;
+    w.resize(900, 600);
+    w.show();
     TFrameElencoListini* f = frame(w, 4);
-    QTreeWidgetItem* g = f->GViewElencoListini->topLevelItem(0);
-    QTreeWidgetItem* bti = g->child(1);
+    QApplication::processEvents();
+    QTreeWidget* t = f->GViewElencoListini;
+    QTreeWidgetItem* bti = t->topLevelItem(0)->child(1);
     ASSERT_EQ(bti->text(TFrameElencoListini::ColSigla), QStringLiteral("BTI"));
-    bti->setCheckState(TFrameElencoListini::ColSelezionato, Qt::Checked);
+    const QModelIndex cella = t->model()->index(1, TFrameElencoListini::ColSelezionato, t->model()->index(0, 0));
+    // Where the style draws the check box of the list row: inside its column.
+    QStyleOptionViewItem opt;
+    opt.initFrom(t->viewport());
+    opt.rect = t->visualRect(cella);
+    opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+    opt.widget = t;
+    const QRect box = t->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, t);
+    const int colonnaFine = t->header()->sectionViewportPosition(TFrameElencoListini::ColSelezionato) +
+                            t->columnWidth(TFrameElencoListini::ColSelezionato);
+    ASSERT_FALSE(box.isEmpty());
+    EXPECT_LE(box.right(), colonnaFine) << "the check box lies outside its column";
+    EXPECT_GE(box.left(), opt.rect.left());
+
+    const QImage prima = t->viewport()->grab().toImage();
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+    QApplication::processEvents();
     ASSERT_TRUE(f->TLis->locate(QStringLiteral("SIGLA"), QStringLiteral("BTI")));
     EXPECT_EQ(f->TLis->state(), kv::MemTable::State::Browse);
     EXPECT_EQ(f->TLis->text(QStringLiteral("SELEZIONATO")), QStringLiteral("S"));
+    // The tick is drawn where the box is: its pixels changed.
+    const QImage dopo = t->viewport()->grab().toImage();
+    const qreal dpr = dopo.devicePixelRatio();
+    int cambiati = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (prima.pixel(int(x * dpr), int(y * dpr)) != dopo.pixel(int(x * dpr), int(y * dpr))) ++cambiati;
+    EXPECT_GT(cambiati, box.width() * box.height() / 10) << "no tick drawn";
+    // The box's frame is drawn too: the middle of its left edge differs from the row around it.
+    EXPECT_NE(dopo.pixel(int(box.left() * dpr), int(box.center().y() * dpr)),
+              dopo.pixel(int((box.left() - 3) * dpr), int(box.center().y() * dpr)));
+
+    // Codes and dates are shown whole; the names take the room that is left.
+    EXPECT_TRUE(kvtest::SalvaSchermata(w, "navigatore"));
+    EXPECT_EQ(kvtest::CelleTroncate(*t, {TFrameElencoListini::ColSigla, TFrameElencoListini::ColUltimoAgg}),
+              QStringList());
+    // A second click takes the mark away.
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+    QApplication::processEvents();
+    ASSERT_TRUE(f->TLis->locate(QStringLiteral("SIGLA"), QStringLiteral("BTI")));
+    EXPECT_EQ(f->TLis->text(QStringLiteral("SELEZIONATO")), QStringLiteral("N"));
 }
 
 TEST_F(ElencoListini, DoubleClickOpensTheGroupWithTheTrimmedCode) {

@@ -18,12 +18,39 @@ TEST(Posiziona, RequestsAndDefaults) {
         {{-1, -1, -1, -1}, {1280, 1024, 1280, 1024, 0}, QRect(0, 794, 1280, 230)},
         // The default top uses the height just chosen.
         {{-1, 10, 600, 800}, fullHd, QRect(10, 440, 800, 600)},
-        // Explicit values are taken as they are, negative ones other than -1 included.
-        {{5, -2, 300, 400}, fullHd, QRect(-2, 5, 400, 300)},
+        // Explicit values are taken as they are while the window stays on the work area.
+        {{5, 30, 300, 400}, fullHd, QRect(30, 5, 400, 300)},
         // The wholesaler editions' request in the program.
         {{240, 0, 600, 1920}, fullHd, QRect(0, 240, 1920, 600)},
     };
     for (const auto& c : cases) EXPECT_EQ(CalcolaPosiziona(c.r, c.s), c.expected) << c.expected.y();
+}
+
+TEST(Posiziona, TheWindowIsKeptOnTheWorkArea) {
+    // 1600 x 1000 at 2x scaling: a screen of 800 x 500 logical pixels, no taskbar.
+    const Schermo doppio{800, 500, 800, 500, 0};
+    // A panel 30 high across the top of a full-HD screen: the work area starts at 30.
+    const Schermo pannello{1920, 1080, 1920, 1050, 30, 0, 30};
+    struct Case {
+        RichiestaPosizione r;
+        Schermo s;
+        QRect expected;
+    } cases[] = {
+        // The wholesaler editions' band of 600 would start 50 above the top edge.
+        {RichiestaEdizioneGrossista(doppio, false), doppio, QRect(0, 0, 800, 500)},
+        // A negative or too large left stays on the screen.
+        {{5, -2, 300, 400}, {1920, 1080, 1920, 1040, 40}, QRect(0, 5, 400, 300)},
+        {{100, 1700, 300, 400}, {1920, 1080, 1920, 1040, 40}, QRect(1520, 100, 400, 300)},
+        // Below the bottom edge of the work area: moved up onto it.
+        {{900, 0, 300, 400}, {1920, 1080, 1920, 1040, 40}, QRect(0, 740, 400, 300)},
+        // Under the top panel: moved down below it.
+        {{0, 0, 300, 400}, pannello, QRect(0, 30, 400, 300)},
+        // The band above the taskbar still rests on it.
+        {{-1, -1, -1, -1}, {1920, 1080, 1920, 1040, 40}, QRect(0, 810, 1920, 230)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CalcolaPosiziona(c.r, c.s), c.expected) << c.expected.y();
+    // Without a screen nothing is clamped.
+    EXPECT_EQ(LimitaAreaLavoro(QRect(-5, -5, 10, 10), Schermo{}), QRect(-5, -5, 10, 10));
 }
 
 TEST(Posiziona, DefaultRequestRoundsHalvesToEven) {

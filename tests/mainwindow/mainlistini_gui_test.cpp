@@ -238,3 +238,18 @@ TEST_F(MainListini, CommandsNotYetAvailableAnswerTheirName) {
     EXPECT_FALSE(w.MenuVisibile);
     EXPECT_EQ(w.Pmenu->height(), 0);
 }
+
+TEST_F(MainListini, ThePlacementKeepsTheWindowOnTheScreen) {
+    // 1600 x 1000 at 2x scaling: 800 x 500 logical pixels. The wholesaler editions' band of 600
+    // would begin 50 pixels above the top edge, hiding the title bar, the toolbar and the boxes.
+    TWMainListini::SetSchermoHook([] { return kv::mainwin::Schermo{800, 500, 800, 500, 0}; });
+    TWMainListini w;
+    w.show();
+    QVariant a = QVariantList{500 / 2 - 300, 0, 600, 800};
+    w.GoFunction(QStringLiteral("SETPOSITION"), a);
+    QApplication::processEvents();
+    EXPECT_EQ(w.frameGeometry().top(), 0);
+    EXPECT_LE(w.frameGeometry().bottom(), 499);
+    EXPECT_EQ(w.frameGeometry().width(), 800);
+    TWMainListini::SetSchermoHook(nullptr);
+}

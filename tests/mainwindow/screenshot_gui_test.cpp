@@ -1,12 +1,19 @@
-// Pictures of the start-up window of every edition and of the main window after the start-up,
-// written as PNG files under the build folder ("screenshots"), so the look can be checked by eye.
+// Pictures of the start-up window of every edition, of the main window after the start-up, and
+// of the small windows (progress, message box, export mode, discount table, wait, activation),
+// written as PNG files under the build folder ("screenshots"), so the look can be checked by
+// eye; the navigator's lists, the progress window's title and the message box read whole.
 #include "mainwindow/UAttendi.h"
 #include "mainwindow/UIntroBrenti.h"
 #include "mainwindow/UKelvara.h"
 #include "mainwindow/UMainListini.h"
 #include "mainwindow/UModalitaExportBrenti.h"
 #include "mainwindow/USchedaScontiBrenti.h"
+#include "mainwindow/UFrameElencoListini.h"
+#include "platform/gui/MessageDialog.h"
+#include "platform/gui/TWGauge.h"
 #include "platform/sys/MessageDlg.h"
+#include "tests/support/Schermate.h"
+#include "update/UAttivaSelettivo.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
@@ -15,29 +22,17 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include "platform/data/SqlQuery.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-QString outputDir() {
-    QString base = qEnvironmentVariable("KELVARA_BUILD_DIR");
-    if (base.isEmpty()) base = QDir::currentPath();
-    const QString dir = base + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-// A picture that is not one flat colour.
-bool hasContent(const QImage& img) {
-    if (img.isNull()) return false;
-    const QRgb first = img.pixel(img.width() / 2, img.height() / 3);
-    for (int y = 0; y < img.height(); y += 7)
-        for (int x = 0; x < img.width(); x += 7)
-            if (img.pixel(x, y) != first) return true;
-    return false;
-}
-
+QString outputDir() { return kvtest::CartellaSchermate(); }
 } // namespace
 
 TEST(Screenshot, SplashOfEachEdition) {
@@ -46,10 +41,7 @@ TEST(Screenshot, SplashOfEachEdition) {
         w.show();
         w.Azzera(15);
         for (int i = 0; i < 10; ++i) w.Avanza(1);
-        const QImage img = w.grab().toImage();
-        EXPECT_TRUE(hasContent(img)) << e;
-        const QString path = outputDir() + QStringLiteral("/splash_") + QString::fromLatin1(e) + QStringLiteral(".png");
-        EXPECT_TRUE(img.save(path)) << path.toStdString();
+        EXPECT_TRUE(kvtest::SalvaSchermata(w, QStringLiteral("splash_") + QString::fromLatin1(e))) << e;
     }
 }
 
@@ -69,10 +61,19 @@ TEST(Screenshot, MainWindowAfterStartUp) {
         w->show();
         w->FormActivate();
         QApplication::processEvents();
-        const QImage img = w->grab().toImage();
-        EXPECT_TRUE(hasContent(img)) << e;
-        const QString path = outputDir() + QStringLiteral("/main_") + QString::fromLatin1(e) + QStringLiteral(".png");
-        EXPECT_TRUE(img.save(path)) << path.toStdString();
+        EXPECT_TRUE(kvtest::SalvaSchermata(*w, QStringLiteral("main_") + QString::fromLatin1(e))) << e;
+        // Every navigator frame made so far shows its codes and dates whole.
+        for (TFrameElencoListini* f : w->findChildren<TFrameElencoListini*>())
+            EXPECT_EQ(kvtest::CelleTroncate(*f->GViewElencoListini,
+                                            {TFrameElencoListini::ColSigla, TFrameElencoListini::ColUltimoAgg}),
+                      QStringList())
+                << e << " " << f->objectName().toStdString();
+        // Expanded again, the navigator of the wholesaler editions is pictured too.
+        if (w->NavigatoreCollassato()) {
+            w->SetNavigatoreCollassato(false);
+            QApplication::processEvents();
+            EXPECT_TRUE(kvtest::SalvaSchermata(*w, QStringLiteral("main_") + QString::fromLatin1(e) + QStringLiteral("_navigatore")));
+        }
         ChiudiKelvara();
         kv::setMessageDlgHook(previous);
     }
@@ -90,12 +91,93 @@ TEST(Screenshot, SmallWindowsOfTheWholesalerEdition) {
     QApplication::processEvents();
     const std::pair<QWidget*, const char*> finestre[] = {
         {attesa, "attendi"}, {modalita, "modalita_export"}, {sconti, "scheda_sconti"}};
-    for (const auto& [w, nome] : finestre) {
-        const QImage img = w->grab().toImage();
-        EXPECT_TRUE(hasContent(img)) << nome;
-        EXPECT_TRUE(img.save(outputDir() + QStringLiteral("/") + QString::fromLatin1(nome) + QStringLiteral(".png")));
-    }
+    for (const auto& [w, nome] : finestre) EXPECT_TRUE(kvtest::SalvaSchermata(*w, QString::fromLatin1(nome))) << nome;
     delete modalita;
     delete sconti;
     delete attesa.data();
+}
+
+TEST(Screenshot, TheProgressWindowShowsItsWholeTitleAndTheTotal) {
+    kv::TWGauge g;
+    g.setCaption(QStringLiteral("Esportazione listini in formato testo (6/9)"));
+    g.setMaximum(9);
+    g.showWindow();
+    g.setPosition(6);
+    QApplication::processEvents();
+    EXPECT_EQ(g.Gauge1()->text(), QStringLiteral("6 / 9"));
+    // The title bar holds the caption whole (the window manager's bold title font, its buttons).
+    QFont titolo = QApplication::font("QMdiSubWindowTitleBar");
+    titolo.setBold(true);
+    EXPECT_GE(g.form()->width(), QFontMetrics(titolo).horizontalAdvance(g.caption()) + 60);
+    EXPECT_TRUE(kvtest::SalvaSchermata(*g.form(), QStringLiteral("progresso")));
+    g.setCaption(QStringLiteral("Attendere..."));
+    EXPECT_EQ(g.form()->width(), 312) << "a short caption keeps the designed width";
+    g.closeWindow();
+}
+
+TEST(Screenshot, TheMessageBoxAnswersInItalian) {
+    QStringList bottoni;
+    bool fotografata = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        for (QAbstractButton* b : box->buttons()) bottoni << b->text();
+        fotografata = kvtest::SalvaSchermata(*box, QStringLiteral("messaggio"));
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == QStringLiteral("No")) b->click();
+    });
+    const int risposta = kv::showMessageBox({QStringLiteral("Eseguire l'aggiornamento adesso?"), kv::MsgType::Confirmation,
+                                             kv::mbYesNo});
+    EXPECT_EQ(risposta, kv::mrNo);
+    bottoni.sort();
+    EXPECT_EQ(bottoni, QStringList({QStringLiteral("No"), QStringLiteral("Sì")}));
+    EXPECT_TRUE(fotografata);
+}
+
+TEST(Screenshot, TheActivationWindowShowsItsCodesWhole) {
+    kvtest::TestDatabase db(QStringLiteral("ZELVO"));
+    ASSERT_TRUE(db.valid()) << db.error().toStdString();
+    const char* aziende[][2] = {{"ABB", "ABB ITALIA SPA"}, {"BTI", "BTICINO"}, {"GEW", "GEWISS"}, {"3MI", "3M ITALIA"}};
+    for (const auto& a : aziende) {
+        kv::SqlQuery q(db.db(), QStringLiteral("INSERT INTO AZIENDEMETEL (SIGLA, RAGSOC, ATTIVATA, FLGSMF) VALUES (:S, :R, 0, 1)"));
+        q.bindValue(QStringLiteral("S"), QString::fromLatin1(a[0]));
+        q.bindValue(QStringLiteral("R"), QString::fromLatin1(a[1]));
+        ASSERT_TRUE(q.exec()) << q.lastError().toStdString();
+    }
+    auto* w = new TWAttivaSelettivo;
+    w->Prepara();
+    w->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(kvtest::SalvaSchermata(*w, QStringLiteral("attivazione_selettiva")));
+    EXPECT_EQ(kvtest::CelleTroncate(*w->EleLisDBTableView1, {QStringLiteral("RAGSOC")}), QStringList());
+    w->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(Screenshot, TheSettingsMenuShowsItsTwoSeparators) {
+    kvtest::TestDatabase db(QStringLiteral("GENERICA"));
+    ASSERT_TRUE(db.valid()) << db.error().toStdString();
+    TWMainListini w;
+    w.show();
+    QApplication::processEvents();
+    QMenu* menu = w.PopInfo;
+    menu->popup(w.mapToGlobal(QPoint(40, 40)));
+    QApplication::processEvents();
+    // Live update, a separator, the import, a separator, the about command.
+    const QList<QAction*> voci = menu->actions();
+    ASSERT_EQ(voci.size(), 5);
+    const QImage img = menu->grab().toImage();
+    for (int i : {1, 3}) {
+        ASSERT_TRUE(voci[i]->isSeparator()) << i;
+        const QRect r = menu->actionGeometry(voci[i]);
+        EXPECT_GE(r.height(), 3) << i;
+        // A line is drawn across the separator's place.
+        bool linea = false;
+        const QRgb sfondo = img.pixel(r.left() + 2, menu->actionGeometry(voci[i - 1]).center().y() + 2);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            if (img.pixel(r.center().x(), y) != sfondo) linea = true;
+        EXPECT_TRUE(linea) << i;
+    }
+    EXPECT_TRUE(img.save(outputDir() + QStringLiteral("/menu_impostazioni.png")));
+    menu->close();
 }

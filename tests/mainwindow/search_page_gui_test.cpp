@@ -10,6 +10,7 @@
 #include "platform/gui/GridView.h"
 #include "platform/sys/MessageDlg.h"
 #include "tests/support/ArticleFixture.h"
+#include "tests/support/Schermate.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
@@ -531,6 +532,33 @@ TEST_F(WholesalerSearchPage, ColumnsBarAndStandardLayout) {
     // Double-clicking the bar gives 16 even here.
     f->TopBarraDblClick();
     EXPECT_EQ(f->AltezzaTopBarra, 16);
+}
+
+TEST_F(WholesalerSearchPage, CodesPricesAndTheBarcodeAreShownWhole) {
+    TWMainListini w;
+    w.resize(1200, 600);
+    w.show();
+    TFrameRicercaSuListino* f = w.Interroga("LISTINO_BRENTI", QString());
+    ASSERT_NE(f, nullptr);
+    // The page opens on the first code of its list.
+    ASSERT_GT(f->Modello->rowCount(), 0);
+    f->GView->setCurrentIndex(f->Modello->index(0, 0));
+    QApplication::processEvents();
+    EXPECT_TRUE(kvtest::SalvaSchermata(w, "search_page_BRENTI"));
+    EXPECT_EQ(kvtest::CelleTroncate(*f->GView, {"DESCRIZIONE", "FAMSCO", "PRODUTTORE"}), QStringList());
+    // A scanned 13-digit barcode is seen whole in the code box, in bold while it has the focus.
+    f->EdCodice->setEditText("8012345678901");
+    QFont grassetto = f->EdCodice->font();
+    grassetto.setBold(true);
+    QLineEdit* e = f->EdCodice->lineEdit();
+    EXPECT_LE(QFontMetrics(grassetto).horizontalAdvance("8012345678901"), e->width() - 4);
+    // The Metel box shows its whole caption.
+    EXPECT_GE(f->CBMetel->width(), f->CBMetel->sizeHint().width());
+    // The status line is written in the page's own font size, not in a far smaller one.
+    QLabel prova;
+    prova.setFont(f->StatusBarra->font());
+    prova.setText("Articoli");
+    EXPECT_GE(f->StatusBarra->sizeHint().height(), prova.sizeHint().height());
 }
 
 } // namespace

@@ -10,12 +10,15 @@
 #include "platform/gui/GridQueryModel.h"
 #include "platform/gui/GridView.h"
 #include "tests/support/ArticleFixture.h"
+#include "tests/support/Schermate.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QSet>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -31,13 +34,8 @@ QByteArray leggi(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString outputDir() {
-    QString base = qEnvironmentVariable("KELVARA_BUILD_DIR");
-    if (base.isEmpty()) base = QDir::currentPath();
-    const QString dir = base + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
+// Free text of the grids, which may run beyond its column.
+const QSet<QString> kTestoLibero = {"DESCRIZIONE", "FAMSCO", "FAMSTAT", "PRODUTTORE", "DESCLISTINO"};
 
 class SelectionPage : public ::testing::Test {
 protected:
@@ -152,7 +150,10 @@ TEST_F(SelectionPage, OneBandPerActiveSheetWithItsColumns) {
         ASSERT_NE(col, nullptr);
         EXPECT_EQ(col->caption(), QString::fromUtf8(c.caption));
         EXPECT_EQ(col->visible(), c.visibile);
-        EXPECT_EQ(col->width(), c.larghezza);
+        // The designed width in this font; a shown column at least as wide as its caption.
+        const int progetto = qRound(c.larghezza * QFontMetrics(g->font()).averageCharWidth() / 5.0);
+        if (c.visibile) EXPECT_GE(col->width(), progetto);
+        else EXPECT_EQ(col->width(), progetto);
         EXPECT_FALSE(col->editable());
         EXPECT_EQ(col->band(), h->bandByCaption(QString::fromLatin1(c.campo).left(2)));
     }
@@ -272,11 +273,15 @@ TEST_F(SelectionPage, Screenshots) {
     ASSERT_NE(f, nullptr);
     f->GView->setCurrentIndex(f->GView->gridModel()->index(1, 1));
     QApplication::processEvents();
-    EXPECT_TRUE(w.grab().save(outputDir() + "/search_page.png"));
+    EXPECT_TRUE(kvtest::SalvaSchermata(w, "search_page"));
+    // Codes, prices, discounts and dates of the generated articles are shown whole.
+    EXPECT_EQ(kvtest::CelleTroncate(*f->GView, kTestoLibero), QStringList());
     w.PaginaPrinc->setCurrentWidget(w.PaginaSelezionati);
+    w.Selezionati->G->setCurrentIndex(w.Selezionati->G->gridModel()->index(0, 1));
     w.Selezionati->G->scrollToBand(3);
     QApplication::processEvents();
-    EXPECT_TRUE(w.grab().save(outputDir() + "/selection_page.png"));
+    EXPECT_TRUE(kvtest::SalvaSchermata(w, "selection_page"));
+    EXPECT_EQ(kvtest::CelleTroncate(*w.Selezionati->G, kTestoLibero), QStringList());
     db_->dm()->Progetto = edizione;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/sys/InputDlg.h"
 #include "platform/sys/Notifier.h"
 #include "platform/sys/MessageDlg.h"
+#include "tests/support/Schermate.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
@@ -204,6 +205,21 @@ TEST_F(Schede, DefaultSheetIsReadOnlyAndSheetsMadeOnTheFlyAreNotListed) {
     f->BNuovaClick();
     EXPECT_EQ(f->QuerySco.recordCount(), 1);
     EXPECT_EQ(righe("DEFAULT"), QStringList({"G1/// 3 0"}));
+    chiudi(w);
+}
+
+TEST_F(Schede, TheRulesAndTheirDetailAreShownWhole) {
+    TWSchedeSconto* w = apri();
+    w->resize(1100, 500);
+    w->PaginaPrinc->setCurrentIndex(w->IndiceLinguetta("BASE"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w->FFF);
+    TFramePersonalizzaSconti* f = w->FFF;
+    ASSERT_GT(f->QuerySco.recordCount(), 0);
+    EXPECT_TRUE(kvtest::SalvaSchermata(*w, "schede_sconto"));
+    EXPECT_EQ(kvtest::CelleTroncate(*f->GrigliaSco), QStringList());
+    f->PaginaPrinc->setCurrentWidget(f->AdvOfficePage2);
+    EXPECT_TRUE(kvtest::SalvaSchermata(*w, "schede_sconto_regola"));
     chiudi(w);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/sys/FileChooser.h"
 #include "platform/sys/MessageDlg.h"
 #include "platform/xls/XlsReader.h"
+#include "tests/support/Schermate.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/TestDatabase.h"
 
@@ -31,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 
 namespace {
@@ -332,17 +334,25 @@ TEST_F(SmallWindows, DiscountWindowLayout) {
     TWSchedaScontiBrenit w;
     EXPECT_EQ(w.windowTitle(), "Scheda sconti");
     EXPECT_EQ(w.Label1->text(), "FILTRO AGGIUNTIVO (DESCR.)");
-    EXPECT_EQ(w.EdFiltro->width(), 170);
+    // 170 pixels of the design font, as wide in this one.
+    EXPECT_GE(w.EdFiltro->width(), 170);
+    EXPECT_EQ(w.EdFiltro->width(), qRound(170 * QFontMetrics(w.EdFiltro->font()).averageCharWidth() / 5.0));
     EXPECT_EQ(w.PanelTop->height(), 24);
     EXPECT_EQ(w.GViewScontiBrenti->emptyText(), "Nessun articolo filtrato");
     EXPECT_EQ(w.GViewScontiBrenti->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(w.GViewScontiBrenti->editTriggers(), QAbstractItemView::NoEditTriggers);
+    // Captions in words, widths of the design font scaled to this one.
     QStringList colonne;
-    for (kv::GridColumn* c : w.GViewScontiBrenti->columnsInOrder())
-        colonne << QString("%1:%2:%3").arg(c->fieldName(), c->caption()).arg(c->width());
-    EXPECT_EQ(colonne, (QStringList{"CODFOR:CODFOR:65", "RAGSOC:RAGSOC:200", "CODSCO:CODSCO:65", "DESCSCO:DESCSCO:220",
-                                    "SC1:SC1:50", "SC2:SC2:50", "SC3:SC3:50", "SC4:SC4:50", "SC5:SC5:50",
-                                    "SCACC:sconto tot.:69"}));
+    const double scala = QFontMetrics(w.GViewScontiBrenti->font()).averageCharWidth() / 5.0;
+    const int progetto[] = {65, 200, 65, 220, 50, 50, 50, 50, 50, 69};
+    int i = 0;
+    for (kv::GridColumn* c : w.GViewScontiBrenti->columnsInOrder()) {
+        colonne << QString("%1:%2").arg(c->fieldName(), c->caption());
+        EXPECT_GE(c->width(), qRound(progetto[i++] * scala)) << c->fieldName().toStdString();
+    }
+    EXPECT_EQ(colonne, (QStringList{"CODFOR:Cod. marca", "RAGSOC:Ragione sociale", "CODSCO:Cod. sconto",
+                                    "DESCSCO:Descrizione", "SC1:sc. 1", "SC2:sc. 2", "SC3:sc. 3", "SC4:sc. 4",
+                                    "SC5:sc. 5", "SCACC:sconto tot."}));
 }
 
 TEST_F(SmallWindows, DiscountWindowSearchesByWords) {
@@ -373,6 +383,12 @@ TEST_F(SmallWindows, DiscountWindowSearchesByWords) {
         EXPECT_EQ(righe(w), c.attese) << c.filtro;
     }
     EXPECT_TRUE(messages_.isEmpty()) << messages_.join("|").toStdString();
+    // Everything found is shown whole but the names and descriptions.
+    w.EdFiltro->clear();
+    w.BCerca->click();
+    w.GViewScontiBrenti->setCurrentIndex(w.Modello->index(1, 0));
+    EXPECT_TRUE(kvtest::SalvaSchermata(w, "scheda_sconti_brenti"));
+    EXPECT_EQ(kvtest::CelleTroncate(*w.GViewScontiBrenti, {"RAGSOC", "DESCSCO"}), QStringList());
     // The discounts come with their total.
     w.EdFiltro->setText("CAVI");
     w.BCercaClick();
@@ -430,7 +446,8 @@ TEST_F(SmallWindows, DiscountWindowExportsAWorkbook) {
     ASSERT_EQ(r.open(file), "");
     ASSERT_EQ(r.rowCount(), 5); // the captions and four rows
     ASSERT_EQ(r.columnCount(), 10);
-    EXPECT_EQ(r.cellText(0, 0), "CODFOR");
+    // The grid's captions head the columns.
+    EXPECT_EQ(r.cellText(0, 0), "Cod. marca");
     EXPECT_EQ(r.cellText(0, 9), "sconto tot.");
     EXPECT_EQ(r.cellText(1, 1), "ABC ELETTRICA");
     EXPECT_EQ(r.cellText(1, 3), "CAVI 12 POLI");
@@ -443,7 +460,7 @@ TEST_F(SmallWindows, DiscountWindowExportsAWorkbook) {
     ASSERT_EQ(TWSchedaScontiBrenit::EsportaGrigliaXLS(w.GViewScontiBrenti, file), "");
     ASSERT_EQ(r.open(file), "");
     EXPECT_EQ(r.columnCount(), 9);
-    EXPECT_EQ(r.cellText(0, 0), "RAGSOC");
+    EXPECT_EQ(r.cellText(0, 0), "Ragione sociale");
 
     // Rows beyond a sheet's capacity continue on the next sheet, under the captions again.
     ASSERT_EQ(TWSchedaScontiBrenit::EsportaGrigliaXLS(w.GViewScontiBrenti, file, 3), "");
@@ -452,7 +469,7 @@ TEST_F(SmallWindows, DiscountWindowExportsAWorkbook) {
     EXPECT_EQ(r.rowCount(), 4);
     ASSERT_TRUE(r.selectSheet(1));
     EXPECT_EQ(r.rowCount(), 2);
-    EXPECT_EQ(r.cellText(0, 0), "RAGSOC");
+    EXPECT_EQ(r.cellText(0, 0), "Ragione sociale");
     EXPECT_EQ(r.cellText(1, 2), "VARIE");
 
     // An empty grid still gives a workbook with the captions.

@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QSplitter>
 #include <gtest/gtest.h>
 
 namespace {
@@ -114,7 +115,7 @@ TEST(Avvio, BrentiEndsInTheMainWindowWithItsLayout) {
     const auto s = TWMainListini::SchermoCorrente();
     EXPECT_EQ(w.frameGeometry(), kv::mainwin::CalcolaPosiziona(kv::mainwin::RichiestaEdizioneGrossista(s, false), s));
 
-    // Every activation collapses the navigator to its brands.
+    // The first activation collapses the navigator to its brands.
     w.FormActivate();
     EXPECT_TRUE(w.NavigatoreCollassato());
     EXPECT_EQ(w.LarghezzaNavigatore(), 250);
@@ -122,9 +123,20 @@ TEST(Avvio, BrentiEndsInTheMainWindowWithItsLayout) {
     for (int k = 0; k <= 4; ++k) EXPECT_FALSE(w.NavigatoreListini->isPanelVisible(k)) << k;
     EXPECT_TRUE(w.NavigatoreListini->isPanelVisible(5));
     EXPECT_FALSE(w.NavigatoreListini->isPanelVisible(6));
-    // Expanded again, it is at least 250 wide.
+    // The navigator's splitter and its shortcut bar (the panel buttons) are hidden.
+    EXPECT_EQ(w.AdvSplitter1->handleWidth(), 0);
+    EXPECT_FALSE(w.NavigatoreListini->panelButton(5)->isVisible());
+    // Expanded again, it is at least 250 wide, and stays so when the window is active again
+    // after a dialog the user closed.
     w.SetNavigatoreCollassato(false);
     EXPECT_GE(w.LarghezzaNavigatore(), 250);
+    w.FormActivate();
+    EXPECT_FALSE(w.NavigatoreCollassato());
+    // Shown again, it starts collapsed again.
+    w.hide();
+    w.show();
+    w.FormActivate();
+    EXPECT_TRUE(w.NavigatoreCollassato());
 }
 
 TEST(Avvio, ArgumentsGiveAdministrationAndStyle) {

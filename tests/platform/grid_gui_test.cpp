@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSpinBox>
+#include <QDoubleSpinBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -494,6 +495,18 @@ TEST(GridView, FocusedRowIsBoldInItsOwnColours) {
     delegate->setModelData(spin, &m, m.index(2, 4));
     EXPECT_EQ(t.valueAt(2, 4).toInt(), 17);
     delete editor;
+
+    // With decimals the editor shows and reads the quantity as the grid does: "1,50", not "1.50".
+    qta->setSpinRange(0, 999, 2);
+    editor = delegate->createEditor(v.viewport(), QStyleOptionViewItem(), m.index(2, 4));
+    auto* decimali = qobject_cast<QDoubleSpinBox*>(editor);
+    ASSERT_NE(decimali, nullptr);
+    delegate->setEditorData(decimali, m.index(2, 4));
+    EXPECT_EQ(decimali->text(), "17,00");
+    decimali->setValue(1.5);
+    EXPECT_EQ(decimali->text(), "1,50");
+    EXPECT_DOUBLE_EQ(decimali->valueFromText("2,25"), 2.25);
+    delete editor;
 }
 
 TEST(GridView, ColumnChooserOffersTheCustomizableColumns) {
@@ -832,4 +845,28 @@ TEST(GridPrint, EveryRowOnPagesWithTheCaptionsRepeated) {
     printer.setOutputFileName(dir.filePath("grid.pdf"));
     EXPECT_GT(printGrid(v, printer, "Listino"), 1);
     EXPECT_GT(QFileInfo(dir.filePath("grid.pdf")).size(), 1000);
+}
+
+TEST(GridPrint, CaptionsLongerThanTheirColumnsDoNotRunTogether) {
+    MemTable t;
+    t.setFields({FieldDef::str("A", 10), FieldDef::str("B", 10)});
+    t.open();
+    GridModel m(&t);
+    m.createColumn("A", "Una didascalia molto lunga per la colonna")->setWidth(40);
+    m.createColumn("B", " ")->setWidth(40);
+    GridView v;
+    v.setGridModel(&m);
+    QImage sheet(400, 200, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    paintGrid(v, painter, QRect(0, 0, 400, 200), QString(), {});
+    painter.end();
+    // The second header cell has no caption of its own: inside its borders no letter may show.
+    const double scala = std::min(double(sheet.logicalDpiX()) / double(v.logicalDpiX()), 400.0 / 80.0);
+    const int bordo = int(40 * scala);
+    int inchiostro = 0;
+    for (int y = 2; y < 9; ++y)
+        for (int x = bordo + 2; x < 2 * bordo - 2; ++x)
+            if (qGray(sheet.pixel(x, y)) < 128) ++inchiostro;
+    EXPECT_EQ(inchiostro, 0);
 }

@@ -11,6 +11,7 @@
 #include "platform/sys/MessageDlg.h"
 #include "tests/support/BrentiFixture.h"
 #include "tests/support/GrossistaFixture.h"
+#include "tests/support/Schermate.h"
 #include "update/UListiniDaAggiornareBrenti.h"
 #include "update/URigaRicerca.h"
 
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -331,5 +333,55 @@ TEST_F(AggiornaBrenti, ABrandListThatCannotBeFetchedLeavesTheListClosed) {
     EXPECT_FALSE(w.TLis->isOpen());
     EXPECT_TRUE(w.SigleVisibili().isEmpty());
     EXPECT_TRUE(w.FormCloseQuery());
+    // The grid says what went wrong, with the code after the text; no advice about the ticks.
+    EXPECT_TRUE(w.TestoVuoto().startsWith("Impossibile scaricare l'elenco dei marchi da ")) << w.TestoVuoto().toStdString();
+    EXPECT_TRUE(w.TestoVuoto().endsWith("\rCodice errore: 202")) << w.TestoVuoto().toStdString();
+    chiudi();
+}
+
+TEST_F(AggiornaBrenti, AServerOutOfReachIsNamedWithTheCode) {
+    // Nothing listens on port 1 of the loopback address.
+    t_->dm()->ServerGrossista = "http://127.0.0.1:1";
+    TWAggiornaBrenti& w = apri();
+    EXPECT_EQ(w.CodiceAvvio(), 202);
+    EXPECT_EQ(w.TestoVuoto(), "Impossibile raggiungere il server 127.0.0.1.\rCodice errore: 202");
+    EXPECT_FALSE(w.TestoVuoto().contains("Togli la spunta"));
+    chiudi();
+}
+
+TEST_F(AggiornaBrenti, TheAdviceToUntickIsGivenOnlyWhileTheBoxIsTicked) {
+    TWAggiornaBrenti& w = apri();
+    EXPECT_TRUE(w.TestoVuoto().contains("Togli la spunta"));
+    w.Filtro1->click();
+    EXPECT_EQ(w.TestoVuoto(), "Nessun listino da aggiornare.");
+    w.Filtro1->click();
+    EXPECT_TRUE(w.TestoVuoto().contains("Togli la spunta"));
+    chiudi();
+}
+
+TEST_F(AggiornaBrenti, EscapeDeletesTheDownloadedFilesAsClosingDoes) {
+    TWAggiornaBrenti& w = apri();
+    // What a run leaves in the downloads folder.
+    const QStringList scaricati = {"~J~TEMP.txt", "~PN~TEMP.txt", "VOVAZAB.txt", "VOVAZGW.txt"};
+    for (const QString& n : scaricati) ASSERT_TRUE(kvtest::ScriviFileBrenti(base_ + "/" + n, {"X"}));
+    w.activateWindow();
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w_.isNull()) << "the window frees itself";
+    for (const QString& n : scaricati) EXPECT_FALSE(QFileInfo::exists(base_ + "/" + n)) << n.toStdString();
+}
+
+TEST_F(AggiornaBrenti, TheGridShowsItsCellsWhole) {
+    TWAggiornaBrenti& w = apri();
+    w.Filtro1->click();
+    w.Filtro2->click();
+    ASSERT_FALSE(w.SigleVisibili().isEmpty());
+    ASSERT_TRUE(w.Spunta("AB"));
+    w.GView->setCurrentIndex(w.GView->gridModel()->index(1, 4));
+    EXPECT_TRUE(kvtest::SalvaSchermata(w, "aggiorna_brenti"));
+    EXPECT_EQ(kvtest::CelleTroncate(*w.GView, {"DENOMINAZIONE"}), QStringList());
+    // The check box, the progress bar and the outcome have no caption.
+    for (const char* campo : {"SELEZIONATO", "AVANZAMENTO", "ESITO"})
+        EXPECT_EQ(w.GView->columnByFieldName(campo)->caption(), QString()) << campo;
     chiudi();
 }

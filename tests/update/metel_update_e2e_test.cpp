@@ -10,6 +10,7 @@
 #include "platform/sys/MessageDlg.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/MetelFixture.h"
+#include "tests/support/Schermate.h"
 #include "tests/support/TestDatabase.h"
 #include "update/UListiniDaAggiornare.h"
 #include "update/URigaRicerca.h"
@@ -189,13 +190,35 @@ TEST_F(MetelUpdate, AMissingManufacturerListLeavesBothPagesEmpty) {
     });
 }
 
-TEST_F(MetelUpdate, TheMenuTicksOnlyTheCodesShownAndTheDownloadDateIsColoured) {
+TEST_F(MetelUpdate, AServerOutOfReachIsNamedBeforeTheCode) {
+    // Nothing listens on port 1 of the loopback address.
+    t_->dm()->Metel_Ver2 = "http://127.0.0.1:1" + kPercorso;
+    TFrameElencoListini f;
+    f.InitListini(4, "LISTINI_METEL", QString());
+    conFinestra(f, [&](TWListiniDaAggiornare& w) {
+        EXPECT_EQ(w.CodiceErroreMarche(), 107);
+        EXPECT_EQ(w.TestoStato(),
+                  "Impossibile raggiungere il server 127.0.0.1. Errore nel download aziende Metel. - Codice errore: 107");
+    });
+}
+
+TEST_F(MetelUpdate, TheMenuTicksOnlyTheCodesShownTheDownloadDateIsColouredAndCellsAreWhole) {
     const QDate recente = QDate::currentDate().addDays(-3);
     pubblica({kvtest::RigaAzienda("ABB", "ABB ITALIA", recente), kvtest::RigaAzienda("BTI", "BTICINO", recente),
               kvtest::RigaAzienda("GEW", "GEWISS", recente)});
     TFrameElencoListini f;
     f.InitListini(4, "LISTINI_METEL", QString());
     conFinestra(f, [&](TWListiniDaAggiornare& w) {
+        // Both pages show their codes, numbers and dates whole; the check box, the progress bar
+        // and the outcome have no caption.
+        w.Pager->setCurrentIndex(1);
+        w.cxGridDBTableView1->setCurrentIndex(w.cxGridDBTableView1->gridModel()->index(0, 2));
+        EXPECT_TRUE(kvtest::SalvaSchermata(w, "listini_metel"));
+        EXPECT_EQ(kvtest::CelleTroncate(*w.cxGridDBTableView1, {"RAGSOC"}), QStringList());
+        EXPECT_EQ(kvtest::CelleTroncate(*w.GViewAttivati, {"RAGSOC"}), QStringList());
+        for (const char* campo : {"SELEZIONATO", "AVANZAMENTO", "ESITO"})
+            EXPECT_EQ(w.GViewAttivati->columnByFieldName(campo)->caption(), QString()) << campo;
+
         kv::MemTable& t = *w.TLisNA;
         auto spunte = [&t] {
             QString out;

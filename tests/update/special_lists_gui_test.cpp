@@ -2,6 +2,7 @@
 // two filters and the search, ticks, and the update loop that stops at the first failing list.
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/MessageDlg.h"
+#include "tests/support/Schermate.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/update/ListinoXlsFixture.h"
@@ -147,6 +148,15 @@ TEST_F(SpecialLists, IndexFiltersAndSearch) {
     w->Filtro3->setText("   ");
     w->Filtro3PropertiesButtonClick();
     EXPECT_TRUE(w->SigleVisibili().isEmpty());
+}
+
+TEST_F(SpecialLists, TheGridShowsItsCellsWhole) {
+    std::unique_ptr<TWListiniDaAggiornare2> w(finestra());
+    w->Filtro1->click();
+    w->Filtro2->click();
+    ASSERT_FALSE(w->SigleVisibili().isEmpty());
+    EXPECT_TRUE(kvtest::SalvaSchermata(*w, "listini_speciali"));
+    EXPECT_EQ(kvtest::CelleTroncate(*w->GView, {"DENOMINAZIONE"}), QStringList());
 }
 
 TEST_F(SpecialLists, AnIndexThatCannotBeDownloadedLeavesAnEmptyWindow) {
