@@ -1,3 +1,4 @@
+// TTextStream: the suppliers' 8-bit text files read line by line, with their line ends.
 #include "database/UTextStream.h"
 
 #include "platform/text/Win1252.h"
@@ -8,6 +9,30 @@ TTextStream::TTextStream(const QString& fileName, QIODevice::OpenMode mode, qsiz
     : file_(fileName), buffer_(bufferSize > 0 ? bufferSize : 64 * 1024, Qt::Uninitialized) {
     if (!file_.open(mode | QIODevice::Unbuffered))
         throw std::runtime_error(QStringLiteral("Cannot open \"%1\": %2").arg(fileName, file_.errorString()).toStdString());
+}
+
+TTextStream::TTextStream(const QString& fileName, FineRiga fine, QIODevice::OpenMode mode, qsizetype bufferSize)
+    : TTextStream(fileName, mode, bufferSize) {
+    fine_ = fine;
+    if (fine_ == FineRiga::Qualsiasi) trovaPrimaFineRiga();
+}
+
+void TTextStream::trovaPrimaFineRiga() {
+    // The first CR or LF of the file, and what follows a CR.
+    bool cr = false, deciso = false;
+    while (!deciso && (bufferPos_ < bufferLen_ || fill())) {
+        const char b = buffer_.at(bufferPos_++);
+        if (cr) {
+            crFine_ = b != '\n';
+            deciso = true;
+        } else if (b == '\n') {
+            deciso = true;
+        } else if (b == '\r') {
+            cr = true;
+        }
+    }
+    if (cr && !deciso) crFine_ = true; // the file ends with its first carriage return
+    Seek(0);
 }
 
 qint64 TTextStream::Size() const { return file_.size(); }
@@ -27,6 +52,7 @@ bool TTextStream::fill() {
 }
 
 QString TTextStream::ReadLn() {
+    if (fine_ == FineRiga::Qualsiasi) return leggiRigaQualsiasi();
     QByteArray line;
     bool cr = false;
     for (;;) {
@@ -49,6 +75,38 @@ QString TTextStream::ReadLn() {
         } else {
             line.append('\n');
         }
+    }
+}
+
+QString TTextStream::leggiRigaQualsiasi() {
+    QByteArray line;
+    bool cr = false; // a carriage return was read and what follows it decides
+    for (;;) {
+        if (bufferPos_ >= bufferLen_ && !fill()) {
+            if (cr && !crFine_) line.append(' ');
+            return kv::fromWin1252(line);
+        }
+        const char* data = buffer_.constData();
+        if (cr) {
+            cr = false;
+            if (data[bufferPos_] == '\n') {
+                ++bufferPos_;
+                return kv::fromWin1252(line);
+            }
+            // A lone carriage return: the end of the line (the next byte starts the next one),
+            // or a blank in a damaged record.
+            if (crFine_) return kv::fromWin1252(line);
+            line.append(' ');
+        }
+        qsizetype run = bufferPos_;
+        while (run < bufferLen_ && data[run] != '\r' && data[run] != '\n') ++run;
+        if (run > bufferPos_) {
+            line.append(data + bufferPos_, run - bufferPos_);
+            bufferPos_ = run;
+            continue;
+        }
+        if (data[bufferPos_++] == '\n') return kv::fromWin1252(line);
+        cr = true;
     }
 }
 

@@ -118,7 +118,7 @@ bool TAggioListiniMetel::ImportaArchivio(const QString& marca, const QString& ar
 bool TAggioListiniMetel::leggiEScrivi(const QString& tabella, const QString& testo) {
     // Estimate of the article lines: file size over the length of the first article line.
     try {
-        TTextStream s(testo);
+        TTextStream s(testo, TTextStream::FineRiga::Qualsiasi);
         s.ReadLn(); // header
         qsizetype lunghezza = 0;
         while (!s.Eof() && lunghezza == 0) {
@@ -132,7 +132,7 @@ bool TAggioListiniMetel::leggiEScrivi(const QString& tabella, const QString& tes
     }
     std::unique_ptr<TTextStream> s;
     try {
-        s = std::make_unique<TTextStream>(testo);
+        s = std::make_unique<TTextStream>(testo, TTextStream::FineRiga::Qualsiasi);
         s->ReadLn(); // header, not read
     } catch (const std::exception& e) {
         return fallisce(310, QString::fromUtf8(e.what()));

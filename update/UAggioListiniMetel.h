@@ -3,6 +3,8 @@
 // maker's server, unpacking into the temporary folder, reading of code + "_MET.txt" line by
 // line into the partition of the code in the group "LISTINI_METEL" (update or insert on
 // SIGLACODICE, rows sent in arrays of 1500), then the dating of the code's catalogue rows.
+// The text file's lines may end in CR LF, LF or CR alone, also mixed (TTextStream's mode
+// Qualsiasi).
 //
 // No widgets: the window gives a progress target (the grid cell of the code's row, which shows
 // the download and then the reading in percent) and a cancel test, polled after every line.

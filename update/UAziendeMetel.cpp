@@ -35,9 +35,21 @@ bool errore(QString* out, const QString& testo) {
 
 } // namespace
 
+QString TestoRigheScartate(int scartate) {
+    if (scartate <= 0) return {};
+    return scartate == 1 ? QStringLiteral("Aziende Metel: 1 riga scartata")
+                         : QStringLiteral("Aziende Metel: %1 righe scartate").arg(scartate);
+}
+
 bool AggiornaMarche(kv::SqlDatabase& db, const QString& fileXls, const QDate& oggiDato,
-                    const AvanzamentoMarche& avanzamento, QString* err) {
+                    const AvanzamentoMarche& avanzamento, QString* err, int* scartate) {
     const QDate oggi = oggiDato.isValid() ? oggiDato : QDate::currentDate();
+    // A row the table cannot hold is skipped and counted; the merge goes on with the next.
+    int saltate = 0;
+    if (scartate) *scartate = 0;
+    auto salta = [&](int r, const QString& sigla, const QString& motivo) {
+        if (saltate++ == 0 && err) *err = QStringLiteral("Riga %1 (%2): %3").arg(r + 1).arg(sigla, motivo);
+    };
     kv::XlsReader x;
     const QString aperto = x.open(fileXls);
     if (!aperto.isEmpty()) return errore(err, aperto);
@@ -78,8 +90,8 @@ bool AggiornaMarche(kv::SqlDatabase& db, const QString& fileXls, const QDate& og
         if (sigla.isEmpty()) continue;
         leggi.bindValue(QStringLiteral("A"), sigla);
         if (!leggi.open()) {
-            db.rollback();
-            return errore(err, leggi.lastError());
+            salta(r, sigla, leggi.lastError()); // a code the table cannot hold cannot be looked for
+            continue;
         }
         QDate dwl;
         QVariant attivata;
@@ -120,20 +132,18 @@ bool AggiornaMarche(kv::SqlDatabase& db, const QString& fileXls, const QDate& og
         scrivi.bindValue(QStringLiteral("DATAULTDWL"), dwl.isValid() && dwl >= kData2000 ? dwl : kMaiScaricato);
         scrivi.bindValue(QStringLiteral("ATTIVATA"), aok && (att == 0 || att == 1) ? att : 0);
         scrivi.bindValue(QStringLiteral("URL"), testo(r, "URL", QString()));
-        if (!scrivi.exec()) {
-            const QString e = QStringLiteral("Riga %1 (%2): %3").arg(r + 1).arg(sigla, scrivi.lastError());
-            db.rollback();
-            return errore(err, e);
-        }
+        if (!scrivi.exec()) salta(r, sigla, scrivi.lastError()); // the server undid this statement alone
     }
     if (!db.commit()) return errore(err, db.lastError());
+    if (scartate) *scartate = saltate;
     if (avanzamento) avanzamento(ultima, ultima);
     return true;
 }
 
 int ScaricaAziendeMetel(kv::SqlDatabase& db, TDownload& download, const QString& metelVer2,
                         const QString& cartellaTemporanea, DownloadTarget* barraStato,
-                        const AvanzamentoMarche& avanzamento, QString* err, const QDate& oggi) {
+                        const AvanzamentoMarche& avanzamento, QString* err, const QDate& oggi, int* scartate) {
+    if (scartate) *scartate = 0;
     QString cartella = cartellaTemporanea;
     while (cartella.size() > 1 && (cartella.endsWith(u'/') || cartella.endsWith(u'\\'))) cartella.chop(1);
     QString base = metelVer2;
@@ -158,7 +168,7 @@ int ScaricaAziendeMetel(kv::SqlDatabase& db, TDownload& download, const QString&
         codice = 109;
         if (e.isEmpty()) e = QStringLiteral("\"Aziende_Met.xls\" non trovato nell'archivio");
     }
-    if (codice == 0 && !AggiornaMarche(db, xls, oggi, avanzamento, &e)) codice = 113;
+    if (codice == 0 && !AggiornaMarche(db, xls, oggi, avanzamento, &e, scartate)) codice = 113;
     if (err) *err = e;
     return codice;
 }

@@ -24,18 +24,25 @@ using AvanzamentoMarche = std::function<void(int posizione, int massimo)>;
 
 // Merges the first sheet of the workbook into AZIENDEMETEL in one transaction. Columns are
 // found by their header (upper-cased, any order, the rightmost of two equal headers counts).
-// Codes are trimmed and upper-cased; rows without a code are skipped. True when every row was
-// merged; on any failure nothing is changed and *errore tells why.
+// Codes are trimmed and upper-cased; rows without a code are skipped. A row the table cannot
+// hold (a code longer than three characters, a name longer than its column, ...) is skipped
+// and counted in *scartate (the first one's reason in *errore); the other rows are merged. True
+// when the merge was committed; when the workbook cannot be read or the table cannot be
+// written at all, nothing is changed and *errore tells why.
 bool AggiornaMarche(kv::SqlDatabase& db, const QString& fileXls, const QDate& oggi = {},
-                    const AvanzamentoMarche& avanzamento = {}, QString* errore = nullptr);
+                    const AvanzamentoMarche& avanzamento = {}, QString* errore = nullptr, int* scartate = nullptr);
 
 // The refresh: downloads metelVer2 + "aziendemetelzip.zip" to cartellaTemporanea +
 // "/Aziende.zip" with the status-bar target (caption "Download sigle..."), unpacks it into the
 // temporary folder (a workbook left by an earlier run is removed first) and merges the
-// workbook. Answers 0 or the error code; *errore tells why.
+// workbook. Answers 0 or the error code; *errore tells why; *scartate counts the workbook's
+// rows that were skipped.
 int ScaricaAziendeMetel(kv::SqlDatabase& db, TDownload& download, const QString& metelVer2,
                         const QString& cartellaTemporanea, DownloadTarget* barraStato = nullptr,
                         const AvanzamentoMarche& avanzamento = {}, QString* errore = nullptr,
-                        const QDate& oggi = {});
+                        const QDate& oggi = {}, int* scartate = nullptr);
+
+// The status-bar text for rows of the manufacturer list that were skipped (empty for none).
+QString TestoRigheScartate(int scartate);
 
 } // namespace kelvara

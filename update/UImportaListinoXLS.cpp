@@ -280,13 +280,18 @@ QVariantList TImportaListinoXLS::leggiRiga(const kv::XlsReader& x, int r) const 
         case Lettura::InteroProtetto:
         case Lettura::Numero:
         case Lettura::NumeroProtetto: {
-            // An empty cell reads as 0; a cell that holds no number leaves the column empty.
-            if (x.isEmpty(r, i)) {
+            // An empty cell reads as 0. Only a cell that holds a number (or a date, which is a
+            // number of days) gives one: a text is not read as a number, whatever it looks like,
+            // and leaves the column empty, as does any other kind of cell.
+            const kv::XlsReader::CellType tipo = x.cellType(r, i);
+            if (tipo == kv::XlsReader::CellType::Empty) {
                 v << 0;
                 break;
             }
-            const double d = x.number(r, i, &ok);
-            if (!ok) v << QVariant();
+            const bool numero = tipo == kv::XlsReader::CellType::Number || tipo == kv::XlsReader::CellType::Date ||
+                                tipo == kv::XlsReader::CellType::DateTime || tipo == kv::XlsReader::CellType::Time;
+            const double d = numero ? x.number(r, i, &ok) : 0.0;
+            if (!numero || !ok) v << QVariant();
             else if (lettura(i) == Lettura::Intero || lettura(i) == Lettura::InteroProtetto)
                 v << qint64(std::llround(d));
             else v << d;
@@ -329,8 +334,12 @@ bool TImportaListinoXLS::ImportaFileXLS(const QString& cartella, const QString& 
     }
     bool risultato = true;
     const int ultima = x.rowCount();
+    bool annullato = false;
     for (int r = 1; r < ultima; ++r) {
-        if (Annullato && Annullato()) break;
+        if (Annullato && Annullato()) {
+            annullato = true;
+            break;
+        }
         ++RigheLette;
         const QString sigla = x.cellText(r, 1);
         const int p = IndicePartizione(sigla);
@@ -363,6 +372,12 @@ bool TImportaListinoXLS::ImportaFileXLS(const QString& cartella, const QString& 
         kv::pumpEvents();
     }
     x.close();
+    if (annullato) {
+        // An interrupted list is not written: its rows still queued are dropped.
+        for (const auto& b : batch_) b->righe.clear();
+        Errore = QStringLiteral("Interrotto");
+        return false;
+    }
     for (int p = 0; p < int(batch_.size()); ++p)
         if (!esegui(p)) risultato = false;
     if (Avanzamento) Avanzamento(100);
@@ -398,18 +413,29 @@ bool TImportaListinoXLS::ImportaListinoInternet(const QString& cartella, const Q
     kv::pumpEvents();
     if (Avanzamento) Avanzamento(0);
     if (!CreaQueries(prefisso, DimensioneArray)) return false;
-    bool ok = true;
+    // The list replaces the rows of its codes in one transaction: a list that fails or is
+    // interrupted leaves the rows it found.
+    const bool propria = !db_.inTransaction();
+    bool ok = !propria || db_.transaction();
+    if (!ok) Errore = QStringLiteral("Transazione non avviata: ") + db_.lastError();
     for (const QString& f : percorsi) {
-        if (!ImportaFileXLS(cartella, QFileInfo(f).fileName())) {
-            ok = false;
-            break;
-        }
+        if (!ok) break;
+        if (!ImportaFileXLS(cartella, QFileInfo(f).fileName())) ok = false;
     }
     for (const auto& b : batch_) {
         RigheScritte += b->w->written();
         RigheScartate += b->w->failed();
     }
     FreeQueries();
+    if (propria && db_.inTransaction()) {
+        if (ok) {
+            ok = db_.commit();
+            if (!ok && Errore.isEmpty()) Errore = QStringLiteral("Conferma non riuscita: ") + db_.lastError();
+        } else {
+            db_.rollback();
+        }
+    }
+    if (!ok) RigheScritte = 0;
     AttivaDisattivaIndiciTriggerListino(db_, prefisso, true, nullptr);
     return ok;
 }
@@ -435,8 +461,11 @@ EsitoAggiornamento AggiornaSiglaCorrente(TImportaListinoXLS& imp, const TipoList
     }
     esito.scaricato = true;
     esito.ok = imp.ImportaListinoInternet(cartella, QLatin1String(tipo.prefisso));
-    Memorizza(imp.db(), QLatin1String(tipo.gruppo), sigla.trimmed(), denominazione, datadisponibile,
-              QLatin1String(kImportatoreListini), tipo.icona);
+    // Only a list imported whole takes the server's date: a failed one keeps the user's date
+    // (or stays unrecorded), so the window offers it again.
+    if (esito.ok)
+        Memorizza(imp.db(), QLatin1String(tipo.gruppo), sigla.trimmed(), denominazione, datadisponibile,
+                  QLatin1String(kImportatoreListini), tipo.icona);
     CancellaCartella(cartella);
     return esito;
 }

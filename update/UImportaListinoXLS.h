@@ -3,7 +3,9 @@
 // the two yearly Metel sets): the kinds and their server folders, the index workbook of a
 // folder, and the import of one list: download of code + suffix + ".zip", every workbook of the
 // archive read row by row into the partitions of the kind's table prefix (one batch of up to
-// 1000 rows per partition), then the list recorded in ELENCOLIS with TIPO "FILE".
+// 1000 rows per partition), then the list recorded in ELENCOLIS with TIPO "FILE". A list is
+// written in one transaction: one that fails or is interrupted keeps the rows and the date the
+// user had.
 //
 // No widgets: the window gives a cancel test (polled after every row) and a progress target
 // (the list's progress cell, touched about a hundred times per list).
@@ -106,14 +108,18 @@ public:
     // Frees the statements (pending rows are dropped: ImportaFileXLS writes its own).
     void FreeQueries();
     // Imports one workbook of the folder. A code's old rows are deleted when the code is first
-    // met in the list (the codes met carry over from one workbook of the list to the next). True for a file that does not exist; false when the
-    // workbook cannot be opened or is not a price-list workbook, or a batch failed as a whole
-    // (the rest of the workbook is still imported).
+    // met in the list (the codes met carry over from one workbook of the list to the next).
+    // True for a file that does not exist; false when the workbook cannot be opened or is not a
+    // price-list workbook, when a batch failed as a whole (the rest of the workbook is still
+    // read), or when the cancel test stopped the reading (the rows still queued are dropped).
+    // A number cell that holds a text (or anything but a number) stores nothing.
     bool ImportaFileXLS(const QString& cartella, const QString& nomeFile);
     // Sum of the last row numbers of the first sheets of the workbooks (unreadable ones add 0).
     static qint64 ContaRigheFile(const QStringList& files);
-    // Imports every workbook of the folder into the prefix's partitions, stopping at the first
-    // that fails; switches indexes and trigger on again. False also when the folder is missing.
+    // Imports every workbook of the folder into the prefix's partitions in one transaction,
+    // stopping at the first that fails; switches indexes and trigger on again. False also when
+    // the folder is missing or the import was interrupted: then the partitions keep the rows
+    // they had (the transaction is rolled back).
     bool ImportaListinoInternet(const QString& cartella, const QString& prefisso);
 
     // Counters of the last list.
@@ -142,7 +148,8 @@ private:
 
 // The import of one ticked list of a kind: download of the archive from
 // server + folder + code + suffix + ".zip" (upper-cased), import, deletion of the day's folder,
-// and the list recorded in ELENCOLIS (whatever the import's outcome, once the archive arrived).
+// and the list recorded in ELENCOLIS when every workbook was imported (a list that failed keeps
+// the catalogue row and date it had).
 struct EsitoAggiornamento {
     bool scaricato = false; // the archive arrived and was unpacked
     bool ok = false;        // every workbook imported

@@ -353,6 +353,7 @@ void TWListiniDaAggiornare::TTTTimer() {
     BarraTesto->clear();
     BarraProgresso->setValue(0);
     codiceMarche_ = 107;
+    scartateMarche_ = 0;
     QString errore;
     if (DMQuillon && DMQuillon->Connessione)
         codiceMarche_ = kelvara::ScaricaAziendeMetel(
@@ -362,7 +363,7 @@ void TWListiniDaAggiornare::TTTTimer() {
                 BarraProgresso->setValue(pos);
                 BarraProgresso->repaint();
             },
-            &errore);
+            &errore, {}, &scartateMarche_);
     if (codiceMarche_ != 107) caricaTabelle();
     BarraTesto->clear();
     BarraProgresso->setMaximum(100);
@@ -375,6 +376,8 @@ void TWListiniDaAggiornare::TTTTimer() {
         if (codiceMarche_ == 107 && download_.lastUnreachable())
             testo = ServerNonRaggiungibile(DMQuillon ? DMQuillon->Metel_Ver2 : QString()) + u' ' + testo;
         BarraTesto->setText(testo);
+    } else if (scartateMarche_ > 0) {
+        BarraTesto->setText(kelvara::TestoRigheScartate(scartateMarche_));
     }
     TLisA->first();
     TLisNA->first();
@@ -391,7 +394,7 @@ bool TWListiniDaAggiornare::AggiornaMarche() {
                                        BarraProgresso->setMaximum(std::max(1, max));
                                        BarraProgresso->setValue(pos);
                                        BarraProgresso->repaint();
-                                   });
+                                   }, nullptr, &scartateMarche_);
 }
 
 void TWListiniDaAggiornare::Filtro1Click() {

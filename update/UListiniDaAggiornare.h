@@ -121,6 +121,7 @@ private:
     bool aggiornando_ = false;
     bool chiudiAllaFine_ = false;
     int codiceMarche_ = 0;
+    int scartateMarche_ = 0; // rows of the manufacturer list skipped by the last merge
 };
 
 extern TWListiniDaAggiornare* WListiniDaAggiornare;

@@ -312,13 +312,16 @@ bool TWListiniDaAggiornare2::AggiornaSiglaCorrente(const QString& sigla, int rec
         kelvara::AggiornaSiglaCorrente(*imp_, *tipo, Server, CartellaTemporanea, sigla, denominazione, data,
                                        Oggi.isValid() ? Oggi : QDate::currentDate());
     if (e.scaricato) {
-        // The row's outcome; the user's date of the list is now the server's.
+        // The row's outcome; once the list is imported the user's date of it is the server's (a
+        // list that failed or was interrupted keeps its date and is still one to update).
         if (TLis->locate(QStringLiteral("SIGLA"), sigla)) {
             TLis->edit();
             TLis->setValue(QStringLiteral("AVANZAMENTO"), 100);
             TLis->setValue(QStringLiteral("ESITO"), e.ok ? QStringLiteral("S") : QStringLiteral("N"));
-            TLis->setValue(QStringLiteral("ULTIMOAGGIORNAMENTO"), data);
-            TLis->setValue(QStringLiteral("ATTIVATO"), QStringLiteral("S"));
+            if (e.ok) {
+                TLis->setValue(QStringLiteral("ULTIMOAGGIORNAMENTO"), data);
+                TLis->setValue(QStringLiteral("ATTIVATO"), QStringLiteral("S"));
+            }
             TLis->post();
         }
     }

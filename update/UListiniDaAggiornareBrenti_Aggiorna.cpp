@@ -65,12 +65,17 @@ int TWAggiornaBrenti::Aggiorna() {
             LeggiValoreSQL(QStringLiteral("Select max(DATAULT) as ULTIMA from ") + tabsco, db, QStringLiteral("ULTIMA"),
                            this, ultima, righe);
         PSconti->setVisible(true);
+        // A failed discount phase names the file that failed under the message; the discount
+        // table and its date stay as they were, and no brand is priced.
         auto fallisce = [&](int codice, const char* messaggio) {
             colonneRun(false);
             PSconti->setVisible(false);
             GestisciBottoni(true, false, false, false);
             occupato_ = false;
-            kv::MessageDlg(QString::fromUtf8(messaggio), kv::MsgType::Error, kv::mbOK);
+            Importa->TMemSconti.close();
+            QString testo = QString::fromUtf8(messaggio);
+            if (!Importa->LastErrorSconti.isEmpty()) testo += QStringLiteral("\r\r") + Importa->LastErrorSconti;
+            kv::MessageDlg(testo, kv::MsgType::Error, kv::mbOK);
             close();
             return codice;
         };
@@ -79,13 +84,9 @@ int TWAggiornaBrenti::Aggiorna() {
             QString n1, n2, n3, n4;
             if (!Importa->GetFilesScontiPrezziNettiBrenti(n1, n2, n3, n4)) return fallisce(2, kMessaggioSconti1);
             const int codice = Importa->ImportaScontiPrezziNettiBrenti(n1, n2, n3, n4);
-            if (codice != 0) {
-                // An interruption here still uploaded the rows read; the run stops.
-                Importa->TMemSconti.close();
-                return fallisce(codice, kMessaggioSconti2);
-            }
-        } else {
-            Importa->CaricaScontiDaDatabase(PBSconti, Label2);
+            if (codice != 0) return fallisce(codice, kMessaggioSconti2);
+        } else if (!Importa->CaricaScontiDaDatabase(PBSconti, Label2)) {
+            return fallisce(2, kMessaggioSconti2);
         }
         PSconti->setVisible(false);
     }

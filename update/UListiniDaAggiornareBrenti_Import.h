@@ -37,6 +37,10 @@ QString StatoArticoloBrenti(const QString& codice);
 QString CampoRiga(const QString& riga, int da, int n);
 // Nearest integer, a half to the even neighbour.
 int ArrotondaPari(double x);
+// True when a line of a brand price file is an article of the brand: a whole record (127
+// characters), its brand code (positions 10-11, upper-cased and trimmed) the brand's, and an
+// article code (positions 15-34) that is not blank.
+bool RigaMarcaValida(const QString& riga, const QString& marca);
 
 class TImportaBrenti {
 public:
@@ -73,15 +77,23 @@ public:
     // --- discounts and net prices --------------------------------------------------------------
     // Downloads the four files into base + "/~J~TEMP.txt", "/~J~" + customer + ".txt",
     // "/~PN~TEMP.txt", "/~PN~" + customer + ".txt". False when an old file cannot be deleted,
-    // or after all four were tried when a request failed or answered 300 or more. A location
-    // that does not answer (VerificaUrl) is skipped.
+    // or after all four were tried when a general file did not arrive whole (no answer, an
+    // answer of 300 or more, a transfer cut short) or a customer's location did not answer or
+    // answered with an error; a customer's file the server does not have (404, 410) counts as
+    // empty. LastErrorSconti then names the first file that failed and why.
     bool GetFilesScontiPrezziNettiBrenti(QString& nf1, QString& nf2, QString& nf3, QString& nf4);
-    // Reads the four files into TMemSconti and uploads it into TABSCO<edition>. 0 done, 1
-    // interrupted (the rows read so far are uploaded), 2 the files could not be measured.
+    // Reads the four files into TMemSconti and uploads it into TABSCO<edition>, emptied and
+    // written in one transaction. 0 done; 1 interrupted, 2 a file could not be measured or
+    // read to its end, or the table could not be written: then nothing is uploaded (TABSCO
+    // and its DATAULT stay as they were), TMemSconti is closed and LastErrorSconti names the
+    // file (or table) and why.
     int ImportaScontiPrezziNettiBrenti(const QString& sco_0, const QString& sco_cli, const QString& pn,
                                        const QString& pn_cli);
-    // Loads TMemSconti from TABSCO<edition> (a later run of the same day).
-    void CaricaScontiDaDatabase(QObject* barra = nullptr, QObject* etichetta = nullptr);
+    // Loads TMemSconti from TABSCO<edition> (a later run of the same day). False (TMemSconti
+    // closed, LastErrorSconti set) when the table could not be read whole.
+    bool CaricaScontiDaDatabase(QObject* barra = nullptr, QObject* etichetta = nullptr);
+    // The server's name of a downloaded discount file ("~J~TEMP.txt" is "JO00000.txt", ...).
+    QString NomeFileServerSconti(const QString& file) const;
     // The discount tables: TMemSconti for the run, TMemSconti2 narrowed to one brand,
     // TMemSconti3 for the customer's family discount of one net-price article.
     kv::MemTable TMemSconti, TMemSconti2, TMemSconti3;
@@ -91,21 +103,26 @@ public:
     void IdHTTP1Work(qint64 AWorkCount);
     // Progress bar of the discount upload (properties "maximum" and "value"); may be null.
     QObject* BarraUpload = nullptr;
-    QString LastErrorSconti;   // why the discount files could not be downloaded
+    QString LastErrorSconti;   // the discount file that failed and why ("JO00000.txt: HTTP 404")
 
     // --- brand price files -----------------------------------------------------------------
     // Downloads FLISTINO + marca + ".txt" into base + "/VOVAZ" + marca + ".txt" with the grid
     // target (row record_idx, column col_idx); nf is the file or "ERR".
     void GetFileMarcaBrenti(const QString& marca, QString& nf, int record_idx, int col_idx);
-    // Replaces the brand's articles with the file's lines. False when the brand is not in the
-    // companies table, has no partition, the file is empty or cannot be read, or the cancel
-    // flag stopped the reading: in all these cases the brand's stored rows are kept.
+    // Replaces the brand's articles with the file's lines. Only the lines of RigaMarcaValida
+    // are stored (the others are counted in RigheIgnorate), one row per article code: a line
+    // that repeats an article replaces the earlier one (counted in RigheDoppie). False when the
+    // discount table TMemSconti is not loaded, the brand is not in the companies table, has no
+    // partition, the file is empty or cannot be read, or the cancel flag stopped the reading:
+    // in all these cases the brand's stored rows are kept.
     bool ImportaMarcaBrenti(const QString& marca, const QString& nf, int record_idx, int col_idx);
     // Gives the brand its catalogue row in ELENCOLIS (errors ignored).
     void AttivaMarcaBrenti(const QString& marca);
     // Dates the brand's catalogue row and companies rows with the list date (errors ignored).
     void DataMarcaBrenti(const QString& marca, const QDate& data);
-    qint64 RigheLette = 0, RigheScritte = 0, RigheScartate = 0;
+    // Lines read, rows written, rows the database refused, lines that are no article of the
+    // brand, lines that repeated an article.
+    qint64 RigheLette = 0, RigheScritte = 0, RigheScartate = 0, RigheIgnorate = 0, RigheDoppie = 0;
 
     // The 52 values of an article record built from one line of a brand price file, with the
     // discount rows of TMemSconti2 (filled by ImportaMarcaBrenti). Exposed for tests.
@@ -115,7 +132,8 @@ public:
 
 private:
     void definisciSconti(kv::MemTable& t);
-    void leggiFileSconti(const QString& nome, int tipo, qint64& contatore, qint64 stima);
+    // Reads one file (a missing one counts as empty); false when it was not read to its end.
+    bool leggiFileSconti(const QString& nome, int tipo, qint64& contatore, qint64 stima);
     void rigaSconto(const QString& riga, int tipo);
     void sconti(qint64 pos, qint64 max);
     bool annullato() const { return Annullato && Annullato(); }

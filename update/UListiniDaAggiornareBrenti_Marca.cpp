@@ -13,6 +13,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -22,6 +23,8 @@ namespace kelvara {
 namespace {
 
 constexpr int kDimensioneArray = 500;
+// A brand price file's record: its last field (the state code) ends at position 127.
+constexpr int kLunghezzaRecord = 127;
 
 // A brand code names a file and an address: letters and digits only (and "_" or "-" after the first).
 bool marcaValida(const QString& marca) {
@@ -63,6 +66,12 @@ void TImportaBrenti::PreparaScontiMarca(const QStringList& produttori) {
         const QString k = chiave(TMemSconti2.storedValue(i, fCod).toString(), TMemSconti2.storedValue(i, fSco).toString());
         if (!indice2_.contains(k)) indice2_.insert(k, TMemSconti2.storedBookmark(i));
     }
+}
+
+bool RigaMarcaValida(const QString& riga, const QString& marca) {
+    if (riga.size() < kLunghezzaRecord) return false;
+    if (CampoRiga(riga, 10, 2).toUpper().trimmed() != marca.toUpper().trimmed()) return false;
+    return !CampoRiga(riga, 15, 20).trimmed().isEmpty();
 }
 
 QVariantList TImportaBrenti::RecordDaRiga(const QString& riga, const QString& produttore) {
@@ -160,7 +169,9 @@ QVariantList TImportaBrenti::RecordDaRiga(const QString& riga, const QString& pr
 }
 
 bool TImportaBrenti::ImportaMarcaBrenti(const QString& marca, const QString& nf, int record_idx, int col_idx) {
-    RigheLette = RigheScritte = RigheScartate = 0;
+    RigheLette = RigheScritte = RigheScartate = RigheIgnorate = RigheDoppie = 0;
+    // No brand is priced without the customer's discount table.
+    if (!TMemSconti.isOpen()) return false;
     const QString ed = edizione();
     const QString aziende = QStringLiteral("AZIENDE") + ed;
     if (!NomeTabellaValido(aziende)) return false;
@@ -219,15 +230,18 @@ bool TImportaBrenti::ImportaMarcaBrenti(const QString& marca, const QString& nf,
         colonne << QLatin1String(c.nome);
         parametri << u':' + QLatin1String(c.nome);
     }
-    kv::BatchWriter w(db_, QStringLiteral("insert into ") + tabella + QStringLiteral(" (") +
+    // One row per article: a line that repeats an article replaces the earlier one.
+    kv::BatchWriter w(db_, QStringLiteral("update or insert into ") + tabella + QStringLiteral(" (") +
                                colonne.join(QStringLiteral(", ")) + QStringLiteral(") values(") +
-                               parametri.join(QStringLiteral(", ")) + u')');
+                               parametri.join(QStringLiteral(", ")) + QStringLiteral(") matching (SIGLACODICE)"));
     w.setTypesFromTable(tabella);
     w.setBlockSize(kDimensioneArray);
     w.setSkipFailedRows(true); // a row the database refuses is skipped
     if (!w.begin()) return annulla();
     cella(0);
     int nelBlocco = 0;
+    QSet<QString> articoli;
+    const int colonnaChiave = IndiceCampoArticolo(QStringLiteral("SIGLACODICE"));
     try {
         while (!s->Eof() && !annullato()) {
             const QString riga = s->ReadLn();
@@ -236,8 +250,20 @@ bool TImportaBrenti::ImportaMarcaBrenti(const QString& marca, const QString& nf,
                 kv::pumpEvents();
                 continue; // a blank line makes no article
             }
+            // Only whole records of this brand are articles of its list: a short line or a line
+            // of another brand would land in this brand's partition under a code the next
+            // import's delete never reaches.
+            if (!RigaMarcaValida(riga, marca)) {
+                ++RigheIgnorate;
+                kv::pumpEvents();
+                continue;
+            }
+            const QVariantList record = RecordDaRiga(riga, produttore);
+            const QString chiave = record.at(colonnaChiave).toString();
+            if (articoli.contains(chiave)) ++RigheDoppie;
+            else articoli.insert(chiave);
             ++nelBlocco;
-            w.addRow(RecordDaRiga(riga, produttore));
+            w.addRow(record);
             if (nelBlocco == kDimensioneArray) {
                 w.flush();
                 nelBlocco = 0;

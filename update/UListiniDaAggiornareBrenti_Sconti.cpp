@@ -10,6 +10,7 @@
 #include "database/UInternet.h"
 #include "database/UTabelleListino.h"
 #include "database/UTextStream.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/net/HttpClient.h"
 #include "platform/sys/EventPump.h"
 
@@ -37,6 +38,15 @@ bool codiceClienteValido(const QString& c) {
 
 } // namespace
 
+QString TImportaBrenti::NomeFileServerSconti(const QString& file) const {
+    const QString nome = QFileInfo(file).fileName();
+    if (nome == QLatin1String("~J~TEMP.txt")) return QStringLiteral("JO00000.txt");
+    if (nome == QLatin1String("~PN~TEMP.txt")) return QStringLiteral("JPN000000.txt");
+    if (nome.startsWith(QLatin1String("~J~"))) return QStringLiteral("JO") + nome.mid(3);
+    if (nome.startsWith(QLatin1String("~PN~"))) return QStringLiteral("JPN") + nome.mid(4);
+    return nome;
+}
+
 bool TImportaBrenti::GetFilesScontiPrezziNettiBrenti(QString& nf1, QString& nf2, QString& nf3, QString& nf4) {
     LastErrorSconti.clear();
     const QString cliente = dm_.CODCLIBRENTI.trimmed();
@@ -58,16 +68,34 @@ bool TImportaBrenti::GetFilesScontiPrezziNettiBrenti(QString& nf1, QString& nf2,
     const QString scontiCliente = conCliente ? dm_.FSCONTICLIENTE + cliente + QStringLiteral(".txt") : QString();
     const QString nettiCliente = conCliente ? dm_.FPREZZINETTICLIENTE + cliente + QStringLiteral(".txt") : QString();
 
-    // Which locations answer, asked once per location.
+    // Which locations answer, asked once per location. The general files must arrive; a
+    // customer's file may be missing on the server (a customer without discounts of his own:
+    // 404), but a location that does not answer, or answers with an error, fails the download
+    // (the discounts would be incomplete).
     struct Voce {
         QString url, file;
+        bool obbligatorio = false;
         bool risponde = false;
     };
-    Voce voci[] = {{dm_.FSCONTI, nf1}, {dm_.FPREZZINETTI, nf3}, {scontiCliente, nf2}, {nettiCliente, nf4}};
-    for (Voce& v : voci) v.risponde = !v.url.isEmpty() && VerificaUrl(v.url);
+    Voce voci[] = {{dm_.FSCONTI, nf1, true}, {dm_.FPREZZINETTI, nf3, true}, {scontiCliente, nf2}, {nettiCliente, nf4}};
+    auto manca = [&](const Voce& v, const QString& motivo) {
+        ok = false;
+        if (LastErrorSconti.isEmpty()) LastErrorSconti = NomeFileServerSconti(v.file) + QStringLiteral(": ") + motivo;
+    };
+    for (Voce& v : voci) {
+        if (v.url.isEmpty()) continue;
+        kv::HttpClient c(OpzioniInternet());
+        const kv::HttpResult h = c.head(UrlConSchema(v.url));
+        v.risponde = h.completed && (h.status == 200 || h.status == 302);
+        if (v.risponde) continue;
+        const bool assente = h.completed && (h.status == 404 || h.status == 410);
+        if (v.obbligatorio || !assente)
+            manca(v, !h.completed ? (h.error.isEmpty() ? QStringLiteral("il server non risponde") : h.error)
+                                  : QStringLiteral("HTTP %1").arg(h.status));
+    }
 
     // The bar's maximum grows by the length each answer announces (the client gives no length
-    // for a HEAD, and VerificaUrl has already asked each location once).
+    // for a HEAD, and each location has already been asked once).
     posSconti_ = 0;
     sconti(0, _dim_totale);
 
@@ -81,11 +109,8 @@ bool TImportaBrenti::GetFilesScontiPrezziNettiBrenti(QString& nf1, QString& nf2,
         };
         c.onProgress = [this](qint64 soFar, qint64) { IdHTTP1Work(soFar); };
         const kv::HttpResult r = c.get(UrlConSchema(v.url), v.file);
-        if (!r.completed || r.status >= 300 || !r.saved) {
-            ok = false;
-            if (LastErrorSconti.isEmpty())
-                LastErrorSconti = r.error.isEmpty() ? QStringLiteral("HTTP %1").arg(r.status) : r.error;
-        }
+        if (!r.completed || r.status >= 300 || !r.saved)
+            manca(v, r.error.isEmpty() ? QStringLiteral("HTTP %1").arg(r.status) : r.error);
     }
     return ok;
 }
@@ -141,8 +166,8 @@ void TImportaBrenti::rigaSconto(const QString& riga, int tipo) {
     }
 }
 
-void TImportaBrenti::leggiFileSconti(const QString& nome, int tipo, qint64& contatore, qint64 stima) {
-    if (nome.isEmpty() || !QFileInfo::exists(nome)) return;
+bool TImportaBrenti::leggiFileSconti(const QString& nome, int tipo, qint64& contatore, qint64 stima) {
+    if (nome.isEmpty() || !QFileInfo::exists(nome)) return true;
     TTextStream s(nome);
     while (!s.Eof() && !annullato()) {
         const QString riga = s.ReadLn();
@@ -151,11 +176,13 @@ void TImportaBrenti::leggiFileSconti(const QString& nome, int tipo, qint64& cont
         sconti(contatore, stima);
         kv::pumpEvents();
     }
+    return s.Eof();
 }
 
 int TImportaBrenti::ImportaScontiPrezziNettiBrenti(const QString& sco_0, const QString& sco_cli, const QString& pn,
                                                    const QString& pn_cli) {
     int risultato = 0;
+    LastErrorSconti.clear();
     TMemSconti.close();
     TMemSconti.open();
     TMemSconti.beforePost = [](kv::MemTable& t) {
@@ -169,23 +196,39 @@ int TImportaBrenti::ImportaScontiPrezziNettiBrenti(const QString& sco_0, const Q
     indiceAttivo_ = false;
 
     qint64 stima = 0;
+    QString inLettura; // the file being measured or read
     try {
         for (const QString& f : {sco_0, sco_cli, pn, pn_cli}) {
             if (f.isEmpty() || !QFileInfo::exists(f)) continue;
+            inLettura = f;
             TTextStream s(f);
             const qint64 l = s.ReadLn().size();
             if (l == 0) throw std::runtime_error("prima riga vuota");
             stima += s.Size() / l;
         }
-    } catch (...) {
+    } catch (const std::exception& e) {
         indiceAttivo_ = true;
+        LastErrorSconti = NomeFileServerSconti(inLettura) + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        TMemSconti.close();
         return 2;
     }
     sconti(0, stima);
     qint64 contatore = 0;
+    // Every file must be read to its end: a file stopped half way (interrupted, unreadable)
+    // leaves the table as it was, since a partial table would price brands without their
+    // discounts.
+    auto leggi = [&](const QString& f, int tipo) {
+        if (risultato != 0) return;
+        inLettura = f;
+        if (!leggiFileSconti(f, tipo, contatore, stima)) {
+            risultato = annullato() ? 1 : 2;
+            LastErrorSconti = NomeFileServerSconti(f) + (risultato == 1 ? QStringLiteral(": lettura interrotta")
+                                                                          : QStringLiteral(": lettura non completata"));
+        }
+    };
     try {
-        leggiFileSconti(sco_0, 0, contatore, stima);
-        leggiFileSconti(pn, 2, contatore, stima);
+        leggi(sco_0, 0);
+        leggi(pn, 2);
         // The index, switched off for the large general files, is built once for the customer's.
         indiceAttivo_ = true;
         indice_.clear();
@@ -195,12 +238,22 @@ int TImportaBrenti::ImportaScontiPrezziNettiBrenti(const QString& sco_0, const Q
             const QString k = chiave(TMemSconti.storedValue(i, fCod).toString(), TMemSconti.storedValue(i, fSco).toString());
             if (!indice_.contains(k)) indice_.insert(k, TMemSconti.storedBookmark(i));
         }
-        leggiFileSconti(sco_cli, 1, contatore, stima);
-        leggiFileSconti(pn_cli, 3, contatore, stima);
-    } catch (...) {
-        // A file that cannot be read counts as read up to there.
+        leggi(sco_cli, 1);
+        leggi(pn_cli, 3);
+    } catch (const std::exception& e) {
+        risultato = 2;
+        LastErrorSconti = NomeFileServerSconti(inLettura) + QStringLiteral(": ") + QString::fromUtf8(e.what());
     }
     indiceAttivo_ = true;
+    // A failure uploads nothing: TABSCO and its dates stay as they were, and TMemSconti is
+    // closed so that no brand is priced from it.
+    auto rinuncia = [&](int codice) {
+        TMemSconti.close();
+        sconti(stima, stima);
+        kv::pumpEvents();
+        return codice;
+    };
+    if (risultato != 0) return rinuncia(risultato);
 
     // The fallback row.
     TMemSconti.append();
@@ -212,15 +265,20 @@ int TImportaBrenti::ImportaScontiPrezziNettiBrenti(const QString& sco_0, const Q
     TMemSconti.post();
     indice_.insert(chiave(QStringLiteral("SYS"), QStringLiteral("SYS")), TMemSconti.bookmark());
 
-    if (risultato == 0 && annullato()) risultato = 1;
-
     static const QStringList campi = {QStringLiteral("CODFOR"), QStringLiteral("CODSCO"), QStringLiteral("LIS"),
                                       QStringLiteral("DESCSCO"), QStringLiteral("SC1"), QStringLiteral("SC2"),
                                       QStringLiteral("SC3"), QStringLiteral("SC4"), QStringLiteral("SC5"),
                                       QStringLiteral("SCACC"), QStringLiteral("TIPO"), QStringLiteral("PREZZO"),
                                       QStringLiteral("MOLT"), QStringLiteral("DATAULT"), QStringLiteral("APPLY_EXTRA")};
-    UploadTabella(db_, TMemSconti, QStringLiteral("TABSCO") + edizione(), campi, campi, QStringLiteral("(CODFOR, CODSCO)"),
-                  true, BarraUpload);
+    // The table is emptied and written in one transaction: when that cannot be committed the
+    // earlier table stays, and the run is told.
+    const QString tabella = QStringLiteral("TABSCO") + edizione();
+    const EsitoUpload caricato =
+        UploadTabella(db_, TMemSconti, tabella, campi, campi, QStringLiteral("(CODFOR, CODSCO)"), true, BarraUpload);
+    if (!caricato.confermato) {
+        LastErrorSconti = tabella + QStringLiteral(": scrittura non riuscita ") + db_.lastError();
+        return rinuncia(2);
+    }
     sconti(stima, stima);
     TMemSconti.clearFilter();
     TMemSconti.first();
@@ -228,7 +286,8 @@ int TImportaBrenti::ImportaScontiPrezziNettiBrenti(const QString& sco_0, const Q
     return risultato;
 }
 
-void TImportaBrenti::CaricaScontiDaDatabase(QObject* barra, QObject* etichetta) {
+bool TImportaBrenti::CaricaScontiDaDatabase(QObject* barra, QObject* etichetta) {
+    LastErrorSconti.clear();
     TMemSconti.close();
     TMemSconti.beforePost = nullptr;
     TMemSconti.open();
@@ -238,9 +297,21 @@ void TImportaBrenti::CaricaScontiDaDatabase(QObject* barra, QObject* etichetta) 
     o.controlloDidascalia = etichetta;
     o.senzaGauge = true;
     const QString tabella = QStringLiteral("TABSCO") + edizione();
-    if (NomeTabellaValido(tabella))
+    qint64 attese = -1;
+    if (NomeTabellaValido(tabella)) {
+        kv::SqlQuery c(db_, QStringLiteral("Select count(*) from ") + tabella);
+        if (c.open() && !c.eof()) attese = c.value(0).toLongLong();
+        c.close();
         CaricaQueryInMemTable(QStringLiteral("Select * from ") + tabella, db_, TMemSconti, o);
+    }
+    // Brands priced from a table read in part would lack their discounts.
+    if (attese <= 0 || TMemSconti.recordCount() != attese) {
+        LastErrorSconti = tabella + QStringLiteral(": lettura non completata");
+        TMemSconti.close();
+        return false;
+    }
     TMemSconti.first();
+    return true;
 }
 
 } // namespace kelvara

@@ -153,6 +153,7 @@ bool BatchWriter::begin() {
 bool BatchWriter::addRow(const QVariantList& values) {
     if (stopped_) return false;
     QVariantList row = values;
+    for (QVariant& v : row) v = databaseValue(v);
     while (row.size() < names_.size()) row.append(QVariant());
     rows_.push_back(std::move(row));
     if (static_cast<int>(rows_.size()) >= blockSize_) return flush();

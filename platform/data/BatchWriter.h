@@ -6,7 +6,8 @@
 // up to blockSize() rows per statement, fewer when the rows are wide, as a statement's input
 // message is limited to 64 KB; see useBlocks() for when blocks are used). A block that fails is
 // undone by the server as a whole and is sent again row by row: a failing row is then skipped
-// and counted (skipFailedRows(), the default) or stops the writer. The statement text is kept
+// and counted (skipFailedRows(), the default) or stops the writer. Texts go in as the WIN1252
+// database can hold them (databaseValue: characters it has no place for become "?"). The statement text is kept
 // as given for the row-by-row path.
 //
 //     BatchWriter w(db, "UPDATE OR INSERT INTO T (A, B) VALUES (:A, :B) MATCHING (A)");

@@ -2,6 +2,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/MessageDlg.h"
 #include "platform/sys/PathGuard.h"
+#include "platform/text/Win1252.h"
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -10,6 +11,13 @@
 #include <atomic>
 
 namespace kv {
+
+QVariant databaseValue(const QVariant& value) {
+    if (value.metaType().id() != QMetaType::QString) return value;
+    const QString t = value.toString();
+    const QString h = holdableInWin1252(t);
+    return h.size() == t.size() && h.constData() == t.constData() ? value : QVariant(h);
+}
 
 QString sqlParam(const SqlParams& params, const QString& name, const QString& def) {
     for (const auto& [k, v] : params)

@@ -71,6 +71,13 @@ LostConnectionHandler setLostConnectionHandler(LostConnectionHandler handler);
 void reportLostConnection(const QString& error);
 inline const QString kMessaggioConnessioneInterrotta = QStringLiteral("La connessione al database si è interrotta.\r%1");
 
+// A value as it goes into the database. The database's character set is WIN1252 while the
+// connection speaks UTF-8, so a text holding a character WIN1252 has no place for would make
+// the server refuse the whole statement: such characters become "?" (holdableInWin1252).
+// Other values pass unchanged (byte arrays too: blobs keep their bytes). Every value bound
+// through SqlQuery::bindValue and BatchWriter::addRow passes here.
+QVariant databaseValue(const QVariant& value);
+
 // Value of a parameter (names without regard to case); `def` when missing.
 QString sqlParam(const SqlParams& params, const QString& name, const QString& def = QString());
 bool hasSqlParam(const SqlParams& params, const QString& name);

@@ -60,10 +60,10 @@ void SqlQuery::bindValue(const QString& name, const QVariant& value) {
     const QString h = holder(name);
     for (auto& b : binds_)
         if (b.first.compare(h, Qt::CaseInsensitive) == 0) {
-            b.second = value;
+            b.second = databaseValue(value);
             return;
         }
-    binds_.emplace_back(h, value);
+    binds_.emplace_back(h, databaseValue(value));
 }
 
 QVariant SqlQuery::boundValue(const QString& name) const {

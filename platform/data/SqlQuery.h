@@ -2,10 +2,11 @@
 // A query on a kv::SqlDatabase that is also a kv::DataSet.
 //
 // The SQL text names its values ":NAME"; they are always bound with bindValue() (never spliced
-// into the text). open() runs a statement with rows: rows are fetched on demand as the cursor
-// moves forward (first() after the cursor moved runs the statement again); recordCount() counts
-// the rows by reading the result once more without keeping them. exec() runs a statement
-// without rows. Field definitions are taken from the result: sizes of text fields in characters,
+// into the text); a text is bound as the WIN1252 database can hold it (databaseValue:
+// characters it has no place for become "?"). open() runs a statement with rows: rows are
+// fetched on demand as the cursor moves forward (first() after the cursor moved runs the
+// statement again); recordCount() counts the rows by reading the result once more without
+// keeping them. exec() runs a statement without rows. Field definitions are taken from the result: sizes of text fields in characters,
 // NUMERIC/DECIMAL with a scale as Money, BIGINT as LargeInt, DATE as Date, TIMESTAMP as DateTime,
 // text blobs as Memo, other blobs as Blob.
 //

@@ -42,6 +42,34 @@ QByteArray toWin1252(const QString& text) {
     return out;
 }
 
+namespace {
+bool holdable(char16_t c) {
+    switch (c) {
+    case 0x81: case 0x8D: case 0x8F: case 0x90: case 0x9D: return false;
+    default: return toByte(c) >= 0;
+    }
+}
+} // namespace
+
+QString holdableInWin1252(const QString& text) {
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && holdable(text[i].unicode())) ++i;
+    if (i == n) return text;
+    QString out = text.left(i);
+    out.reserve(n);
+    for (; i < n; ++i) {
+        const QChar c = text[i];
+        if (holdable(c.unicode())) {
+            out += c;
+            continue;
+        }
+        out += u'?';
+        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) ++i;
+    }
+    return out;
+}
+
 bool fitsWin1252(const QString& text) {
     for (QChar ch : text)
         if (toByte(ch.unicode()) < 0) return false;

@@ -89,3 +89,39 @@ TEST(TTextStream, PositionAsPercentage) {
     EXPECT_TRUE(empty.Eof());
     EXPECT_THROW(TTextStream(dir.filePath("missing.txt")), std::runtime_error);
 }
+
+TEST(TTextStream, AnyLineEndForTheMetelFiles) {
+    QTemporaryDir dir;
+    struct Case {
+        QByteArray data;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"H\r\nAB\r\nCD", {"H", "AB", "CD"}},
+        {"H\nAB\nCD\n", {"H", "AB", "CD"}},
+        {"H\rAB\rCD\r", {"H", "AB", "CD"}},
+        // The first line end decides what a lone carriage return is: a blank in a record of a
+        // file whose lines end in CR LF or LF, a line end in a file whose first one is CR alone.
+        {"H\r\nA\rB\nC\r\n", {"H", "A B", "C"}},
+        {"H\nA\rB\r\nC", {"H", "A B", "C"}},
+        {"H\rA\r\nB\nC\rD", {"H", "A", "B", "C", "D"}},
+        {"H\n\nX\r\n\r\n", {"H", "", "X", ""}},
+        {"A\r", {"A"}},
+        {"A\nB\r", {"A", "B "}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        const QString path = writeFile(dir, c.data);
+        for (qsizetype buffer : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(64 * 1024)}) {
+            TTextStream s(path, TTextStream::FineRiga::Qualsiasi, QIODevice::ReadOnly, buffer);
+            QStringList lines;
+            while (!s.Eof()) lines << s.ReadLn();
+            EXPECT_EQ(lines, c.lines) << c.data.toStdString() << " buffer " << buffer;
+        }
+    }
+    TTextStream cr(writeFile(dir, "H\rA"), TTextStream::FineRiga::Qualsiasi);
+    EXPECT_TRUE(cr.CrFineRiga());
+    EXPECT_EQ(cr.Position(), 0);
+    TTextStream lf(writeFile(dir, "H\nA\rB"), TTextStream::FineRiga::Qualsiasi);
+    EXPECT_FALSE(lf.CrFineRiga());
+}

@@ -16,6 +16,24 @@ TEST(Win1252, RoundTripsTheHighHalfAndReplacesWhatItCannotCarry) {
     EXPECT_FALSE(fitsWin1252(QString::fromUtf8("日本")));
 }
 
+TEST(Win1252, WhatADatabaseOfTheCodePageCannotHoldBecomesAQuestionMark) {
+    struct Case {
+        QString in, out;
+    };
+    const Case cases[] = {
+        {QString::fromUtf8("àèìòù €“”ŠŽ «»°"), QString::fromUtf8("àèìòù €“”ŠŽ «»°")},
+        {QString::fromUtf8("10 Ω"), QStringLiteral("10 ?")},
+        {QString::fromUtf8("a😀b"), QStringLiteral("a?b")}, // one character, two UTF-16 units
+        {QStringLiteral("x") + QChar(0x81) + QChar(0x8D) + QChar(0x8F) + QChar(0x90) + QChar(0x9D) + QChar(0x85),
+         QStringLiteral("x??????")},
+        {QString(QChar(0xD800)), QStringLiteral("?")}, // a lone surrogate
+        {QString(), QString()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(holdableInWin1252(c.in), c.out) << c.in.toStdString();
+    // The unassigned bytes still go through the file codec unchanged.
+    EXPECT_EQ(toWin1252(fromWin1252(QByteArray("\x81\x9D"))), QByteArray("\x81\x9D"));
+}
+
 TEST(ItFormat, NumbersAndDates) {
     EXPECT_EQ(it::formatNumber(1234567.891, 2, true), "1.234.567,89");
     EXPECT_EQ(it::formatNumber(-0.5, 2), "-0,50");

@@ -27,7 +27,7 @@ struct ArticoloXls {
 enum ColonnaXls {
     XlsSiglaCodice = 0, XlsSigla = 1, XlsCodice = 2, XlsDescrizione = 6, XlsNpezzi = 8, XlsPrezzo = 9, XlsSc1 = 10,
     XlsNetto = 16, XlsRaee = 24, XlsQtaRaee = 25, XlsRaeeVisible = 26, XlsUltAgg = 27, XlsCategorie = 34,
-    XlsValRame = 36, XlsDataVar = 49
+    XlsPesoRame = 35, XlsValRame = 36, XlsDataVar = 49
 };
 
 // The generated cell of an article.

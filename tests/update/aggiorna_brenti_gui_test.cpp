@@ -10,6 +10,7 @@
 #include "platform/sys/EventPump.h"
 #include "platform/sys/MessageDlg.h"
 #include "tests/support/BrentiFixture.h"
+#include "tests/support/Clic.h"
 #include "tests/support/GrossistaFixture.h"
 #include "tests/support/Schermate.h"
 #include "update/UListiniDaAggiornareBrenti.h"
@@ -24,11 +25,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -75,6 +78,7 @@ protected:
         return q.value(0);
     }
     int richieste(const QString& nome) const { return server_->requestCount(kSito + nome); }
+    void scontiNonAggiornati(int codice, const QString& fase, const QString& file);
     // Opens a window and waits until its list has loaded.
     TWAggiornaBrenti& apri() {
         w_ = new TWAggiornaBrenti;
@@ -267,6 +271,97 @@ TEST_F(AggiornaBrenti, ADiscountDownloadThatFailsEndsTheRunAndClosesTheWindow) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w_.isNull());
     EXPECT_EQ(uno("select count(*) from LISTINO_BRENTI_A where SIGLA='AB'").toInt(), 0);
+}
+
+namespace {
+// The discount table of an earlier day: two rows dated yesterday (the trigger that dates the
+// rows is switched off while they are written).
+void ScontiDiIeri(kv::SqlDatabase& db) {
+    ASSERT_TRUE(db.exec("alter trigger TABSCOBRENTI_BIU0 inactive"));
+    ASSERT_TRUE(db.exec("delete from TABSCOBRENTI"));
+    kv::SqlQuery q(db, "insert into TABSCOBRENTI (CODFOR, CODSCO, LIS, DESCSCO, SC1, SC2, SC3, SC4, SC5, SCACC, TIPO, "
+                       "PREZZO, MOLT, DATAULT, APPLY_EXTRA) values (:F, :S, 'L1', :D, :P, 0, 0, 0, 0, :P, 0, 0, 1, :G, 'T')");
+    for (const auto& [f, sc, d, p] : {std::tuple{"PRO001", "A1", "VECCHIA FAMIGLIA", 30.0}, std::tuple{"SYS", "SYS", "", 0.0}}) {
+        q.bindValue("F", QString::fromLatin1(f));
+        q.bindValue("S", QString::fromLatin1(sc));
+        q.bindValue("D", QString::fromLatin1(d));
+        q.bindValue("P", p);
+        q.bindValue("G", QDate::currentDate().addDays(-1));
+        ASSERT_TRUE(q.exec()) << q.lastError().toStdString();
+    }
+    ASSERT_TRUE(db.exec("alter trigger TABSCOBRENTI_BIU0 active"));
+}
+} // namespace
+
+// A run whose discount files cannot all be read: the earlier table and its date stay, the
+// message names the file, and no brand is priced or marked updated.
+void AggiornaBrenti::scontiNonAggiornati(int codice, const QString& fase, const QString& file) {
+    ScontiDiIeri(t_->db());
+    TWAggiornaBrenti& w = apri();
+    w.Filtro1->setChecked(false);
+    w.Filtro1Click();
+    ASSERT_TRUE(w.Spunta("AB"));
+    ASSERT_TRUE(w.Spunta("GW"));
+    EXPECT_EQ(w.Aggiorna(), codice);
+    ASSERT_EQ(messaggi_.size(), 1);
+    EXPECT_TRUE(messaggi_[0].startsWith("Impossibile caricare scheda sconti cliente (" + fase + ").\r"))
+        << messaggi_[0].toStdString();
+    EXPECT_TRUE(messaggi_[0].contains(file)) << messaggi_[0].toStdString();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(uno("select count(*) from TABSCOBRENTI").toInt(), 2);
+    EXPECT_EQ(uno("select max(DATAULT) from TABSCOBRENTI").toDate(), QDate::currentDate().addDays(-1));
+    EXPECT_DOUBLE_EQ(uno("select SC1 from TABSCOBRENTI where CODFOR='PRO001' and CODSCO='A1'").toDouble(), 30);
+    EXPECT_EQ(uno("select count(*) from LISTINO_BRENTI_A where SIGLA='AB'").toInt(), 0);
+    EXPECT_EQ(uno("select count(*) from LISTINO_BRENTI_G where SIGLA='GW'").toInt(), 0);
+    EXPECT_EQ(uno("select count(*) from ELENCOLIS where GRUPPO='LISTINO_BRENTI'").toInt(), 0);
+}
+
+TEST_F(AggiornaBrenti, AGeneralDiscountFileAnswering404KeepsTheEarlierTable) {
+    server_->setStatus(kSito + "JO00000.txt", 404, "<html>not found</html>");
+    scontiNonAggiornati(2, "1/2", "JO00000.txt");
+}
+
+TEST_F(AggiornaBrenti, ADiscountLocationThatDoesNotAnswerKeepsTheEarlierTable) {
+    server_->setStallSilent(kSito + "JPN000000.txt", 1);
+    scontiNonAggiornati(2, "1/2", "JPN000000.txt");
+}
+
+TEST_F(AggiornaBrenti, ACustomerDiscountLocationThatDoesNotAnswerKeepsTheEarlierTable) {
+    server_->setStallSilent(kSito + "JOC001.txt", 1);
+    scontiNonAggiornati(2, "1/2", "JOC001.txt");
+    // Once the server answers again, the next run of the same day downloads the files anew.
+    server_->setStallSilent(kSito + "JOC001.txt", 0);
+    messaggi_.clear();
+    TWAggiornaBrenti& w = apri();
+    w.Filtro1->setChecked(false);
+    w.Filtro1Click();
+    ASSERT_TRUE(w.Spunta("GW"));
+    EXPECT_EQ(w.Aggiorna(), 0);
+    EXPECT_TRUE(messaggi_.isEmpty()) << messaggi_.join("|").toStdString();
+    EXPECT_EQ(uno("select max(DATAULT) from TABSCOBRENTI").toDate(), QDate::currentDate());
+    EXPECT_DOUBLE_EQ(uno("select SCACC from LISTINO_BRENTI_G where SIGLA='GW' and CODICE='ART1'").toDouble(), 50);
+    chiudi();
+}
+
+TEST_F(AggiornaBrenti, InterruptedWhileReadingTheDiscountFilesKeepsTheEarlierTable) {
+    // A general discount file long enough to be interrupted while it is read.
+    QStringList generali;
+    for (int i = 0; i < 20000; ++i)
+        generali << kvtest::RigaSconto(QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0')), "A1", "L1", "", "FAMIGLIA", {"10"});
+    generali << kvtest::RigaSconto("PRO001", "A1", "L1", "", "FAMIGLIA", {"10", "10"});
+    pubblica("JO00000.txt", generali);
+    QTimer t;
+    bool cliccato = false;
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        TWAggiornaBrenti* w = w_.data();
+        if (cliccato || !w || !w->Label2->text().contains("(2/2)") || w->PBSconti->value() <= 0) return;
+        cliccato = true;
+        kvtest::Clicca(w->BInterrompi);
+    });
+    t.start(5);
+    scontiNonAggiornati(1, "2/2", "JO00000.txt");
+    t.stop();
+    EXPECT_TRUE(cliccato);
 }
 
 namespace {

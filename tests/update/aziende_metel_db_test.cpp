@@ -32,9 +32,9 @@ protected:
         kv::SqlQuery q(db(), "select count(*) from AZIENDEMETEL");
         return q.open() ? q.value(0).toInt() : -1;
     }
-    bool merge(const QStringList& h, const QList<QVariantList>& r, QString* e = nullptr) {
+    bool merge(const QStringList& h, const QList<QVariantList>& r, QString* e = nullptr, int* scartate = nullptr) {
         EXPECT_TRUE(kvtest::ScriviAziendeXls(xls_, h, r));
-        return AggiornaMarche(db(), xls_, kOggi, {}, e);
+        return AggiornaMarche(db(), xls_, kOggi, {}, e, scartate);
     }
     std::unique_ptr<kvtest::TestDatabase> t_;
     QTemporaryDir dir_;
@@ -89,17 +89,36 @@ TEST_F(AziendeMetel, HeadersInAnyOrderAndCaseRightmostWins) {
     EXPECT_EQ(campo("ZZ1", "SITO").toString(), "n.d.");
 }
 
-TEST_F(AziendeMetel, AFailingRowChangesNothing) {
+TEST_F(AziendeMetel, RowsTheTableCannotHoldAreSkippedAndTheOthersMerged) {
     sql("insert into AZIENDEMETEL (SIGLA, RAGSOC, ATTIVATA) values ('ABB', 'VECCHIO', 1)");
     const QList<QVariantList> righe = {kvtest::RigaAzienda("ABB", "NUOVO", QDate(2024, 1, 1)),
-                                       kvtest::RigaAzienda("TROPPOLUNGA", "X", QDate(2024, 1, 1))};
+                                       kvtest::RigaAzienda("BTIX", "CODICE DI QUATTRO", QDate(2024, 1, 1)),
+                                       kvtest::RigaAzienda("GEW", QString(60, u'G'), QDate(2024, 1, 1)),
+                                       kvtest::RigaAzienda("NEW", "NUOVA AZIENDA", QDate(2024, 2, 2))};
     QString e;
-    EXPECT_FALSE(merge(kvtest::IntestazioniAziende(), righe, &e));
-    EXPECT_FALSE(e.isEmpty());
-    EXPECT_EQ(campo("ABB", "RAGSOC").toString(), "VECCHIO");
-    EXPECT_EQ(conta(), 1);
+    int scartate = -1;
+    EXPECT_TRUE(merge(kvtest::IntestazioniAziende(), righe, &e, &scartate)) << e.toStdString();
+    EXPECT_EQ(scartate, 2);
+    EXPECT_TRUE(e.startsWith("Riga 3 (BTIX)")) << e.toStdString();
+    EXPECT_EQ(TestoRigheScartate(scartate), "Aziende Metel: 2 righe scartate");
+    EXPECT_EQ(TestoRigheScartate(1), "Aziende Metel: 1 riga scartata");
+    EXPECT_EQ(TestoRigheScartate(0), "");
+    EXPECT_EQ(campo("ABB", "RAGSOC").toString(), "NUOVO");
+    EXPECT_EQ(campo("ABB", "ATTIVATA").toInt(), 1);
+    EXPECT_EQ(campo("NEW", "RAGSOC").toString(), "NUOVA AZIENDA");
+    EXPECT_EQ(campo("NEW", "ULTAGG").toDate(), QDate(2024, 2, 2));
+    EXPECT_FALSE(campo("BTIX", "RAGSOC").isValid());
+    EXPECT_FALSE(campo("BTI", "RAGSOC").isValid());
+    EXPECT_FALSE(campo("GEW", "RAGSOC").isValid());
+    EXPECT_EQ(conta(), 2);
+}
+
+TEST_F(AziendeMetel, AWorkbookThatCannotBeMergedChangesNothing) {
+    sql("insert into AZIENDEMETEL (SIGLA, RAGSOC, ATTIVATA) values ('ABB', 'VECCHIO', 1)");
     // Without a SIGLA column nothing can be merged.
     EXPECT_FALSE(merge({"RAGSOC"}, {{QString("X")}}));
     // Not a workbook.
     EXPECT_FALSE(AggiornaMarche(db(), dir_.path() + "/manca.xls", kOggi));
+    EXPECT_EQ(campo("ABB", "RAGSOC").toString(), "VECCHIO");
+    EXPECT_EQ(conta(), 1);
 }

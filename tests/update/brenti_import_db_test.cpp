@@ -246,3 +246,51 @@ TEST_F(BrentiImport, BrandPriceFileBecomesPricedArticles) {
     // Not in the companies table.
     EXPECT_FALSE(imp_->ImportaMarcaBrenti("ZZ", nf, 0, 7));
 }
+
+TEST_F(BrentiImport, OnlyWellFormedLinesOfTheBrandAreStoredOncePerArticle) {
+    marca("MX", "MXX", "EMME ICS", "PRO001");
+    sconti({kvtest::RigaSconto("PRO001", "A1", "L1", "", "FAMIGLIA A1", {"10"})},
+           {kvtest::RigaSconto("PRO001", "B1", "L1", "C001", "CLIENTE B1", {"5"})},
+           {kvtest::RigaPrezzoNetto("999999999", "", "L1", "1,00", "1")},
+           {kvtest::RigaPrezzoNetto("999999998", "C001", "L1", "2,00", "1")});
+    auto art = [](const char* numero, const char* marca, const char* codice, const char* prezzo) {
+        kvtest::ArticoloBrenti a;
+        a.articolo = numero;
+        a.marca = marca;
+        a.metel = "MXX";
+        a.codice = codice;
+        a.descrizione = QStringLiteral("ARTICOLO ") + codice;
+        a.produttore = "PRO001";
+        a.classe = "A1";
+        a.prezzo = prezzo;
+        a.ean = "8000000000001";
+        return kvtest::RigaArticoloBrenti(a);
+    };
+    const QStringList righe = {
+        art("000000001", "MX", "C1", "10,00"),
+        art("000000002", "ZZ", "Z1", "20,00"),           // another brand's article
+        art("000000003", "MX", "C2", "30,00").left(40),  // cut short inside the description
+        "MX",                                            // a fragment
+        art("000000004", "mx", "C3", "40,00"),           // the brand in lower case is the brand
+        art("000000005", "MX", "C1", "11,00"),           // the same article again: the later line
+        art("000000006", "  ", "C4", "50,00"),           // no brand at all
+        art("000000007", "MX", "", "60,00"),             // no article code
+        QString(),                                       // a blank line
+        art("000000008", "MX", "C5", "80,00"),
+    };
+    for (int volta = 1; volta <= 2; ++volta) {
+        SCOPED_TRACE(volta);
+        ASSERT_TRUE(imp_->ImportaMarcaBrenti("MX", file("VOVAZMX.txt", righe), 0, 7));
+        // C1 (its later line), C3 and C5.
+        EXPECT_EQ(uno("select count(*) from LISTINO_BRENTI_M").toInt(), 3);
+        EXPECT_EQ(uno("select count(*) from LISTINO_BRENTI_M where SIGLA='MX'").toInt(), 3);
+        EXPECT_EQ(uno("select count(distinct SIGLACODICE) from LISTINO_BRENTI_M").toInt(), 3);
+        EXPECT_EQ(uno("select count(*) from LISTINO_BRENTI_M where SIGLACODICE='MXC1'").toInt(), 1);
+        EXPECT_DOUBLE_EQ(uno("select PRZPUBBLICO from LISTINO_BRENTI_M where SIGLACODICE='MXC1'").toDouble(), 11);
+        EXPECT_EQ(uno("select count(*) from LISTINO_BRENTI_M where SIGLACODICE in ('MXC3', 'MXC5')").toInt(), 2);
+        EXPECT_EQ(uno("select count(*) from LISTINO_BRENTI_Z").toInt(), 0);
+        EXPECT_EQ(imp_->RigheIgnorate, 5);
+        EXPECT_EQ(imp_->RigheDoppie, 1);
+        EXPECT_EQ(imp_->RigheScartate, 0);
+    }
+}

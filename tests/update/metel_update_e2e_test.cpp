@@ -274,3 +274,20 @@ TEST_F(MetelUpdate, TheMenuTicksOnlyTheCodesShownTheDownloadDateIsColouredAndCel
                       nullptr);
     });
 }
+
+TEST_F(MetelUpdate, ManufacturerRowsTheTableCannotHoldAreSkippedAndCountedInTheStatusBar) {
+    const QDate recente = QDate::currentDate().addDays(-3);
+    pubblica({kvtest::RigaAzienda("ABB", "ABB ITALIA", recente), kvtest::RigaAzienda("BTIX", "CODICE TROPPO LUNGO", recente),
+              kvtest::RigaAzienda("GEW", QString(60, u'G'), recente), kvtest::RigaAzienda("VIM", "VIMAR", recente)});
+    TFrameElencoListini f;
+    f.InitListini(4, "LISTINI_METEL", QString());
+    conFinestra(f, [&](TWListiniDaAggiornare& w) {
+        EXPECT_EQ(w.CodiceErroreMarche(), 0);
+        EXPECT_EQ(w.TestoStato(), "Aziende Metel: 2 righe scartate") << w.TestoStato().toStdString();
+        QStringList sigle;
+        for (int r = 0; r < w.TLisNA->storedRowCount(); ++r)
+            sigle << w.TLisNA->storedValue(r, w.TLisNA->fieldIndex("SIGLA")).toString();
+        sigle.sort();
+        EXPECT_EQ(sigle, QStringList({"ABB", "VIM"}));
+    });
+}

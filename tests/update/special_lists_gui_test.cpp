@@ -2,6 +2,8 @@
 // two filters and the search, ticks, and the update loop that stops at the first failing list.
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/MessageDlg.h"
+#include "database/UTabelleListino.h"
+#include "tests/support/Clic.h"
 #include "tests/support/Schermate.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/TestDatabase.h"
@@ -18,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -77,6 +80,13 @@ protected:
             ASSERT_EQ(kvtest::ScriviListinoXls(wb, righe), QString());
         }
         ASSERT_EQ(kvtest::ZippaFile(dir_ + "/" + sigla + "_LORVIK.ZIP", {wb}), QString());
+    }
+    // The stored row of a list in the window's table, whatever the filters show (-1: none).
+    static int rigaSalvata(TWListiniDaAggiornare2& w, const QString& sigla) {
+        kv::MemTable& t = *w.TLis;
+        for (int i = 0; i < t.storedRowCount(); ++i)
+            if (t.storedValue(i, t.fieldIndex("SIGLA")).toString() == sigla) return i;
+        return -1;
     }
     TWListiniDaAggiornare2* finestra() {
         auto* w = new TWListiniDaAggiornare2;
@@ -183,14 +193,55 @@ TEST_F(SpecialLists, UpdateStopsAtTheFirstFailingList) {
     ASSERT_TRUE(w->TLis->locate("SIGLA", "BTI"));
     EXPECT_EQ(w->TLis->text("ESITO"), "");
     EXPECT_EQ(uno("select count(*) from ELENCOLIS where SIGLA='BTI'").toInt(), 0);
-    // The failed list is recorded all the same, with the server's date.
-    EXPECT_EQ(uno("select ULTIMOAGGIORNAMENTO from ELENCOLIS where SIGLA='ABB'").toDate(), QDate(2024, 5, 1));
+    // The failed list keeps the user's date, so it is still offered for an update.
+    EXPECT_EQ(uno("select ULTIMOAGGIORNAMENTO from ELENCOLIS where SIGLA='ABB'").toDate(), QDate(2024, 1, 1));
+    ASSERT_TRUE(w->TLis->locate("SIGLA", "ABB"));
+    EXPECT_EQ(w->TLis->date("ULTIMOAGGIORNAMENTO"), QDate(2024, 1, 1));
     EXPECT_EQ(ricariche_, 1);
     EXPECT_TRUE(w->BAggiorna->isVisibleTo(w.get()));
     EXPECT_FALSE(w->BInterrompi->isVisibleTo(w.get()));
-    // A filter brings the normal mode back.
+    // A filter brings the normal mode back; the failed list is still one to update.
     w->Filtro2->click();
     EXPECT_EQ(w->Modo(), 0);
+    w->Filtro2->click();
+    EXPECT_EQ(w->SigleVisibili(), (QStringList{"ABB", "BTI"}));
+}
+
+TEST_F(SpecialLists, AListInterruptedByTheUserKeepsItsRowsAndDate) {
+    // The user's ABB list: three rows.
+    ASSERT_TRUE(kelvara::CreaTabellaListino(t_->db(), "LISTINO_Orvik", "ZELVO"));
+    for (int i = 1; i <= 3; ++i)
+        sql(QStringLiteral("insert into LISTINO_ORVIK_A (SIGLACODICE, SIGLA, CODICE) values ('ABBOLD%1', 'ABB', 'OLD%1')").arg(i));
+    archivio("ABB", kvtest::ArticoliXls("ABB", 3000));
+    std::unique_ptr<TWListiniDaAggiornare2> w(finestra());
+    w->show();
+    ASSERT_TRUE(w->Spunta("ABB", true));
+    // "Interrompi" is clicked once the list's progress shows.
+    bool cliccato = false;
+    QTimer t;
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        if (cliccato || !w->BInterrompi->isVisible()) return;
+        const int f = w->TLis->fieldIndex("AVANZAMENTO");
+        for (int r = 0; r < w->TLis->storedRowCount(); ++r) {
+            const int p = w->TLis->storedValue(r, f).toInt();
+            if (p > 0 && p < 100) {
+                cliccato = true;
+                kvtest::Clicca(w->BInterrompi);
+            }
+        }
+    });
+    t.start(5);
+    w->BAggiornaClick();
+    t.stop();
+    ASSERT_TRUE(cliccato);
+    const int riga = rigaSalvata(*w, "ABB");
+    ASSERT_GE(riga, 0);
+    kv::MemTable& l = *w->TLis;
+    EXPECT_NE(l.storedValue(riga, l.fieldIndex("ESITO")).toString(), "S");
+    EXPECT_EQ(l.storedValue(riga, l.fieldIndex("ULTIMOAGGIORNAMENTO")).toDate(), QDate(2024, 1, 1));
+    EXPECT_EQ(uno("select ULTIMOAGGIORNAMENTO from ELENCOLIS where SIGLA='ABB'").toDate(), QDate(2024, 1, 1));
+    EXPECT_EQ(uno("select count(*) from LISTINO_ORVIK_A where SIGLA='ABB'").toInt(), 3);
+    EXPECT_EQ(uno("select count(*) from LISTINO_ORVIK_A where SIGLACODICE starting with 'ABBOLD'").toInt(), 3);
 }
 
 TEST_F(SpecialLists, SuccessfulUpdateImportsAndRecordsEveryTickedList) {
@@ -211,9 +262,7 @@ TEST_F(SpecialLists, SuccessfulUpdateImportsAndRecordsEveryTickedList) {
     EXPECT_FALSE(uno("select ICO from ELENCOLIS where SIGLA='BTI'").toByteArray().isEmpty());
     // BTI is up to date now, so the filters hide it: its row is read as stored.
     kv::MemTable& t = *w->TLis;
-    int riga = -1;
-    for (int i = 0; i < t.storedRowCount(); ++i)
-        if (t.storedValue(i, t.fieldIndex("SIGLA")).toString() == "BTI") riga = i;
+    const int riga = rigaSalvata(*w, "BTI");
     ASSERT_GE(riga, 0);
     EXPECT_EQ(t.storedValue(riga, t.fieldIndex("ESITO")).toString(), "S");
     EXPECT_EQ(t.storedValue(riga, t.fieldIndex("AVANZAMENTO")).toInt(), 100);

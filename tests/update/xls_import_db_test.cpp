@@ -10,6 +10,7 @@
 #include "update/UImportaListinoXLS.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
@@ -147,6 +148,49 @@ TEST_F(XlsImport, RowsGoToThePartitionOfTheirCodeWithTheirValues) {
     EXPECT_TRUE(s.isNull("ULTAGGIORNAMENTO"));
 }
 
+TEST_F(XlsImport, NumberCellsHoldingTextStoreNothing) {
+    // Texts that read as numbers in one form or another are still texts: nothing is guessed.
+    ArticoloXls t{"ABB", "T1"};
+    t.celle = {{kvtest::XlsPrezzo, QStringLiteral("12,50")},   {kvtest::XlsRaee, QStringLiteral("0.5")},
+               {kvtest::XlsQtaRaee, QStringLiteral("2")},      {kvtest::XlsPesoRame, QStringLiteral("0.125")},
+               {kvtest::XlsNpezzi, QStringLiteral("10")},      {kvtest::XlsSc1, QStringLiteral("1.000")},
+               {kvtest::XlsNetto, QStringLiteral("9,75")}};
+    // The same cells as numbers, and empty cells (which read as 0).
+    ArticoloXls n{"ABB", "N1"};
+    n.celle = {{kvtest::XlsPesoRame, 0.125}, {kvtest::XlsNpezzi, 10.0}};
+    ArticoloXls v{"ABB", "V1"};
+    v.celle = {{kvtest::XlsPrezzo, QVariant()}, {kvtest::XlsRaee, QVariant()}, {kvtest::XlsPesoRame, QVariant()}};
+    workbook("T_1.XLS", {t, n, v});
+    ASSERT_TRUE(imp_->CreaQueries(kPrefisso));
+    EXPECT_TRUE(imp_->ImportaFileXLS(dir_, "T_1.XLS")) << imp_->Errore.toStdString();
+    imp_->FreeQueries();
+    auto riga = [&](const char* sc) {
+        auto q = std::make_unique<kv::SqlQuery>(db(), "select * from LISTINO_ORVIK_A where SIGLACODICE=:P0");
+        q->bindValue("P0", QString::fromLatin1(sc));
+        EXPECT_TRUE(q->open());
+        EXPECT_FALSE(q->eof()) << sc;
+        return q;
+    };
+    {
+        auto q = riga("ABBT1");
+        for (const char* c : {"PRZPUBBLICO", "RAEE", "QTARAEE", "PESORAME", "NPEZZI", "SC1", "PRZNETTOBASE"})
+            EXPECT_TRUE(q->isNull(QLatin1String(c))) << c << " = " << q->value(QLatin1String(c)).toString().toStdString();
+        EXPECT_EQ(q->text("RAEEVISIBLE"), "N");
+    }
+    {
+        auto q = riga("ABBN1");
+        EXPECT_DOUBLE_EQ(q->number("PESORAME"), 0.125);
+        EXPECT_EQ(q->integer("NPEZZI"), 10);
+        EXPECT_DOUBLE_EQ(q->number("PRZPUBBLICO"), 10.5);
+    }
+    {
+        auto q = riga("ABBV1");
+        EXPECT_DOUBLE_EQ(q->number("PRZPUBBLICO"), 0);
+        EXPECT_FALSE(q->isNull("PESORAME"));
+        EXPECT_DOUBLE_EQ(q->number("PESORAME"), 0);
+    }
+}
+
 TEST_F(XlsImport, BatchesPerPartitionAndOneWorkbookAfterAnother) {
     // 2,500 rows of one partition: 1000, 1000, then 500 after the workbook.
     workbook("A_1.XLS", ArticoliXls("BTI", 2500));
@@ -219,25 +263,67 @@ TEST_F(XlsImport, BadWorkbooksFailAndTheFollowingAreNotRead) {
               0);
 }
 
-TEST_F(XlsImport, CancelStopsAtTheNextRowAndWritesWhatWasRead) {
-    workbook("C_1.XLS", ArticoliXls("ABB", 150));
+TEST_F(XlsImport, ACancelledListKeepsItsEarlierRows) {
+    // The list as the user has it: 30 rows of ABB, 5 of ACQ.
+    workbook("C_1.XLS", unisci(ArticoliXls("ABB", 30, 901), ArticoliXls("ACQ", 5)));
+    ASSERT_TRUE(imp_->ImportaListinoInternet(dir_, kPrefisso));
+    QDir(dir_).removeRecursively();
+    QDir().mkpath(dir_);
+    // The new list, cancelled after 40 of its 150 rows of ABB (more than a batch of the other
+    // code was written before).
+    workbook("C_1.XLS", unisci(ArticoliXls("ACQ", 1200, 101), ArticoliXls("ABB", 150)));
     std::vector<int> progressi;
     imp_->Avanzamento = [&](int p) { progressi.push_back(p); };
     int righe = 0;
-    imp_->Annullato = [&] { return righe++ >= 40; };
+    imp_->Annullato = [&] { return righe++ >= 1240; };
+    EXPECT_FALSE(imp_->ImportaListinoInternet(dir_, kPrefisso));
+    EXPECT_EQ(conta("LISTINO_ORVIK_A", "ABB"), 30);
+    EXPECT_EQ(uno("select count(*) from LISTINO_ORVIK_A where SIGLACODICE starting with 'ABBC009'").toInt(), 30);
+    EXPECT_EQ(conta("LISTINO_ORVIK_A", "ACQ"), 5);
+    // The indexes and trigger are on again.
+    EXPECT_EQ(uno("select count(*) from RDB$INDICES where RDB$RELATION_NAME='LISTINO_ORVIK_A' and "
+                  "RDB$INDEX_INACTIVE=1").toInt(),
+              0);
+    ASSERT_FALSE(progressi.empty());
+    EXPECT_LT(progressi.back(), 100);
+    imp_->Avanzamento = {};
+    imp_->Annullato = {};
+}
+
+TEST_F(XlsImport, AListWhoseLaterWorkbookFailsKeepsItsEarlierRows) {
+    workbook("F_1.XLS", ArticoliXls("ABB", 30, 901));
+    ASSERT_TRUE(imp_->ImportaListinoInternet(dir_, kPrefisso));
+    QDir(dir_).removeRecursively();
+    QDir().mkpath(dir_);
+    // Two workbooks: the first reads, the second is cut short in transit.
+    workbook("F_1.XLS", ArticoliXls("ABB", 1500));
+    const QString secondo = workbook("F_2.XLS", ArticoliXls("ABB", 300, 1501));
+    {
+        QFile f(secondo);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(f.size() / 2));
+    }
+    EXPECT_FALSE(imp_->ImportaListinoInternet(dir_, kPrefisso));
+    EXPECT_EQ(conta("LISTINO_ORVIK_A", "ABB"), 30);
+    EXPECT_EQ(uno("select count(*) from LISTINO_ORVIK_A where SIGLACODICE starting with 'ABBC009'").toInt(), 30);
+}
+
+TEST_F(XlsImport, ProgressMovesAboutAHundredTimesPerList) {
+    workbook("C_1.XLS", ArticoliXls("ABB", 150));
+    std::vector<int> progressi;
+    imp_->Avanzamento = [&](int p) { progressi.push_back(p); };
     EXPECT_TRUE(imp_->ImportaListinoInternet(dir_, kPrefisso));
-    EXPECT_EQ(conta("LISTINO_ORVIK_A", "ABB"), 40);
+    EXPECT_EQ(conta("LISTINO_ORVIK_A", "ABB"), 150);
     ASSERT_FALSE(progressi.empty());
     EXPECT_EQ(progressi.back(), 100);
     // With a row total of 151 (header included) the cell moves at every row.
-    EXPECT_EQ(std::count_if(progressi.begin(), progressi.end(), [](int p) { return p > 0 && p < 100; }), 40);
+    EXPECT_EQ(std::count_if(progressi.begin(), progressi.end(), [](int p) { return p > 0 && p < 100; }), 150);
 
     // 1,000 rows: every 10 rows.
     QDir(dir_).removeRecursively();
     QDir().mkpath(dir_);
     workbook("D_1.XLS", ArticoliXls("ACQ", 999));
     progressi.clear();
-    imp_->Annullato = {};
     EXPECT_TRUE(imp_->ImportaListinoInternet(dir_, kPrefisso));
     EXPECT_EQ(std::count_if(progressi.begin(), progressi.end(), [](int p) { return p > 0 && p < 100; }), 99);
 }
@@ -310,22 +396,42 @@ TEST_F(XlsImport, OneListFromTheServer) {
     EXPECT_EQ(messaggi_.size(), 1);
 
     // A yearly Metel set: the partitions of "MET", group LISTINI_METEL, no icon. A failing
-    // first workbook: the outcome is "N", the list is recorded all the same.
+    // first workbook: the outcome is "N" and the list is not recorded (the user is offered it
+    // again); a list the user had keeps its date.
     ASSERT_EQ(kvtest::ScriviListinoXls(src + "/_MET_GEW_1.XLS", ArticoliXls("GEW", 10)), QString());
-    QFile bad(src + "/_MET_GEW_0.XLS");
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("broken");
-    bad.close();
-    ASSERT_EQ(kvtest::ZippaFile(root.path() + "/DOWNLOADS/ORVIKLIS/METEL_F1Y/GEW_FULL_1Y.ZIP",
-                                {src + "/_MET_GEW_0.XLS", src + "/_MET_GEW_1.XLS"}),
-              QString());
+    // The set's archive: its workbook, after a broken one when asked.
+    auto pubblicaGew = [&](bool rotto) {
+        QStringList files = {src + "/_MET_GEW_1.XLS"};
+        if (rotto) {
+            QFile bad(src + "/_MET_GEW_0.XLS");
+            EXPECT_TRUE(bad.open(QIODevice::WriteOnly));
+            bad.write("broken");
+            files.prepend(bad.fileName());
+        }
+        EXPECT_EQ(kvtest::ZippaFile(root.path() + "/DOWNLOADS/ORVIKLIS/METEL_F1Y/GEW_FULL_1Y.ZIP", files), QString());
+    };
+    pubblicaGew(true);
     const EsitoAggiornamento m = AggiornaSiglaCorrente(*imp_, *TipoListino(20), server.url(""), temp, "GEW",
                                                        "GEWISS", QDate(2024, 5, 3), oggi);
     EXPECT_TRUE(m.scaricato);
     EXPECT_FALSE(m.ok);
     EXPECT_EQ(conta("MET_G", "GEW"), 0);
+    EXPECT_EQ(uno("select count(*) from ELENCOLIS where GRUPPO='LISTINI_METEL' and SIGLA='GEW'").toInt(), 0);
+    // The same set once its workbooks are fine, then a later edition that fails.
+    pubblicaGew(false);
+    ASSERT_TRUE(AggiornaSiglaCorrente(*imp_, *TipoListino(20), server.url(""), temp, "GEW", "GEWISS", QDate(2024, 5, 3),
+                                      oggi)
+                    .ok);
+    EXPECT_EQ(conta("MET_G", "GEW"), 10);
     EXPECT_EQ(uno("select TIPO from ELENCOLIS where GRUPPO='LISTINI_METEL' and SIGLA='GEW'").toString(), "FILE");
     EXPECT_TRUE(uno("select ICO from ELENCOLIS where GRUPPO='LISTINI_METEL' and SIGLA='GEW'").isNull());
+    pubblicaGew(true);
+    EXPECT_FALSE(AggiornaSiglaCorrente(*imp_, *TipoListino(20), server.url(""), temp, "GEW", "GEWISS", QDate(2024, 6, 9),
+                                       oggi)
+                     .ok);
+    EXPECT_EQ(conta("MET_G", "GEW"), 10);
+    EXPECT_EQ(uno("select ULTIMOAGGIORNAMENTO from ELENCOLIS where GRUPPO='LISTINI_METEL' and SIGLA='GEW'").toDate(),
+              QDate(2024, 5, 3));
 }
 
 } // namespace
