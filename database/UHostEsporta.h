@@ -64,6 +64,8 @@ struct OpzioniEstraiConScheda {
 // `listino`, priced through `scheda` (may be empty), to `nomefile`: fixed width when `tipo` is
 // "TXT", delimited otherwise, or the extended layout. "OK" also when nothing matches (no file is
 // written then); "ERRORE" when the file cannot be created or written (what was written stays).
+// Fixed-width fields keep their widths whatever the value: a negative number has its "-" in the
+// field's first place, a missing date is the day 0 (30/12/1899). Delimited texts double quotes.
 QString EstraiConScheda(kv::SqlDatabase& db, const QString& listino, const QString& codice, const QString& tipo,
                         const QString& nomefile, const QString& scheda, const OpzioniEstraiConScheda& opzioni = {});
 
