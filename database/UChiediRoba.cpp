@@ -37,14 +37,14 @@ QDate toDate(const QVariant& v) {
 } // namespace
 
 bool ChiediRoba(const QString& capt1, const QString& capt2, int tipo, const QVariant& _in, QVariant& _out) {
-    if (tipo < 1 || tipo > 3) return false;
-
     kv::InputRequest req;
     req.title = QCoreApplication::applicationName();
     req.content = capt1;
     req.instruction = capt2;
-    req.kind = static_cast<kv::InputKind>(tipo);
+    // Another kind shows the dialog without an editor.
+    req.kind = tipo >= 1 && tipo <= 3 ? static_cast<kv::InputKind>(tipo) : kv::InputKind::None;
     switch (req.kind) {
+    case kv::InputKind::None: break;
     case kv::InputKind::Date:
         req.initial = isNoValue(_in) ? QVariant(QDate()) : QVariant(toDate(_in));
         break;
@@ -67,6 +67,8 @@ bool ChiediRoba(const QString& capt1, const QString& capt2, int tipo, const QVar
 
     const std::optional<QVariant> answer = kv::askInput(req);
     if (!answer) return false;
+    // Confirmed without an editor: true, and nothing delivered.
+    if (req.kind == kv::InputKind::None) return true;
 
     if (req.kind == kv::InputKind::Date) {
         const QDate d = toDate(*answer);

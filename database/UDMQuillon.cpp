@@ -158,13 +158,16 @@ void TDMQuillon::righeDefaultEAdeguamento() {
         }
         if (versione != VERSIONE_ARCHIVI) {
             const QString prefisso = kelvara::PrefissoTabella(g);
-            if (!gauge && gruppi.size() > 3) {
+            // Progress shows only above 3 groups: the window of the groups and those of each
+            // group's partitions alike.
+            const bool mostra = gruppi.size() > 3;
+            if (!gauge && mostra) {
                 ApriGauge(gauge, this, static_cast<int>(gruppi.size()), QStringLiteral("Adeguamento archivi..."), false);
                 if (gauge) gauge->moveBy(-(gauge->height() / 2 + 4));
             }
             QString errore;
             // A partition that cannot be upgraded does not stop the other groups.
-            if (!AdeguaTabellaListino(prefisso, true, &errore) && ErroreAvvio.isEmpty()) ErroreAvvio = errore;
+            if (!AdeguaTabellaListino(prefisso, mostra, &errore) && ErroreAvvio.isEmpty()) ErroreAvvio = errore;
             AvanzaGauge(gauge);
         }
     }

@@ -188,17 +188,17 @@ const FieldDef& TQExport::field(int index) const {
     return presentati_.at(size_t(index));
 }
 
-bool TQExport::first() {
-    // A new pass: the sheet rows are read again once.
-    righe_.clear();
-    rigaPrezzi_ = -2;
-    return kv::SqlQuery::first();
-}
-
 const PrezziExport& TQExport::prezzi() const {
-    const int riga = recNo();
-    if (riga == rigaPrezzi_ && riga >= 0) return prezzi_;
-    rigaPrezzi_ = riga;
+    // Kept for the current row only: any move, close or reopening computes them again (first()
+    // runs the statement again, so a new pass reads the sheet's rows again too).
+    const QString scheda = Scheda ? Scheda() : QString(), listino = Listino ? Listino() : QString();
+    if (prezziValidi_ && mossaPrezzi_ == cursorMoves() && schedaPrezzi_ == scheda && listinoPrezzi_ == listino)
+        return prezzi_;
+    if (aperturaRighe_ != cursorOpenings()) {
+        righe_.clear();
+        aperturaRighe_ = cursorOpenings();
+    }
+
     // The article's stored values, read from the statement itself (never through the
     // calculated fields that this computes).
     auto base = [this](const char* n) -> QVariant {
@@ -237,6 +237,10 @@ const PrezziExport& TQExport::prezzi() const {
         }
     }
     prezzi_ = CalcolaPrezziExport(a, scelta);
+    prezziValidi_ = true;
+    mossaPrezzi_ = cursorMoves();
+    schedaPrezzi_ = scheda;
+    listinoPrezzi_ = listino;
     return prezzi_;
 }
 

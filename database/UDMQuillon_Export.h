@@ -48,7 +48,6 @@ public:
     const kv::FieldDef& field(int index) const override;
     QVariant value(int index) const override;
     using kv::SqlQuery::value;
-    bool first() override;
 
     // The names of the export layout, in order.
     static const QStringList& NomiCampi();
@@ -66,8 +65,14 @@ private:
     mutable std::vector<int> daBase_; // index in the statement's fields, -1 when missing
     mutable QString sqlMappata_;
     mutable int campiMappati_ = -1;
-    mutable int rigaPrezzi_ = -2;
+    // The prices of the current row, kept until the cursor moves, is closed or reopened, or the
+    // export context changes.
+    mutable bool prezziValidi_ = false;
+    mutable quint64 mossaPrezzi_ = 0;
+    mutable QString schedaPrezzi_, listinoPrezzi_;
     mutable PrezziExport prezzi_;
+    // The sheet's rows by sheet and group, read once per opening of the statement.
+    mutable quint64 aperturaRighe_ = 0;
     mutable std::map<std::pair<QString, QString>, std::vector<RigaSchedaSconti>> righe_;
 };
 

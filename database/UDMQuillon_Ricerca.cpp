@@ -35,6 +35,23 @@ QString inizioLetterale(const QString& codice) {
     return codice.left(i);
 }
 
+// Widths of the columns the search compares values with.
+constexpr int kLarghezzaCodice = 50;       // SIGLACODICE, CODICE2
+constexpr int kLarghezzaDescrizione = 100; // DESCRIZIONE
+// The widest parameter a statement takes (in UTF-8, the connection's character set, 8000
+// characters stay within the 32765 bytes of a VARCHAR); a longer value cannot match a column of
+// the article record and the search finds nothing.
+constexpr int kLarghezzaMassima = 8000;
+
+// The placeholder of a value compared with a column. Firebird gives the parameter the column's
+// width and a longer value fails the whole statement ("string right truncation"): such a value
+// goes in a parameter as wide as itself (rounded up to hundreds, so few statement texts arise).
+QString segnaposto(const QString& nome, const QString& valore, int larghezzaColonna) {
+    if (valore.size() <= larghezzaColonna) return QLatin1Char(':') + nome;
+    const int larghezza = int((valore.size() + 99) / 100 * 100);
+    return QStringLiteral("CAST(:%1 AS VARCHAR(%2))").arg(nome).arg(larghezza);
+}
+
 bool eBarcode(const QString& codice) {
     if (codice.size() != 13) return false;
     for (QChar c : codice)
@@ -70,9 +87,11 @@ bool CostruisciRicerca(const QString& listino, const QString& codiceDigitato, co
     QString condParole;
     for (int i = 0; i < parole.size(); ++i) {
         const QString nome = QStringLiteral("W%1").arg(i);
-        condParole += QStringLiteral(" AND DESCRIZIONE CONTAINING :") + nome;
+        condParole += QStringLiteral(" AND DESCRIZIONE CONTAINING ") + segnaposto(nome, parole[i], kLarghezzaDescrizione);
         out.parametri.emplace_back(nome, parole[i]);
     }
+    bool troppoLungo = codice.size() > kLarghezzaMassima;
+    for (const QString& p : parole) troppoLungo = troppoLungo || p.size() > kLarghezzaMassima;
 
     QStringList tutte;
     for (const QString& p : PartizioniListino()) {
@@ -95,8 +114,11 @@ bool CostruisciRicerca(const QString& listino, const QString& codiceDigitato, co
         if (codice.isEmpty()) {
             condizione = QStringLiteral("SIGLACODICE IS NOT NULL");
         } else {
-            out.parametri.emplace_back(QStringLiteral("L"), QLatin1Char('%') + codice + QLatin1Char('%'));
-            condizione = QStringLiteral("(SIGLACODICE LIKE :L OR CODICE2 LIKE :L)");
+            const QString motivo = QLatin1Char('%') + codice + QLatin1Char('%');
+            const QString l = segnaposto(QStringLiteral("L"), motivo, kLarghezzaCodice);
+            out.parametri.emplace_back(QStringLiteral("L"), motivo);
+            condizione = QStringLiteral("(SIGLACODICE LIKE ") + l + QStringLiteral(" OR CODICE2 LIKE ") + l +
+                         QLatin1Char(')');
         }
         condizione += condParole;
         ordine = QStringLiteral(" ORDER BY 1");
@@ -105,11 +127,14 @@ bool CostruisciRicerca(const QString& listino, const QString& codiceDigitato, co
         // serve); with wildcards its literal beginning narrows the rows the LIKE then checks.
         const QString inizio = inizioLetterale(codice);
         const bool soloInizio = inizio == codice;
+        const QString motivo = codice + QLatin1Char('%');
         out.parametri.emplace_back(QStringLiteral("S"), inizio);
-        if (!soloInizio) out.parametri.emplace_back(QStringLiteral("L"), codice + QLatin1Char('%'));
+        if (!soloInizio) out.parametri.emplace_back(QStringLiteral("L"), motivo);
+        const QString s = segnaposto(QStringLiteral("S"), inizio, kLarghezzaCodice);
+        const QString l = segnaposto(QStringLiteral("L"), motivo, kLarghezzaCodice);
         auto prefisso = [&](const QString& col) {
-            QString c = col + QStringLiteral(" STARTING WITH :S");
-            if (!soloInizio) c += QStringLiteral(" AND ") + col + QStringLiteral(" LIKE :L");
+            QString c = col + QStringLiteral(" STARTING WITH ") + s;
+            if (!soloInizio) c += QStringLiteral(" AND ") + col + QStringLiteral(" LIKE ") + l;
             return c;
         };
         if (usa_codice2) {
@@ -126,6 +151,12 @@ bool CostruisciRicerca(const QString& listino, const QString& codiceDigitato, co
             ordine = QStringLiteral(" ORDER BY SIGLACODICE");
         }
         condizione += condParole;
+    }
+
+    if (troppoLungo && out.tipo != TipoRicerca::Barcode) {
+        // Wider than any parameter: nothing can match it.
+        condizione = QStringLiteral("1 = 0");
+        out.parametri.clear();
     }
 
     QStringList dati, conta;

@@ -6,6 +6,7 @@
 #include "platform/data/TxQuery.h"
 
 #include <exception>
+#include <stdexcept>
 
 namespace kelvara {
 
@@ -164,6 +165,13 @@ TSelezioneSchede::TSelezioneSchede(kv::SqlDatabase* db)
     TMemSelezionati.onCalcFields = &TSelezioneSchede::TMemSelezionatiCalcFields;
     TMemSelezionato.onCalcFields = &TSelezioneSchede::TMemSelezionatiCalcFields;
 
+    // A sheet becomes fields named after it: a name that cannot is refused before it is stored,
+    // so no row stands for a sheet without fields.
+    TMemSchedeAttive.beforePost = [](kv::MemTable& t) {
+        const QString nome = t.text(QStringLiteral("IDSCHEDA"));
+        if (!NomeSchedaUsabileInCampi(nome))
+            throw std::runtime_error(QStringLiteral("Nome di scheda sconti non valido: \"%1\"").arg(nome).toStdString());
+    };
     TMemSchedeAttive.afterPost = [this](kv::MemTable& t) { attivaScheda(t); };
     TMemSchedeAttive.beforeDelete = [this](kv::MemTable& t) { disattivaScheda(t); };
     TMemSchedeAttive.beforeClose = [this](kv::MemTable& t) { chiudiSchede(t); };
@@ -222,8 +230,9 @@ void TSelezioneSchede::copiaRiga(const QString& scheda, kv::MemTable& T, const R
                                  bool azzeraSeManca) {
     if (!r && !azzeraSeManca) return;
     const QVariantList valori = r ? r->valori() : QVariantList();
+    // Every column but IDSCHEDA (index 0): LISTINO, the keys, the discounts and the markups.
     const auto& colonne = ColonneTestoScheda();
-    for (size_t k = 2; k < colonne.size(); ++k) {
+    for (size_t k = 1; k < colonne.size(); ++k) {
         const QString nome = CampoScheda(scheda, QString::fromLatin1(colonne[k]));
         const int i = T.fieldIndex(nome);
         if (i < 0) {

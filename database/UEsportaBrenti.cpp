@@ -20,7 +20,6 @@ namespace kelvara {
 namespace {
 
 QString taglia(const QString& t, int n) { return t.left(n).leftJustified(n, QLatin1Char(' ')); }
-QString zeri(const QString& t, int n) { return t.rightJustified(n, QLatin1Char('0')); }
 // A fixed-width date: YYYYMMDD, the day 0 of the old date values for a missing date.
 QString dataFissa(const QDate& d) { return DataAAAAMMGG(false, d.isValid() ? d : QDate(1899, 12, 30)); }
 QString intero(double v) { return QString::number(static_cast<qint64>(std::llround(v))); }
@@ -68,11 +67,7 @@ QStringList FileEsportazioneBrenti(const QString& progetto) {
 
 // --- layout 0 --------------------------------------------------------------------------------------
 
-QString CampoVirgolette(const QString& valore) {
-    QString v = valore;
-    v.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + v + QLatin1Char('"');
-}
+QString CampoVirgolette(const QString& valore) { return TraApici(valore); }
 
 QString TestataAnagaBrenti() {
     return testata({"COD_NUMERICO", "COD_PRODOTTO", "DESCRIZIONE", "COD_FORNITORE", "SERIE_VENDITA", "PREZZO_LISTINO",
@@ -161,9 +156,9 @@ QString RecordSimilMetelBrenti(const kv::DataSet& a, int codifica) {
     r += QString(10, QLatin1Char('0'));
     r += QStringLiteral("00005");
     r += QStringLiteral("999999") + QLatin1Char('Z');
-    r += zeri(CentesimiSimilMetel(a.number(QStringLiteral("PRZPUBBLICO"))), 11);
-    r += zeri(CentesimiSimilMetel(a.number(QStringLiteral("PRZNETTOBASE"))), 11);
-    r += zeri(QString::number(a.value(QStringLiteral("NPEZZI")).toLongLong()), 6);
+    r += CampoNumericoFisso(CentesimiSimilMetel(a.number(QStringLiteral("PRZPUBBLICO"))), 11, QLatin1Char('0'));
+    r += CampoNumericoFisso(CentesimiSimilMetel(a.number(QStringLiteral("PRZNETTOBASE"))), 11, QLatin1Char('0'));
+    r += CampoNumericoFisso(QString::number(a.value(QStringLiteral("NPEZZI")).toLongLong()), 6, QLatin1Char('0'));
     r += QStringLiteral("EUR");
     r += taglia(a.text(QStringLiteral("UM")), 3);
     r += QLatin1Char('0');

@@ -1,5 +1,6 @@
 #include "database/UEsportaDataSet.h"
 
+#include "database/UFunzioniUtili_Numeri.h"
 #include "platform/data/MemTable.h"
 #include "platform/sys/ExportFile.h"
 #include "platform/text/ItFormat.h"
@@ -79,7 +80,7 @@ bool EsportaDataSet(kv::DataSet& ds, const QString& percorso, const QString& tip
                 case Genere::Memo: riga += tagliaEPadDestra(c.nome, 10); break;
                 }
             } else if (c.genere == Genere::Testo) {
-                riga += apice + c.nome + apice + separatore;
+                riga += TraApici(c.nome, apice) + separatore;
             } else {
                 riga += c.nome + separatore;
             }
@@ -94,7 +95,8 @@ bool EsportaDataSet(kv::DataSet& ds, const QString& percorso, const QString& tip
                 switch (c.genere) {
                 case Genere::Testo: {
                     const QString t = v.isNull() ? QString() : v.toString().trimmed();
-                    riga += fisso ? t.leftJustified(c.dim, QLatin1Char(' ')) : apice + t + apice + separatore;
+                    // A quote inside the value is written twice, so the field stays whole.
+                    riga += fisso ? t.leftJustified(c.dim, QLatin1Char(' ')) : TraApici(t, apice) + separatore;
                     break;
                 }
                 case Genere::Decimale: {

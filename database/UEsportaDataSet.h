@@ -13,7 +13,7 @@ namespace kv { class DataSet; }
 const QStringList& CampiStandardListino();
 
 // Writes `ds` to `percorso`. `tipo` "TXT" gives fixed width, anything else delimited with
-// `separatore` and `apice`. With `soloCampiStandard` only the standard fields that the dataset
+// `separatore` and `apice` (texts enclosed in it, an `apice` inside a text written twice). With `soloCampiStandard` only the standard fields that the dataset
 // has are written, in the dataset's field order. The file is written under a temporary name and
 // renamed at the end, so a failed export leaves any previous file as it was; a destination no
 // export may replace (kv::ExportFile) is refused. True when written.

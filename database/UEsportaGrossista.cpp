@@ -3,6 +3,7 @@
 
 #include "database/UDMQuillon.h"
 #include "database/UFileEsportazione.h"
+#include "database/UFunzioniUtili_Numeri.h"
 #include "database/UFunzioniUtili_Query.h"
 #include "database/UGauge.h"
 #include "database/UHostEsporta.h"
@@ -16,12 +17,12 @@
 namespace kelvara {
 namespace {
 
-// A line of values enclosed in double quotes and separated by ";".
+// A line of values enclosed in double quotes (a quote inside written twice) and separated by ";".
 QString rigaDelimitata(const QStringList& valori) {
     QString out;
     for (int i = 0; i < valori.size(); ++i) {
         if (i) out += QLatin1Char(';');
-        out += QLatin1Char('"') + valori.at(i) + QLatin1Char('"');
+        out += TraApici(valori.at(i));
     }
     return out;
 }
@@ -57,7 +58,7 @@ QString ValoreListinoGrossista(const kv::DataSet& d, int indice) {
     const QVariant v = d.value(indice);
     switch (d.field(indice).type) {
     case kv::FieldType::Money:
-    case kv::FieldType::Float: return EstraiCifre(kv::it::formatNumber(v.toDouble(), 5, false));
+    case kv::FieldType::Float: return CampoNumericoFisso(kv::it::formatNumber(v.toDouble(), 5, false), 0, QLatin1Char('0'));
     case kv::FieldType::Date:
     case kv::FieldType::DateTime: {
         const QDate g = v.toDate();

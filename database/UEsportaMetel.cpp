@@ -18,7 +18,6 @@ namespace {
 
 QString blank(const QString& t, int n) { return t.leftJustified(n, QLatin1Char(' ')); }
 QString taglia(const QString& t, int n) { return t.left(n).leftJustified(n, QLatin1Char(' ')); }
-QString zeri(const QString& t, int n) { return t.rightJustified(n, QLatin1Char('0')); }
 
 QString dataSimilMetel(const QDate& d) { return DataAAAAMMGG(false, d.isValid() ? d : QDate(1899, 12, 30)); }
 
@@ -59,11 +58,13 @@ QString RecordSimilMetel(const kv::DataSet& a) {
     r += RiempiZeri(a.text(QStringLiteral("EAN")), 13);
     r += taglia(a.text(QStringLiteral("DESCRIZIONE")), 43);
     r += QStringLiteral("00000") + QStringLiteral("00000");
-    r += zeri(QString::number(a.value(QStringLiteral("QTARAEE")).toLongLong()).left(5), 5);
+    // Numbers zero-filled; a negative one keeps its "-" in the field's first place.
+    const QChar zero = QLatin1Char('0');
+    r += CampoNumericoFisso(QString::number(a.value(QStringLiteral("QTARAEE")).toLongLong()).left(5), 5, zero);
     r += QStringLiteral("999999") + QLatin1Char('Z');
-    r += zeri(CentesimiSimilMetel(a.number(QStringLiteral("PRZPUBBLICO"))), 11);
-    r += zeri(CentesimiSimilMetel(a.number(QStringLiteral("PRZNETTOBASE"))), 11);
-    r += zeri(QString::number(a.value(QStringLiteral("NPEZZI")).toLongLong()), 6);
+    r += CampoNumericoFisso(CentesimiSimilMetel(a.number(QStringLiteral("PRZPUBBLICO"))), 11, zero);
+    r += CampoNumericoFisso(CentesimiSimilMetel(a.number(QStringLiteral("PRZNETTOBASE"))), 11, zero);
+    r += CampoNumericoFisso(QString::number(a.value(QStringLiteral("NPEZZI")).toLongLong()), 6, zero);
     r += QStringLiteral("EUR");
     r += blank(a.text(QStringLiteral("UM")), 3);
     r += QLatin1Char('0');

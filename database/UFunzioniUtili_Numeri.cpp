@@ -1,26 +1,42 @@
 #include "database/UFunzioniUtili_Numeri.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <system_error>
 
 namespace {
-
-// 10^n by repeated multiplication in extended precision.
-long double potenzaDieci(int n) {
-    long double p = 1.0L;
-    for (int i = 0; i < (n < 0 ? -n : n); ++i) p *= 10.0L;
-    return n < 0 ? 1.0L / p : p;
-}
 
 // The fractional part, with the sign of its argument (the integer part truncates toward zero).
 double frac(double s) { return s - std::trunc(s); }
 
 constexpr double kSoglia = 0.0000001;
 
+// v × 10^n worked out on the decimal text of v with `cifre` significant digits: the exponent of
+// the text moves by n and the text is read back, so the result is the double nearest to the
+// decimal product (1.005 × 100 gives 100.5, where the binary product is 100.49999999999999).
+double scalaDecimale(double v, int n, int cifre) {
+    if (!std::isfinite(v) || v == 0) return v;
+    char testo[64];
+    const auto scritto = std::to_chars(testo, testo + sizeof testo, v, std::chars_format::scientific, cifre - 1);
+    if (scritto.ec != std::errc()) return v;
+    char* e = std::find(testo, scritto.ptr, 'e');
+    if (e == scritto.ptr) return v;
+    int esponente = 0;
+    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), scritto.ptr, esponente);
+    const auto nuovo = std::to_chars(e + 1, testo + sizeof testo, esponente + n);
+    double r = v;
+    const auto letto = std::from_chars(testo, nuovo.ptr, r);
+    if (letto.ec == std::errc::result_out_of_range) return v * std::pow(10.0, n);
+    return r;
+}
+
 } // namespace
 
 double Arrotonda(double& x, int decimali, const QString& modo) {
-    const long double scala = potenzaDieci(decimali);
-    double s = decimali != 0 ? static_cast<double>(static_cast<long double>(x) * scala) : x;
+    // Prices are decimal: the value is taken as written with 15 significant digits, so a half
+    // as written is a half whatever its binary neighbour.
+    double s = scalaDecimale(x, decimali, 15);
     if (std::fabs(frac(s)) < kSoglia) s = std::trunc(s);
     const bool down = modo == QLatin1String("d"), up = modo == QLatin1String("e"), near = modo == QLatin1String("v");
     if (s >= 0) {
@@ -41,7 +57,8 @@ double Arrotonda(double& x, int decimali, const QString& modo) {
             if (std::fabs(frac(s)) > kSoglia) s = -((-s + 0.5) - frac(-s + 0.5));
         }
     }
-    x = decimali != 0 ? static_cast<double>(static_cast<long double>(s) * (1.0L / scala)) : s;
+    // Back by the same decimal shift (17 digits keep every digit of s).
+    x = decimali != 0 ? scalaDecimale(s, -decimali, 17) : s;
     return x;
 }
 
@@ -55,6 +72,25 @@ double ScontoComposto2(double a, double b) { return (1 - (1 - b / 100) * (1 - a 
 
 double ScontoComposto(double a, double b, double c, double d, double e, double f) {
     return ScontoComposto2(ScontoComposto2(ScontoComposto2(ScontoComposto2(ScontoComposto2(a, b), c), d), e), f);
+}
+
+QString CampoNumericoFisso(const QString& testoNumero, int larghezza, QChar riempimento) {
+    QString cifre;
+    bool nonZero = false;
+    for (QChar c : testoNumero)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            cifre += c;
+            nonZero = nonZero || c != QLatin1Char('0');
+        }
+    if (!(nonZero && testoNumero.contains(QLatin1Char('-')))) return cifre.rightJustified(larghezza, riempimento);
+    return QLatin1Char('-') + cifre.rightJustified(larghezza - 1, riempimento);
+}
+
+QString TraApici(const QString& valore, const QString& apice) {
+    if (apice.isEmpty()) return valore;
+    QString v = valore;
+    v.replace(apice, apice + apice);
+    return apice + v + apice;
 }
 
 QString AnnoQuattroCifre(int anno) { return QString::number(anno >= 0 && anno < 100 ? anno + 2000 : anno); }

@@ -8,7 +8,9 @@
 
 // Rounds x in place to `decimali` decimals and returns it. Modes: "d" down, "e" up, "v" to the
 // nearest with halves away from zero; any other text (compared exactly) only scales and snaps:
-// a scaled value within 0.0000001 above an integer (toward zero) counts as that integer.
+// a scaled value within 0.0000001 above an integer (toward zero) counts as that integer. The
+// value is the decimal one, as written with 15 significant digits, scaled by moving its decimal
+// point: 1.005 with 2 decimals and "v" gives 1.01 (its binary value is just below the half).
 double Arrotonda(double& x, int decimali, const QString& modo);
 // v plus (segno "+") or minus (any other segno) perc % of v, rounded by Arrotonda.
 double ApplicaPercentuale(const QString& segno, int decimali, const QString& modo, double perc, double valore);
@@ -22,6 +24,19 @@ QString AnnoQuattroCifre(int anno);
 // The number's text, with a leading "0" when it is 9 or less.
 QString MeseDueCifre(int mese);
 QString GiornoDueCifre(int giorno);
+// A number in a fixed-width field of digits. `testoNumero` is the number as text (any sign,
+// separators and decimal comma; only its digits are written): the digits right-aligned in
+// `larghezza` places filled with `riempimento`. A negative value (a "-" in the text and a digit
+// other than 0) keeps its sign: "-" in the field's first place, the digits right-aligned in the
+// others (-3.25 with 5 decimals in 15 places: "-" + "325000" right-aligned in 14). Longer values
+// are not cut; a width of 0 gives the sign and the digits alone.
+QString CampoNumericoFisso(const QString& testoNumero, int larghezza, QChar riempimento);
+
+// A text field of a delimited file: the value enclosed in the quote, every quote inside it
+// written twice (the usual rule of such files: Tubo 1/2" gives "Tubo 1/2"""). An empty quote
+// leaves the value as it is.
+QString TraApici(const QString& valore, const QString& apice = QStringLiteral("\""));
+
 // YYYY/MM/DD with separators, YYYYMMDD without.
 QString DataAAAAMMGG(bool separatori, const QDate& data);
 // YYYY-MM-DD.

@@ -123,13 +123,14 @@ QVariant valoreRiga(const kv::DataSet& art, const PrezziExport& p, const QString
 
 QString testoNumero(double v, int decimali, bool migliaia) { return kv::it::formatNumber(v, decimali, migliaia); }
 
+// The value's text; numbers keep their sign and separators here, the field takes their digits.
 QString valore2014(const Campo2014& c, const QVariant& v) {
     switch (c.forma) {
     case Forma::Testo: return v.toString();
     case Forma::Cifre: return v.isNull() ? QStringLiteral("0") : QString::number(v.toLongLong());
-    case Forma::Numero5: return EstraiCifre(testoNumero(v.toDouble(), 5, true));
-    case Forma::Numero2: return EstraiCifre(testoNumero(v.toDouble(), 2, true));
-    case Forma::Intero2: return EstraiCifre(testoNumero(double(v.toLongLong()), 2, true));
+    case Forma::Numero5: return testoNumero(v.toDouble(), 5, true);
+    case Forma::Numero2: return testoNumero(v.toDouble(), 2, true);
+    case Forma::Intero2: return testoNumero(double(v.toLongLong()), 2, true);
     case Forma::Data: {
         const QDate d = v.toDate();
         return DataAAAAMMGG(false, d.isValid() ? d : QDate(1899, 12, 30));
@@ -142,11 +143,15 @@ QString riga2014(const kv::DataSet* art, const PrezziExport* p) {
     QString out;
     out.reserve(602);
     for (const Campo2014& c : kTracciato2014) {
-        if (!art)
+        if (!art) {
             out += AllineaCampo(QString::fromLatin1(c.intestazione), c.larghezza, c.allineamentoTesta);
-        else
-            out += AllineaCampo(valore2014(c, valoreRiga(*art, *p, QString::fromLatin1(c.campo))), c.larghezza,
-                                c.allineamento);
+            continue;
+        }
+        const QString v = valore2014(c, valoreRiga(*art, *p, QString::fromLatin1(c.campo)));
+        if (c.forma == Forma::Testo || c.forma == Forma::Data)
+            out += AllineaCampo(v, c.larghezza, c.allineamento);
+        else // digits right-aligned, a negative value's "-" in the first place; cut to the width
+            out += CampoNumericoFisso(v, c.larghezza, QLatin1Char(' ')).left(c.larghezza);
     }
     return out;
 }
@@ -162,29 +167,36 @@ QString rigaColonne(const QList<Colonna>& colonne, bool fissa, const kv::DataSet
             if (fissa)
                 out += t.left(c.larghezza).trimmed().leftJustified(c.larghezza, QLatin1Char(' '));
             else
-                out += QLatin1Char('"') + t.left(c.larghezza).trimmed() + QStringLiteral("\";");
+                out += TraApici(t.left(c.larghezza).trimmed()) + QLatin1Char(';');
             break;
         }
         case Genere::Numero: {
+            // Fixed width: the digits, a negative value's "-" in the field's first place.
             if (fissa)
-                out += (art ? EstraiCifre(testoNumero(v.toDouble(), 5, false)) : nome.left(15))
-                           .rightJustified(15, QLatin1Char(' '));
+                out += art ? CampoNumericoFisso(testoNumero(v.toDouble(), 5, false), 15, QLatin1Char(' '))
+                           : nome.left(15).rightJustified(15, QLatin1Char(' '));
             else
                 out += (art ? testoNumero(v.toDouble(), 5, false) : nome) + QLatin1Char(';');
             break;
         }
         case Genere::Intero: {
             const QString t = art ? QString::number(v.toLongLong()) : nome;
-            out += fissa ? t.rightJustified(8, QLatin1Char(' ')) : t + QLatin1Char(';');
+            if (fissa)
+                out += art ? CampoNumericoFisso(t, 8, QLatin1Char(' ')) : t.rightJustified(8, QLatin1Char(' '));
+            else
+                out += t + QLatin1Char(';');
             break;
         }
         case Genere::Data: {
+            // A missing date is the day 0 of the date values in the fixed-width layout too, so
+            // the columns after it keep their places.
             const QDate d = v.toDate();
-            const QString t = art ? (d.isValid() ? kv::it::formatDate(d) : QString()) : nome;
-            if (fissa)
-                out += art ? t : t.left(10).leftJustified(10, QLatin1Char(' '));
+            if (!art)
+                out += fissa ? nome.left(10).leftJustified(10, QLatin1Char(' ')) : nome + QLatin1Char(';');
+            else if (fissa)
+                out += kv::it::formatDate(d.isValid() ? d : QDate(1899, 12, 30));
             else
-                out += t + QLatin1Char(';');
+                out += (d.isValid() ? kv::it::formatDate(d) : QString()) + QLatin1Char(';');
             break;
         }
         }

@@ -66,7 +66,9 @@ struct OpzioniEstraiConScheda {
 // written then); "ERRORE" when the destination is one no export may replace (kv::ExportFile:
 // the database, its folder, the settings, the program and its libraries) or the file cannot be
 // created or written. The file is written beside its name and replaces an earlier one only when
-// complete, so a failed export leaves the earlier file as it was.
+// complete, so a failed export leaves the earlier file as it was. Fixed-width fields keep their
+// widths whatever the value: a negative number has its "-" in the field's first place, a missing
+// date is the day 0 (30/12/1899). Delimited texts double quotes.
 QString EstraiConScheda(kv::SqlDatabase& db, const QString& listino, const QString& codice, const QString& tipo,
                         const QString& nomefile, const QString& scheda, const OpzioniEstraiConScheda& opzioni = {});
 

@@ -2,6 +2,7 @@
 #include "database/UHostQuery.h"
 
 #include "database/UDMQuillon_Ricerca.h"
+#include "database/UFunzioniUtili_Numeri.h"
 #include "database/UTabelleListino.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/ExportFile.h"
@@ -82,7 +83,8 @@ QString valoreConvertito(const kv::FieldDef& f, const QVariant& v) {
         return QStringLiteral("\"\"");
     default: {
         const int larghezza = f.size > 0 ? std::min(f.size, 70) : 70;
-        return QLatin1Char('"') + v.toString().left(larghezza).trimmed() + QLatin1Char('"');
+        // A quote inside the text is written twice, so the field stays whole.
+        return TraApici(v.toString().left(larghezza).trimmed());
     }
     }
 }

@@ -64,7 +64,10 @@ void ImpostaModoNonConnesso(bool) {}
 
 bool VerificaUrl(const QString& url) {
     kv::HttpClient client(OpzioniInternet());
-    const kv::HttpResult r = client.head(UrlConSchema(url));
+    const QString indirizzo = UrlConSchema(url);
+    kv::HttpResult r = client.head(indirizzo);
+    // A server that does not take HEAD (405, 501) is asked with a GET whose body is not read.
+    if (r.completed && (r.status == 405 || r.status == 501)) r = client.probe(indirizzo);
     return r.completed && (r.status == 200 || r.status == 302);
 }
 

@@ -41,7 +41,8 @@ bool ModoNonConnesso();
 // No offline mode here: nothing to set.
 void ImpostaModoNonConnesso(bool nonConnesso);
 
-// True when the address (given a scheme when it has none) finally answers 200 or 302.
+// True when the address (given a scheme when it has none) finally answers 200 or 302 to HEAD or,
+// when the server refuses HEAD (405, 501), to a GET that reads only the answer's head.
 bool VerificaUrl(const QString& url);
 // Downloads the address into the file (replaced only by a complete download). True on success.
 bool ScaricaFileUrl(const QString& url, const QString& destinazione);

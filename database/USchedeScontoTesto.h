@@ -54,7 +54,9 @@ QString EsportaSchedaSconti(kv::SqlDatabase& db, const QString& scheda);
 // Writes the rows of an exchange text into SCHEDESCONTO: a row whose six keys equal a stored
 // row's updates it, any other is inserted; rows not mentioned stay. Empty keys are stored as
 // empty texts. The whole text is one transaction written in batches of 1000 rows: "OK" when
-// written, "NO" (and the table as it was) when the text is blank or any batch fails.
+// written, "NO" (and the table as it was) when the text is blank, a sheet name cannot become
+// field names (letters, digits and "_", not beginning with a digit: "MY-SHEET" is refused) or
+// any batch fails.
 QString InserisciSchedaSconti(kv::SqlDatabase& db, const QString& testo);
 // Deletes every row of a sheet; false when the statement fails or the name is "DEFAULT"
 // (the default rows of every group).

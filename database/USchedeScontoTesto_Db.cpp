@@ -1,5 +1,6 @@
 #include "database/USchedeScontoTesto.h"
 
+#include "database/UDMQuillon_Sconti.h"
 #include "platform/data/BatchWriter.h"
 #include "platform/data/SqlDatabase.h"
 #include "platform/data/SqlQuery.h"
@@ -58,6 +59,10 @@ QString InserisciSchedaSconti(kv::SqlDatabase& db, const QString& testo) {
     if (testo.trimmed().isEmpty()) return QStringLiteral("NO");
     const std::vector<RigaTestoScheda> righe = LeggiTestoSchedaSconti(testo);
     if (righe.empty()) return QStringLiteral("NO");
+    // A sheet's values become fields named after it: a name that cannot (such as "MY-SHEET")
+    // would break every article XML once the sheet is activated, so the text is refused.
+    for (const RigaTestoScheda& r : righe)
+        if (!NomeSchedaUsabileInCampi(r.idScheda)) return QStringLiteral("NO");
     const bool mia = !db.inTransaction();
     if (mia && !db.transaction()) return QStringLiteral("NO");
     auto fallisci = [&] {

@@ -386,6 +386,8 @@ EsitoImportaXLS ImportaDaXLS(kv::SqlDatabase& db, const QString& nf, QObject* ow
         if (!qualcosa || scheda.isEmpty() || gruppo.isEmpty()) continue;
         if (!NomeSchedaUsabileInCampi(scheda) || !catalogo.contains(gruppo)) {
             ++esito.scartate;
+            if (!NomeSchedaUsabileInCampi(scheda)) ++esito.scartateNome;
+            else ++esito.scartateGruppo;
             continue;
         }
         if (esito.scheda.isEmpty()) esito.scheda = scheda;
@@ -431,6 +433,19 @@ EsitoImportaXLS ImportaDaXLS(kv::SqlDatabase& db, const QString& nf, QObject* ow
     }
     ChiudiGauge(pb);
     return esito;
+}
+
+QString MessaggioScartateXLS(const EsitoImportaXLS& esito) {
+    if (esito.scartate <= 0) return {};
+    QString t = esito.scartate == 1 ? QStringLiteral("1 riga non importata:")
+                                    : QStringLiteral("%1 righe non importate:").arg(esito.scartate);
+    if (esito.scartateGruppo > 0)
+        t += QStringLiteral("\r%1 con un listino (gruppo) non presente in archivio").arg(esito.scartateGruppo);
+    if (esito.scartateNome > 0)
+        t += QStringLiteral("\r%1 con un nome di scheda non valido (ammessi lettere, cifre e \"_\", senza una cifra "
+                            "all'inizio)")
+                 .arg(esito.scartateNome);
+    return t + QLatin1Char('.');
 }
 
 } // namespace kelvara

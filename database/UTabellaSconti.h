@@ -81,7 +81,9 @@ struct EsitoImportaXLS {
     QString scheda;        // sheet name of the first imported row; empty when nothing was imported
     int righeScritte = 0;  // rows sent to the database in batches that were committed
     int lotti = 0;         // batches committed
-    int scartate = 0;      // rows with values refused (sheet name unusable, group not in the catalogue)
+    int scartate = 0;      // rows with values refused, for one of the two reasons below
+    int scartateNome = 0;   // ... the sheet name cannot become field names
+    int scartateGruppo = 0; // ... the group is not in the catalogue
     bool annullato = false;
     QString errore;        // the workbook's or the database's message; empty when all went well
 };
@@ -89,5 +91,7 @@ constexpr int kRighePerLottoTabSconti = 250;
 
 // Reads the workbook back into SCHEDESCONTO (see above). Answers what was done.
 EsitoImportaXLS ImportaDaXLS(kv::SqlDatabase& db, const QString& nf, QObject* owner = nullptr);
+// The message that tells the user how many rows were left out and why; empty when none was.
+QString MessaggioScartateXLS(const EsitoImportaXLS& esito);
 
 } // namespace kelvara

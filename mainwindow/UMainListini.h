@@ -120,8 +120,9 @@ public:
     // UMainListini_Selezionati.cpp) ---
     // The same search, the hits written to a file: "OK", "ERR", or empty when nothing was found.
     QString Estrai(const QString& listino, const QString& codice, const QString& tipo, const QString& nomefile);
-    // At most 99 hits of a code as article XML, priced by one sheet (the user's active sheets
-    // stay as they are); empty when nothing was found.
+    // At most 99 hits of a code as article XML, priced by one sheet, which then is the one sheet
+    // active on the selection page in place of the user's (a name that cannot become field
+    // names activates nothing); empty when nothing was found.
     QString EstraiXML(const QString& listino, const QString& codice, const QString& schedasconto);
     // At most 99 hits by code ("CODICE"), description ("DESCR") or second code ("CODICE2").
     QString EstraiXML2(const QString& listino, const QString& sigla, const QString& codice, const QString& dove);

@@ -179,8 +179,17 @@ QString TWMainListini::EstraiXML(const QString& listino, const QString& codice, 
     if (!schedasconto.isEmpty() && ultimo >= primo) {
         const QString elenco = kelvara::GetElencoSchedeSco(*DMQuillon->Connessione);
         if (elenco.contains(schedasconto + QLatin1Char(';'))) sel.ApplicaSchedaSconti(schedasconto, t, false);
+        // The named sheet is then the one active on the selection page, in place of the user's
+        // (closing the table deactivates them): what the host reads next is priced by it.
+        // A name that cannot become field names has no columns and activates nothing.
+        kv::MemTable& attive = sel.TMemSchedeAttive;
+        attive.close();
+        attive.open();
+        attive.append();
+        attive.setValue(0, schedasconto);
+        attive.post();
     }
-    // The sheets the user activated stay as they are: the XML carries the table's own sheet.
+    // The XML carries the table's own sheet, now the active one.
     return xmlDellaTabella(t, campiArticolo);
 }
 

@@ -324,7 +324,13 @@ void TWSchedeSconto::PaginaPrincTabCheckBoxClick(const QString& nome, bool check
     try {
         if (!attive.isOpen()) attive.open();
         const bool presente = attive.locate(QStringLiteral("IDSCHEDA"), nome.trimmed());
-        if (checked && !presente) {
+        if (checked && !presente && !NomeSchedaUsabileInCampi(nome.trimmed())) {
+            // Its values would become fields named after it: such a sheet cannot be activated.
+            kv::MessageDlg(QStringLiteral("La scheda sconti \"%1\" ha un nome non valido (ammessi lettere, cifre e "
+                                          "\"_\", senza una cifra all'inizio).\rNon è possibile attivarla.")
+                               .arg(nome.trimmed()),
+                           kv::MsgType::Error, kv::mbOK);
+        } else if (checked && !presente) {
             attive.append();
             attive.setValue(QStringLiteral("IDSCHEDA"), nome.trimmed());
             attive.post();
@@ -513,6 +519,9 @@ void TWSchedeSconto::B2Click() {
     if (FFF) FFF->FinalizeFrame(1);
     const kelvara::EsitoImportaXLS e = kelvara::ImportaDaXLS(*DMQuillon->Connessione, nf, this);
     if (!e.errore.isEmpty()) kv::MessageDlg(e.errore, kv::MsgType::Error, kv::mbOK);
+    // Rows left out are never left out silently.
+    const QString scartate = kelvara::MessaggioScartateXLS(e);
+    if (!scartate.isEmpty()) kv::MessageDlg(scartate, kv::MsgType::Warning, kv::mbOK);
     if (e.scheda.isEmpty()) return;
     if (IndiceLinguetta(e.scheda) < 0) CreaLinguetta(e.scheda, false);
     const int i = IndiceLinguetta(e.scheda);

@@ -180,6 +180,7 @@ bool SqlQuery::open() {
     }
     takeFields(*q_);
     open_ = true;
+    ++moves_;
     pos_ = -1;
     eof_ = !q_->next();
     if (!eof_) pos_ = 0;
@@ -216,6 +217,8 @@ void SqlQuery::close() {
     eof_ = true;
     pos_ = -1;
     count_ = -1;
+    ++moves_;
+    ++openings_;
 }
 
 bool SqlQuery::first() {
@@ -230,6 +233,7 @@ bool SqlQuery::first() {
 
 bool SqlQuery::next() {
     if (!open_ || eof_) return false;
+    ++moves_;
     if (fb_ && !q_) {
         const int r = fb_->fetch();
         if (r == 1) {
@@ -400,6 +404,7 @@ bool SqlQuery::openNative() {
     if (!executeNative(tr)) return failNative(fb_->lastError());
     takeFieldsNative();
     open_ = true;
+    ++moves_;
     pos_ = -1;
     const int r = fb_->fetch();
     if (r < 0) {

@@ -62,6 +62,11 @@ public:
     using DataSet::value;
     // Number of the current row from 0 (-1 without one).
     int recNo() const { return eof_ ? -1 : pos_; }
+    // Grows whenever the cursor is opened, closed or moves to another row, so what a dataset
+    // built on this one computes for a row can be kept exactly as long as the row is current.
+    quint64 cursorMoves() const { return moves_; }
+    // Grows whenever the statement is opened or closed (a new pass over the rows).
+    quint64 cursorOpenings() const { return openings_; }
 
 private:
     bool openNative();
@@ -92,6 +97,8 @@ private:
     int pos_ = -1;
     int count_ = -1; // known row count (after the cursor reached the end)
     int rowsAffected_ = -1;
+    quint64 moves_ = 0;
+    quint64 openings_ = 0;
     QString lastError_;
 };
 

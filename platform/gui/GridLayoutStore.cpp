@@ -76,6 +76,11 @@ bool GridLayoutStore::restore(GridView& view, const IniFile& ini, const QString&
         !readInt(ini, section, "Columns", columns) || columns < 0)
         return false;
     if (!readInt(ini, section, "Bands", bands) || bands < 0) bands = 0;
+    // A count larger than the section's entries names entries that are not there: only as many
+    // are looked for as the section holds (a count of millions would hold the grid for long).
+    const int voci = int(ini.keys(section).size());
+    columns = std::min(columns, voci);
+    bands = std::min(bands, voci);
     BandedHeader* header = view.bandedHeader();
 
     // Bands are made by their owners; the layout gives the ones that exist their state.
@@ -91,7 +96,10 @@ bool GridLayoutStore::restore(GridView& view, const IniFile& ini, const QString&
     }
 
     std::vector<GridColumn*> named;
+    const size_t esistenti = view.columnsInOrder().size();
     for (int i = 0; i < columns; ++i) {
+        // Every column of the grid has its place: the rest can only name columns to create.
+        if (!createMissing && named.size() >= esistenti) break;
         const QString k = QStringLiteral("Column%1.").arg(i);
         const QString field = ini.read(section, k + "Field").trimmed();
         if (field.isEmpty()) continue;

@@ -66,6 +66,7 @@ InputDialog::InputDialog(const InputRequest& request, QWidget* parent) : QDialog
         if (choice_->count() > 0) choice_->setCurrentIndex(0);
         editor = choice_;
         break;
+    case InputKind::None: break;
     }
     if (editor) {
         editor->setFixedWidth(240);
@@ -95,6 +96,7 @@ QVariant InputDialog::value() const {
     }
     case InputKind::Text: return text_->text();
     case InputKind::Choice: return choice_->currentText();
+    case InputKind::None: break;
     }
     return {};
 }

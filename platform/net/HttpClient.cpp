@@ -46,6 +46,8 @@ struct HttpClient::Transfer {
     HttpClient* self = nullptr;
     QSaveFile* out = nullptr;
     bool headOnly = false;
+    bool probe = false;     // stop once the final answer's head arrived
+    bool probed = false;    // ... and it did
     long status = 0;        // status of the answer being received
     bool finalBegun = false;
     qint64 expected = -1;
@@ -75,7 +77,16 @@ struct HttpClient::Transfer {
             curl_off_t cl = -1;
             if (curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &cl) != CURLE_OK) cl = -1;
             t->expected = cl;
+            if (t->probe) {
+                // The head is all a probe wants: ending here keeps the body unread.
+                t->probed = true;
+                return 0;
+            }
             if (!t->headOnly && t->self->onBegin) t->self->onBegin(t->expected);
+        } else if ((line == "\r\n" || line == "\n") && t->probe && t->status >= 400) {
+            // The head of an error answer (a redirect's is followed, a provisional one passes).
+            t->probed = true;
+            return 0;
         }
         return len;
     }
@@ -120,11 +131,14 @@ HttpClient::~HttpClient() = default;
 
 bool HttpClient::busy() { return g_running; }
 
-HttpResult HttpClient::get(const QString& url, const QString& destFile) { return perform(url, &destFile, false); }
+HttpResult HttpClient::get(const QString& url, const QString& destFile) { return perform(url, &destFile, Mode::Get); }
 
-HttpResult HttpClient::head(const QString& url) { return perform(url, nullptr, true); }
+HttpResult HttpClient::head(const QString& url) { return perform(url, nullptr, Mode::Head); }
 
-HttpResult HttpClient::perform(const QString& url, const QString* destFile, bool headOnly) {
+HttpResult HttpClient::probe(const QString& url) { return perform(url, nullptr, Mode::Probe); }
+
+HttpResult HttpClient::perform(const QString& url, const QString* destFile, Mode mode) {
+    const bool headOnly = mode == Mode::Head;
     HttpResult result;
     RunningGuard guard;
     if (!guard.owned) {
@@ -153,6 +167,7 @@ HttpResult HttpClient::perform(const QString& url, const QString* destFile, bool
     t.self = this;
     t.out = destFile ? &out : nullptr;
     t.headOnly = headOnly;
+    t.probe = mode == Mode::Probe;
     t.curl = curl;
     t.sinceData.start();
 
@@ -201,7 +216,8 @@ HttpResult HttpClient::perform(const QString& url, const QString* destFile, bool
         result.finalUrl = QString::fromUtf8(effective);
     result.status = status;
     result.bytes = t.bytes;
-    result.completed = rc == CURLE_OK;
+    // A probe ends its transfer itself once the head arrived: that is its success.
+    result.completed = rc == CURLE_OK || (t.probed && rc == CURLE_WRITE_ERROR);
     result.cancelled = t.cancelled;
 
     if (t.stalled) {
@@ -210,7 +226,7 @@ HttpResult HttpClient::perform(const QString& url, const QString* destFile, bool
         result.error = QStringLiteral("The download was cancelled");
     } else if (t.writeFailed) {
         result.error = QStringLiteral("Cannot write \"%1\": %2").arg(destFile ? *destFile : QString(), t.writeError);
-    } else if (rc != CURLE_OK) {
+    } else if (!result.completed) {
         result.error = QStringLiteral("%1: %2").arg(shown(url), QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc)));
     } else if (status < 200 || status >= 300) {
         result.error = QStringLiteral("%1 answered %2").arg(shown(url)).arg(status);
@@ -219,7 +235,7 @@ HttpResult HttpClient::perform(const QString& url, const QString* destFile, bool
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
 
-    if (result.completed && t.finalBegun && !headOnly && onEnd) onEnd();
+    if (result.completed && t.finalBegun && mode == Mode::Get && onEnd) onEnd();
 
     if (destFile) {
         if (result.completed && status >= 200 && status < 300 && !t.writeFailed) {

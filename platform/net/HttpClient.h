@@ -1,5 +1,6 @@
 #pragma once
-// The one HTTP client of the system (libcurl): GET into a file, HEAD, the final status code.
+// The one HTTP client of the system (libcurl): GET into a file, HEAD, a GET that reads only the
+// head of the answer, the final status code.
 //
 // - Only http and https are spoken, also when a redirect points elsewhere; redirects are followed
 //   up to a limit.
@@ -60,6 +61,10 @@ public:
 
     HttpResult get(const QString& url, const QString& destFile);
     HttpResult head(const QString& url);
+    // A GET that ends as soon as the head of the final answer arrived: the body is neither
+    // read nor kept, only the status tells (for servers that refuse HEAD). `completed` is true
+    // when the answer's head arrived.
+    HttpResult probe(const QString& url);
 
     // Asks the running transfer of this client to stop (from a callback or a pumped event).
     void cancel() { cancel_ = true; }
@@ -69,7 +74,8 @@ public:
 
 private:
     struct Transfer;
-    HttpResult perform(const QString& url, const QString* destFile, bool headOnly);
+    enum class Mode { Get, Head, Probe };
+    HttpResult perform(const QString& url, const QString* destFile, Mode mode);
 
     HttpOptions options_;
     std::atomic<bool> cancel_{false};

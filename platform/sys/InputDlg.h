@@ -9,7 +9,8 @@
 
 namespace kv {
 
-enum class InputKind { Date = 1, Text = 2, Choice = 3 };
+// None: the dialog with its texts and buttons only, no editor (confirming delivers no value).
+enum class InputKind { None = 0, Date = 1, Text = 2, Choice = 3 };
 
 struct InputRequest {
     QString title;        // window title (the application's title)

@@ -231,6 +231,26 @@ TEST_F(EsportaBrenti, MetelLikeLayoutRecords) {
     }
 }
 
+TEST_F(EsportaBrenti, MetelLikeLayoutKeepsTheSignOfNegativePrices) {
+    ASSERT_TRUE(EseguiSQL("INSERT INTO " + GetNomeTabella(kGruppo, "NEG") +
+                              " (SIGLACODICE, SIGLA, CODICE, DESCRIZIONE, UM, COD_FAMSCO, NPEZZI, PRZPUBBLICO, "
+                              "PRZNETTOBASE) VALUES ('NEGN1', 'NEG', 'N1', 'reso', 'PZ', 'F00004GH', 1, -3.25, -0.05)",
+                          fixture->db()))
+        << fixture->db().lastError().toStdString();
+    listini = {{"NEG", "NEGATIVI", QDate()}};
+    esporta(1, 0);
+    const QStringList art = file("BRENTI_MET.txt");
+    ASSERT_EQ(art.size(), 2);
+    const QString r = art[1];
+    EXPECT_EQ(r.size(), 177);
+    // Places 98-108 and 109-119: the sign first, then the hundredths zero-filled.
+    EXPECT_EQ(r.mid(97, 11), "-0000000325");
+    EXPECT_EQ(r.mid(108, 11), "-0000000005");
+    EXPECT_EQ(r.mid(119, 6), "000001");
+    EXPECT_EQ(r.mid(97, 11).toLongLong(), -325);
+    EXPECT_TRUE(EseguiSQL("DELETE FROM " + GetNomeTabella(kGruppo, "NEG"), fixture->db()));
+}
+
 TEST_F(EsportaBrenti, CancelEndsOnlyThePassUnderWay) {
     // Cancelled when the second list begins: its articles are not written, the families and the
     // brands still are, in full.

@@ -97,7 +97,12 @@ TEST_F(Scambio, BatchesAndAFailingBatchLeavesTheTableAsItWas) {
 TEST_F(Scambio, DeletingASheetButNeverTheDefaultRows) {
     ASSERT_TRUE(db.exec("INSERT INTO SCHEDESCONTO (IDSCHEDA, LISTINO, SIGLA, FAMSCO, FAMSTAT, ARTICOLO, SUBSTBASE, SUBSTEXTRA) "
                         "VALUES ('DEFAULT', 'G', '', '', '', '', 'N', 'N')"));
-    ASSERT_EQ(InserisciSchedaSconti(db, righe("VIA", 0, 3) + righe("O'K", 0, 1)), "OK");
+    ASSERT_EQ(InserisciSchedaSconti(db, righe("VIA", 0, 3)), "OK");
+    // A name with an apostrophe cannot be imported (no field can bear it); stored by other means
+    // it is still named safely.
+    EXPECT_EQ(InserisciSchedaSconti(db, righe("O'K", 0, 1)), "NO");
+    ASSERT_TRUE(db.exec("INSERT INTO SCHEDESCONTO (IDSCHEDA, LISTINO, SIGLA, FAMSCO, FAMSTAT, ARTICOLO, SUBSTBASE, SUBSTEXTRA) "
+                        "VALUES ('O''K', 'G', '', '', '', '', 'N', 'N')"));
     EXPECT_FALSE(EliminaSchedaSconti(db, "DEFAULT"));
     EXPECT_TRUE(EliminaSchedaSconti(db, "VIA"));
     EXPECT_EQ(EsportaSchedaSconti(db, "VIA"), "");

@@ -9,6 +9,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/sys/Progress.h"
 #include "platform/text/Win1252.h"
+#include "tests/support/CsvPython.h"
 #include "tests/support/RecordingProgress.h"
 #include "tests/support/TestDatabase.h"
 
@@ -97,6 +98,20 @@ protected:
         return c;
     }
 
+    // An article with negative prices and a description that holds a double quote and the
+    // separator, in a list of its own.
+    static void articoloNegativo() {
+        static bool fatto = false;
+        if (fatto) return;
+        fatto = true;
+        ASSERT_TRUE(EseguiSQL("INSERT INTO " + GetNomeTabella(kGruppo, "NEG") +
+                                  " (SIGLACODICE, SIGLA, CODICE, EAN, DESCRIZIONE, UM, NPEZZI, PRZPUBBLICO, PRZNETTOBASE, "
+                                  "QTARAEE, ULTAGGIORNAMENTO, COD_FAMSCO) VALUES ('NEGN1', 'NEG', 'N1', '', :D, 'PZ', 1, "
+                                  "-3.25, -1.5, 0, NULL, 'FN')",
+                              fixture->db(), nullptr, true, {{"D", QString::fromUtf8("TUBO 1/2\" ; ROSSO è")}}))
+            << fixture->db().lastError().toStdString();
+    }
+
     static kvtest::TestDatabase* fixture;
     QTemporaryDir dir;
     Registro reg;
@@ -171,11 +186,14 @@ const QString kTestaGrossista =
     "\"COD_FAMSTAT\";\"FAMSTAT\";\"PRODUTTORE\";\"PESORAME\";\"VALRAME\";\"STATO\";\"SCHEDA\";\"RICARICO\";"
     "\"PREZZOVENDITA\"";
 
-// The values of a delimited line (none of the test's values holds the separator ";").
+// The values of a delimited line (none of the test's values holds the separator ";"); a quote
+// inside a value is written twice.
 QStringList valori(const QString& riga) {
     QString r = riga;
     if (!r.startsWith('"') || !r.endsWith('"')) return {"<not quoted>"};
-    return r.mid(1, r.size() - 2).split("\";\"");
+    QStringList v = r.mid(1, r.size() - 2).split("\";\"");
+    for (QString& x : v) x.replace("\"\"", "\"");
+    return v;
 }
 
 TEST_F(EsportaNavigatore, WholesalerExportWritesTheMarkedListsInOrder) {
@@ -235,6 +253,32 @@ TEST_F(EsportaNavigatore, WholesalerExportStopsWritingWhenCancelledAndRaisesFile
     EXPECT_FALSE(lis->controlsDisabled());
 }
 
+TEST_F(EsportaNavigatore, WholesalerExportKeepsTheSignAndQuotesTheQuote) {
+    articoloNegativo();
+    auto lis = elenco({{kGruppo, "NEG", "NEGATIVI", "S"}});
+    const QString nf = dir.filePath("ART.txt");
+    EXPECT_EQ(EsportaListinoGrossista(*fixture->dm(), *lis, nf), "OK");
+    const QStringList righe = righeFile(nf);
+    ASSERT_EQ(righe.size(), 2);
+    const QStringList v = valori(righe[1]);
+    ASSERT_EQ(v.size(), 26);
+    EXPECT_EQ(v[4], QString::fromUtf8("TUBO 1/2\" ; ROSSO è"));
+    EXPECT_EQ(v[7], "-325000");  // PRZPUBBLICO -3.25: five decimals, digits only, the sign in front
+    EXPECT_EQ(v[9], "-150000");  // PRZNETTOBASE
+    EXPECT_EQ(v[25], "-325000"); // PREZZOVENDITA
+    EXPECT_EQ(v[14], "");        // no date
+    EXPECT_TRUE(righe[1].contains("\"TUBO 1/2\"\" ; ROSSO")) << righe[1].toStdString();
+
+    QString errore;
+    const auto letti = kvtest::LeggiCsvConPython(nf, ';', &errore);
+    if (!letti) GTEST_SKIP() << errore.toStdString();
+    ASSERT_EQ(letti->size(), 2) << errore.toStdString();
+    EXPECT_EQ(letti->at(0).size(), 26);
+    ASSERT_EQ(letti->at(1).size(), 26);
+    EXPECT_EQ(letti->at(1)[4], QString::fromUtf8("TUBO 1/2\" ; ROSSO è"));
+    EXPECT_EQ(letti->at(1)[7].toLongLong() / 100000.0, -3.25);
+}
+
 // --- Metel-like export ---------------------------------------------------------------------------
 
 TEST(SimilMetel, HeaderAndPrices) {
@@ -280,6 +324,25 @@ TEST_F(EsportaNavigatore, MetelLikeExportWritesHeaderAndArticleRecords) {
     EXPECT_EQ(reg.finestre[1].maximum, 2);
     for (const Finestra& f : reg.finestre) EXPECT_TRUE(f.closed);
     EXPECT_FALSE(lis->controlsDisabled());
+}
+
+TEST_F(EsportaNavigatore, MetelLikeRecordsKeepTheSignOfNegativePrices) {
+    articoloNegativo();
+    auto lis = elenco({{kGruppo, "NEG", "NEGATIVI", "S"}});
+    const QString nf = dir.filePath("ART.txt");
+    EXPECT_EQ(EsportaFormatoMetel(*fixture->dm(), *lis, nf), "OK");
+    const QStringList righe = righeFile(nf);
+    ASSERT_EQ(righe.size(), 2);
+    const QString r = righe[1];
+    EXPECT_EQ(r.size(), 177);
+    // Fields 10 and 11 (places 98 and 109, 11 wide): the sign in the first place, the digits
+    // zero-filled after it.
+    EXPECT_EQ(r.mid(97, 11), "-0000000325");
+    EXPECT_EQ(r.mid(108, 11), "-0000000150");
+    EXPECT_EQ(r.mid(119, 6), "000001");
+    EXPECT_EQ(r.mid(132, 8), "18991230");
+    EXPECT_EQ(r.mid(97, 11).toLongLong(), -325);
+    EXPECT_EQ(r.mid(108, 11).toLongLong(), -150);
 }
 
 TEST_F(EsportaNavigatore, MetelLikeExportCancelNoMarksAndFileErrors) {

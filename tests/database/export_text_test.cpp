@@ -2,6 +2,7 @@
 #include "database/UArticoliXML.h"
 #include "database/UDMQuillon_Selezione.h"
 #include "database/UEsportaDataSet.h"
+#include "tests/support/CsvPython.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -176,6 +177,38 @@ TEST(EsportaDataSet, FixedWidthDelimitedStandardFieldsAndAFailedWrite) {
     EXPECT_FALSE(EsportaDataSet(guasto, csv, "CSV", ";", "\"", false));
     EXPECT_TRUE(leggi(csv).startsWith("\"SIGLA\";\"CODICE\""));
     EXPECT_FALSE(EsportaDataSet(t, dir.filePath("missing/x.csv"), "CSV", ";", "\"", false));
+}
+
+// A quote inside a quoted field is written twice, the usual rule of such files, so a reader
+// keeps the field whole.
+TEST(EsportaDataSet, AQuoteInsideATextIsDoubled) {
+    kv::MemTable t;
+    t.setFields({kv::FieldDef::str("SIGLA", 5), kv::FieldDef::str("DESCRIZIONE", 100),
+                 kv::FieldDef::of("PRZPUBBLICO", kv::FieldType::Money)});
+    t.open();
+    const QString descrizioni[] = {QString::fromUtf8("Tubo 1/2\" ; rosso"), "\"", "\"\"virgolette\"\"", "fine\""};
+    for (const QString& d : descrizioni) {
+        t.append();
+        t.setValue("SIGLA", "QZX");
+        t.setValue("DESCRIZIONE", d);
+        t.setValue("PRZPUBBLICO", -3.25);
+        t.post();
+    }
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("q.csv");
+    ASSERT_TRUE(EsportaDataSet(t, csv, "CSV", ";", "\"", false));
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> linee = f.readAll().split('\n');
+    ASSERT_GE(linee.size(), 2);
+    EXPECT_EQ(linee[1], QByteArray("\"QZX\";\"Tubo 1/2\"\" ; rosso\";-3,25000;\r"));
+
+    QString errore;
+    const auto letti = kvtest::LeggiCsvConPython(csv, ';', &errore);
+    if (!letti) GTEST_SKIP() << errore.toStdString();
+    ASSERT_EQ(letti->size(), 5) << errore.toStdString();
+    EXPECT_EQ(letti->at(0), QStringList({"SIGLA", "DESCRIZIONE", "PRZPUBBLICO", ""}));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(letti->at(i + 1), QStringList({"QZX", descrizioni[i], "-3,25000", ""})) << i;
 }
 
 TEST(PrezziExport, SheetCascadesToFiveDecimals) {

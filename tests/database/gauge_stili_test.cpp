@@ -26,10 +26,19 @@ TEST(Gauge, OpenAdvanceClose) {
     AvanzaGauge(w); // a cleared variable is harmless
     ChiudiGauge(w);
 
-    ApriGauge(w, &owner, 27, QStringLiteral("x"), true);
-    EXPECT_TRUE(w->cancelVisible());
-    alive = w;
-    // Never closed: freed with its owner.
+    // With the cancel button: the button's request is what the loop polls.
+    {
+        QObject proprietario;
+        ApriGauge(w, &proprietario, 27, QStringLiteral("x"), true);
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->cancelVisible());
+        EXPECT_EQ(w->maximum(), 27);
+        EXPECT_FALSE(w->cancelled());
+        w->requestCancel();
+        EXPECT_TRUE(w->cancelled());
+        alive = w;
+    } // never closed: freed with its owner
+    EXPECT_TRUE(alive.isNull());
 }
 
 TEST(Stili, StyleIndexTable) {

@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+struct CasoArrotonda {
+    double x;
+    int n;
+    const char* mode;
+    double expected;
+};
+} // namespace
+
 TEST(Numeri, ArrotondaModesAndSnap) {
-    struct Case {
-        double x;
-        int n;
-        const char* mode;
-        double expected;
-    };
-    const Case cases[] = {
+    const CasoArrotonda cases[] = {
         {2.345, 2, "d", 2.34},    {2.345, 2, "e", 2.35},    {2.345, 2, "v", 2.35},
         {-2.345, 2, "d", -2.35},  {-2.345, 2, "e", -2.34},  {-2.345, 2, "v", -2.35},
         {1.5, 0, "v", 2},         {-1.5, 0, "v", -2},       {2.00000001, 0, "e", 2},
@@ -21,12 +24,32 @@ TEST(Numeri, ArrotondaModesAndSnap) {
         {-0.6, 0, "v", -1},       {-0.4, 0, "d", -1},       {-0.4, 0, "e", 0},  {54.0, 2, "v", 54.0},
         {12.3456, -1, "v", 10},
     };
-    for (const Case& c : cases) {
+    for (const CasoArrotonda& c : cases) {
         double x = c.x;
         const double r = Arrotonda(x, c.n, c.mode);
         EXPECT_DOUBLE_EQ(x, c.expected) << c.x << " " << c.n << " " << c.mode;
         EXPECT_DOUBLE_EQ(r, x);
     }
+}
+
+// Prices are decimal: a half as written rounds away from zero even where the binary value lies
+// just below it (1.005 is stored as 1.00499999999999989...).
+TEST(Numeri, ArrotondaRoundsTheDecimalValue) {
+    const CasoArrotonda cases[] = {
+        {1.005, 2, "v", 1.01},    {-1.005, 2, "v", -1.01},  {1.255, 2, "v", 1.26},   {-1.255, 2, "v", -1.26},
+        {2.675, 2, "v", 2.68},    {1.115, 2, "v", 1.12},    {8.325, 2, "v", 8.33},   {0.285, 2, "v", 0.29},
+        {1.00499, 2, "v", 1.0},   {1.004999999, 2, "v", 1.0}, {10.005, 2, "v", 10.01}, {1234.565, 2, "v", 1234.57},
+        {0.000015, 5, "v", 0.00002}, {2.5, 0, "v", 3},      {-2.5, 0, "v", -3},      {0.145, 2, "d", 0.14},
+        {0.145, 2, "e", 0.15},    {-0.145, 2, "e", -0.14},  {-0.145, 2, "d", -0.15}, {4.35, 1, "v", 4.4},
+        {1.1, 2, "e", 1.1},       {-1.1, 2, "d", -1.1},     {0.29, 2, "d", 0.29},    {1.15, 1, "v", 1.2},
+    };
+    // Exactly the double nearest to the decimal result.
+    for (const CasoArrotonda& c : cases) {
+        double x = c.x;
+        EXPECT_EQ(Arrotonda(x, c.n, c.mode), c.expected) << c.x << " " << c.n << " " << c.mode;
+        EXPECT_EQ(x, c.expected) << c.x << " " << c.n << " " << c.mode;
+    }
+    EXPECT_DOUBLE_EQ(ApplicaPercentuale("+", 2, "v", 0.5, 1.0), 1.01); // 1.005 after the markup
 }
 
 TEST(Numeri, PercentagesAndCascadedDiscounts) {

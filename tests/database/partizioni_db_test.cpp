@@ -6,6 +6,7 @@
 #include "database/UTabelleListino.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/Progress.h"
+#include "tests/support/RecordingProgress.h"
 #include "tests/support/TestDatabase.h"
 #include <QDate>
 #include <cmath>
@@ -158,6 +159,41 @@ TEST(Partizioni, OldLayoutIsUpgradedAndBrokenPartitionsDoNotStopTheOthers) {
     EXPECT_EQ(one(db2, QStringLiteral("select VERSIONE_PRG from TRACCIATO")).toString(), QStringLiteral("4.0.0.0"));
 }
 
+// The start's upgrade shows progress windows only when more than 3 groups are upgraded: with
+// 3 none at all (neither the window of the groups nor that of each group's partitions).
+TEST(Partizioni, StartUpgradeShowsProgressOnlyAboveThreeGroups) {
+    for (int gruppi : {3, 4}) {
+        SCOPED_TRACE(gruppi);
+        TestDatabase t(QStringLiteral("ZELVO"));
+        ASSERT_TRUE(t.valid());
+        kv::SqlDatabase& db = t.db();
+        for (int i = 0; i < gruppi; ++i) {
+            const QString g = QStringLiteral("VEC%1").arg(i);
+            makeOldPartition(db, g + QStringLiteral("_A"));
+            run(db, QStringLiteral("insert into ELENCOLIS (GRUPPO, SIGLA) values ('%1', 'AB')").arg(g));
+        }
+        run(db, QStringLiteral("update TRACCIATO set VERSIONE_PRG = '3.0.0.0'"));
+        kvtest::Registro reg;
+        auto previous = kv::setProgressFactory([&reg](QObject* owner) { return new kvtest::FinestraRegistrata(owner, &reg); });
+        t.createModule();
+        kv::setProgressFactory(std::move(previous));
+        ASSERT_TRUE(t.dm());
+        for (int i = 0; i < gruppi; ++i)
+            EXPECT_TRUE(kelvara::EsisteTabella(t.db(), QStringLiteral("VEC%1_A").arg(i), 52)) << i;
+        QStringList captions;
+        for (const kvtest::Finestra& f : reg.finestre) captions << f.caption;
+        if (gruppi == 3) {
+            EXPECT_TRUE(captions.isEmpty()) << captions.join('|').toStdString();
+        } else {
+            ASSERT_FALSE(captions.isEmpty());
+            EXPECT_EQ(captions[0], QStringLiteral("Adeguamento archivi..."));
+            EXPECT_EQ(reg.finestre[0].maximum, 4);
+            EXPECT_TRUE(captions.contains(QStringLiteral("Tabella \"VEC3\"..."))) << captions.join('|').toStdString();
+        }
+        for (const kvtest::Finestra& f : reg.finestre) EXPECT_TRUE(f.closed) << f.caption.toStdString();
+    }
+}
+
 TEST(Partizioni, UpgradeProgressAndIndexSwitching) {
     TestDatabase t(QStringLiteral("ZELVO"));
     ASSERT_TRUE(t.valid());
@@ -254,8 +290,11 @@ TEST(Grossista, TriggerDefaultsAndView) {
     run(db, QStringLiteral("insert into TABSCOKORMEL (CODFOR, CODSCO, SC1) values ('NOCO', 'S2', 5)"));
     kv::SqlQuery s(db, QStringLiteral("select SC3, SC4, SC5, SCACC, PREZZO, MOLT, TIPO, DATAULT from TABSCOKORMEL where CODSCO = 'S1'"));
     ASSERT_TRUE(s.open());
-    EXPECT_EQ(s.number("SC3") + s.number("SC4") + s.number("SC5"), 0.0);
-    EXPECT_FALSE(s.isNull("SC5"));
+    // The discounts not given default to 0, none left NULL.
+    for (const char* c : {"SC3", "SC4", "SC5"}) {
+        EXPECT_FALSE(s.isNull(QLatin1String(c))) << c;
+        EXPECT_EQ(s.value(QLatin1String(c)).toDouble(), 0.0) << c;
+    }
     EXPECT_NEAR(s.number("SCACC"), 19.0, 1e-9);
     EXPECT_EQ(s.number("PREZZO"), 0.0);
     EXPECT_EQ(s.integer("MOLT"), 1);

@@ -194,8 +194,19 @@ TEST_F(QueryHelpersDb, CaricaListaDaQueryAndQueryOwnership) {
         EXPECT_EQ(q, nullptr);
     } // the owner goes without freeing the query twice
     EXPECT_FALSE(LiberaQuery(q));
+    // A query left to its owner goes with it: the read transaction of its open cursor ends.
+    auto transazioni = [&] {
+        kv::SqlQuery m(*db, "SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+        return m.open() && !m.eof() ? m.value(0).toInt() : -1;
+    };
+    const int prima = transazioni();
+    ASSERT_GE(prima, 1);
     {
         QObject owner;
-        ASSERT_TRUE(CreaQuery(q, "SELECT 1 FROM RDB$DATABASE", *db, &owner));
+        ASSERT_TRUE(CreaQuery(q, "SELECT CODICE FROM TQH WHERE ID = 3", *db, &owner));
+        ASSERT_TRUE(q->open());
+        EXPECT_EQ(q->text("CODICE"), "C003");
+        EXPECT_EQ(transazioni(), prima + 1);
     } // freed with its owner
+    EXPECT_EQ(transazioni(), prima);
 }

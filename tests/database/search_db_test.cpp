@@ -57,6 +57,10 @@ protected:
         amb->articoli.push_back(speciale("DAL", "O'NEIL1", "ZZTWIN", "1112223334445", "CAVO APOSTROFO"));
         amb->articoli.push_back(speciale("EBE", "TWIN2", "ZZTWIN", "1112223334445", "CAVO GEMELLO"));
         amb->articoli.push_back(speciale("ABC", "1234567890", "", "", "CODICE TREDICI"));
+        // A code and a second code as wide as their columns (50), a description word of 100.
+        ArticoloGenerato lungo = speciale("LNG", "X", QString(50, 'W'), "", QString(100, 'Q'));
+        lungo.siglacodice = "LNG" + QString(47, 'Y');
+        amb->articoli.push_back(lungo);
         ASSERT_TRUE(kvtest::ScriviArticoli(amb->db, amb->articoli, &errore)) << errore.toStdString();
     }
     static void TearDownTestSuite() {
@@ -191,6 +195,46 @@ TEST_F(Ricerca, ApostropheEmptySearchAndBadInput) {
     EXPECT_EQ(cerca("-ABB", "", false, false, &righe), -1);
     EXPECT_EQ(cerca("ABB", "", false, false, &righe, "NO SUCH'GROUP"), -1);
     EXPECT_EQ(cerca("ABB", "", false, false, &righe, "GRUPPO_SENZA_TABELLE"), -1);
+}
+
+// Values wider than the columns they are compared with find what matches, or nothing; they
+// never make the search fail.
+TEST_F(Ricerca, CodesAndWordsAsLongAsTheColumnsOrLonger) {
+    const QString codice = "LNG" + QString(47, 'Y'); // 50 characters
+    struct Caso {
+        QString codice, filtro;
+        bool like, codice2;
+        int attesi;
+    } casi[] = {
+        {codice.left(49), "", true, false, 1},       // "%...%" is 51 characters
+        {codice, "", true, false, 1},
+        {codice.mid(1, 48), "", true, false, 1},
+        {codice + QString(10, 'Y'), "", true, false, 0},
+        {QString(50, 'W'), "", true, false, 1},      // the second code
+        {codice, "", false, false, 1},
+        {codice + "Y", "", false, false, 0},
+        {codice + QString(10, 'Y'), "", false, false, 0},
+        {codice + QString(10, 'Y'), "", false, true, 0},
+        {QString(50, 'W'), "", false, true, 1},
+        {QString(60, 'W'), "", false, true, 0},
+        {"LNG", QString(100, 'Q'), false, false, 1}, // a word as wide as the description
+        {"LNG", QString(120, 'Q'), false, false, 0},
+        {"", QString(120, 'Q'), false, false, 0},
+        {"", QString(101, 'Q'), true, false, 0},
+        {"LN", "cavo " + QString(120, 'Q'), false, true, 0},
+        {QString(5000, 'Y'), QString(5000, 'Q'), true, false, 0},
+        {QString(9000, 'Y'), QString(9000, 'Q'), true, false, 0},
+        {QString(9000, 'Y'), "", false, false, 0},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(QString("%1/%2 like=%3 codice2=%4").arg(c.codice.size()).arg(c.filtro.size()).arg(c.like).arg(c.codice2).toStdString());
+        QStringList righe;
+        EXPECT_EQ(cerca(c.codice, c.filtro, c.like, c.codice2, &righe), c.attesi);
+        EXPECT_EQ(righe.size(), c.attesi);
+        if (c.attesi == 1) {
+            EXPECT_EQ(righe.value(0), codice);
+        }
+    }
 }
 
 TEST_F(Ricerca, EverySearchKeepsTheCatalogueFreeOfTwoLists) {

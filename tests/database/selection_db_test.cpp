@@ -1,10 +1,13 @@
 // Selection tables and discount-sheet pricing on a real embedded database.
+#include "database/UArticoliXML.h"
 #include "database/UDMQuillon_Selezione.h"
+#include "database/USchedeScontoTesto.h"
 #include "database/USelezioneView.h"
 #include "database/UTabelleListino.h"
 #include "platform/data/SqlQuery.h"
 
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 using namespace kelvara;
@@ -274,4 +277,80 @@ TEST_F(Selezione, SelezionaRighe) {
     const QVariantList scelti = {"B", "D'"};
     TSelezioneSchede::SelezionaRighe(t, 1, &scelti, "COD");
     EXPECT_EQ(marche(), "NSNN");
+}
+
+// The text of the elements named `nome` inside each SCHEDA of an article XML.
+static QStringList testiNelleSchede(const QString& xml, const QString& nome) {
+    QStringList out;
+    QXmlStreamReader r(xml);
+    bool inScheda = false;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.name() == QLatin1String("SCHEDA")) inScheda = true;
+        else if (r.isEndElement() && r.name() == QLatin1String("SCHEDA")) inScheda = false;
+        else if (r.isStartElement() && inScheda && r.name() == nome) out << r.readElementText();
+    }
+    EXPECT_FALSE(r.hasError()) << r.errorString().toStdString();
+    return out;
+}
+
+TEST_F(Selezione, AnActiveSheetFillsItsGroupInTheTableAndTheXml) {
+    TSelezioneSchede s(&g->db);
+    articolo(s.TMemSelezionati, "QZXX100", "QZX", "", 100.0, 60.0, 0.0);
+    attiva(s, "PREZZI"); // every row priced at the activation
+    articolo(s.TMemSelezionati, "QZXX200", "QZX", "", 100.0, 60.0, 0.0);
+    s.ApplicaSchedaSconti("PREZZI", s.TMemSelezionati, true); // the row selected afterwards
+    for (const char* codice : {"QZXX100", "QZXX200"}) {
+        ASSERT_TRUE(s.TMemSelezionati.locate("SIGLACODICE", codice));
+        EXPECT_EQ(s.TMemSelezionati.text("PREZZI_LISTINO"), "G") << codice;
+        EXPECT_EQ(s.TMemSelezionati.text("PREZZI_SIGLA"), "QZX") << codice;
+    }
+    const QString xml = s.FromSelezionatiToXML(s.TMemSelezionati);
+    EXPECT_EQ(testiNelleSchede(xml, "LISTINO"), QStringList({"G", "G"}));
+    EXPECT_EQ(testiNelleSchede(xml, "DENOMINAZ_SCHEDA"), QStringList({"PREZZI", "PREZZI"}));
+}
+
+TEST_F(Selezione, ASheetNameThatCannotBecomeFieldNamesIsRefused) {
+    auto contaRighe = [](const QString& scheda) {
+        kv::SqlQuery q(g->db, "SELECT COUNT(*) AS N FROM SCHEDESCONTO WHERE IDSCHEDA = :A");
+        q.bindValue("A", scheda);
+        EXPECT_TRUE(q.open() && q.first());
+        return q.integer("N");
+    };
+    auto totale = [] {
+        kv::SqlQuery q(g->db, "SELECT COUNT(*) AS N FROM SCHEDESCONTO");
+        EXPECT_TRUE(q.open() && q.first());
+        return q.integer("N");
+    };
+    const int prima = totale();
+    // On import: the whole text is refused, the rows of the good sheet too.
+    const QString buona = "BUONA;G;QZX;;;;1000;0;0;0;0;1000;N;0;0;0;0;0;0;N;0;0;0;0;0;0;|";
+    for (const char* nome : {"MY-SHEET", "1ABC", "A B", "A\"B", "CAFF\u00c8"}) {
+        const QString testo = buona + QString::fromUtf8(nome) + ";G;QZX;;;;1000;0;0;0;0;1000;N;0;0;0;0;0;0;N;0;0;0;0;0;0;|";
+        EXPECT_EQ(InserisciSchedaSconti(g->db, testo), "NO") << nome;
+        EXPECT_EQ(contaRighe(QString::fromUtf8(nome)), 0) << nome;
+    }
+    EXPECT_EQ(contaRighe("BUONA"), 0);
+    EXPECT_EQ(totale(), prima);
+
+    // A row stored by other means cannot be activated: the active sheets stay as they were and
+    // the selection's XML is still written.
+    riga("MY-SHEET", "G", "QZX", "", "", "", 10, "N", 0, "N", 0);
+    TSelezioneSchede s(&g->db);
+    VistaRegistrata vista;
+    s.Vista = &vista;
+    articolo(s.TMemSelezionati, "QZXX100", "QZX", "", 100.0, 60.0, 0.0);
+    attiva(s, "PREZZI");
+    s.TMemSchedeAttive.append();
+    s.TMemSchedeAttive.setValue("IDSCHEDA", "MY-SHEET");
+    EXPECT_THROW(s.TMemSchedeAttive.post(), std::runtime_error);
+    if (s.TMemSchedeAttive.state() != kv::MemTable::State::Browse) s.TMemSchedeAttive.cancel();
+    EXPECT_EQ(s.SchedeAttive(), QStringList({"PREZZI"}));
+    EXPECT_EQ(s.TMemSelezionati.fieldCount(), 51 + NumeroCampiScheda());
+    EXPECT_FALSE(vista.bande.contains("MY-SHEET"));
+    const QString xml = s.FromSelezionatiToXML(s.TMemSelezionati);
+    EXPECT_NE(xml, kErroreEsportazioneXML);
+    EXPECT_EQ(testiNelleSchede(xml, "DENOMINAZ_SCHEDA"), QStringList({"PREZZI"}));
+    kv::SqlQuery pulisci(g->db, "DELETE FROM SCHEDESCONTO WHERE IDSCHEDA = 'MY-SHEET'");
+    ASSERT_TRUE(pulisci.exec());
 }

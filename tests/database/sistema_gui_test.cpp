@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRect>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -124,6 +126,20 @@ TEST_F(WidgetDialogs, ChiediRobaThroughTheRealDialog) {
     EXPECT_FALSE(ChiediRoba("", "", 2, 1, out));
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(out.toString(), "intatto");
+
+    // A kind outside 1..3: the dialog without any editor; confirming answers true.
+    int editori = -1;
+    QString istruzione;
+    whenModal<kv::InputDialog>([&](kv::InputDialog* d) {
+        editori = int(d->findChildren<QLineEdit*>().size() + d->findChildren<QComboBox*>().size() +
+                      d->findChildren<QDateEdit*>().size());
+        istruzione = d->findChild<QLabel*>("instruction")->text();
+        d->confirmButton()->click();
+    });
+    EXPECT_TRUE(ChiediRoba("Contenuto", "Nessun valore", 7, 1, out));
+    EXPECT_EQ(editori, 0);
+    EXPECT_EQ(istruzione, "Nessun valore");
+    EXPECT_EQ(out.toString(), "intatto");
 }
 
 TEST_F(WidgetDialogs, OpenFileDialogAnswersTheChosenFile) {
@@ -195,4 +211,24 @@ TEST_F(WidgetDialogs, ProgressWindowLifecycle) {
     EXPECT_TRUE(form.isNull());
 }
 
-TEST_F(WidgetDialogs, TaskbarHeightIsNeverNegative) { EXPECT_GE(kv::taskbarHeight(), 0); }
+TEST_F(WidgetDialogs, TaskbarHeightIsWhatTheBarsTakeOfTheScreensHeight) {
+    const QRect schermo(0, 0, 1920, 1080);
+    struct Caso {
+        QRect disponibile;
+        int altezza;
+    } casi[] = {
+        {QRect(0, 0, 1920, 1040), 40},   // a bar at the bottom
+        {QRect(0, 30, 1920, 1050), 30},  // a panel at the top
+        {QRect(0, 30, 1920, 1010), 70},  // both
+        {QRect(60, 0, 1860, 1080), 0},   // a bar at the side takes no height
+        {schermo, 0},
+        {QRect(0, 0, 1920, 1100), 0},    // an available part taller than the screen
+        {QRect(), 0},                    // none known
+    };
+    for (const Caso& c : casi) EXPECT_EQ(kv::taskbarHeight(schermo, c.disponibile), c.altezza) << c.altezza;
+    EXPECT_EQ(kv::taskbarHeight(QRect(), QRect(0, 0, 10, 10)), 0);
+    // The primary screen's own figures.
+    const QScreen* primo = QGuiApplication::primaryScreen();
+    ASSERT_NE(primo, nullptr);
+    EXPECT_EQ(kv::taskbarHeight(), kv::taskbarHeight(primo->geometry(), primo->availableGeometry()));
+}

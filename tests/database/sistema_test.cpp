@@ -347,9 +347,21 @@ TEST(Sistema, ChiediRobaKindsThroughTheHook) {
     });
     QVariant out = QStringLiteral("intatto");
 
-    // A kind outside 1..3 asks nothing and answers false.
-    for (int tipo : {0, 4, -1}) EXPECT_FALSE(ChiediRoba("c1", "c2", tipo, 1, out));
-    EXPECT_EQ(calls, 0);
+    // A kind outside 1..3 shows the dialog without an editor: confirmed, true and out
+    // untouched; cancelled, false.
+    for (int tipo : {0, 4, -1}) {
+        answer = QVariant();
+        calls = 0;
+        EXPECT_TRUE(ChiediRoba("c1", "c2", tipo, 1, out)) << tipo;
+        EXPECT_EQ(calls, 1) << tipo;
+        EXPECT_EQ(seen.kind, kv::InputKind::None) << tipo;
+        EXPECT_EQ(seen.content, "c1");
+        EXPECT_EQ(seen.instruction, "c2");
+        EXPECT_EQ(out.toString(), "intatto") << tipo;
+        answer.reset();
+        EXPECT_FALSE(ChiediRoba("c1", "c2", tipo, 1, out)) << tipo;
+        EXPECT_EQ(out.toString(), "intatto") << tipo;
+    }
 
     // Date: 1 means an empty editor; a date or a readable text is delivered.
     answer = QVariant(QDate(2014, 3, 1));

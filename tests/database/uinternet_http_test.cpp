@@ -227,6 +227,41 @@ TEST_F(Internet, VerificaUrlAndScaricaFileUrl) {
     EXPECT_FALSE(QFile::exists(out.filePath("none.txt")));
 }
 
+// A server that refuses HEAD but serves GET: the check asks again with a GET whose body it
+// does not keep, and every download that relies on the check goes through.
+TEST_F(Internet, AServerRefusingHeadIsCheckedWithAGet) {
+    QTemporaryDir tmp;
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    writeFile(out.filePath(kQuendarExe), "importer");
+    QDir().mkpath(served.filePath("Downloads/orviklis/Quendar"));
+    ASSERT_TRUE(kv::zip::create(served.filePath("Downloads/orviklis/Quendar/Quendar.zip"), {out.filePath(kQuendarExe)}));
+    const QString zipPath = kQuendarZipPath;
+    for (int rifiuto : {405, 501}) {
+        SCOPED_TRACE(rifiuto);
+        for (const QString& p : {QString("/files/list.txt"), zipPath, QString("/missing")}) server.setHeadStatus(p, rifiuto);
+        EXPECT_TRUE(VerificaUrl(server.url("/files/list.txt")));
+        EXPECT_EQ(server.lastMethod("/files/list.txt"), "GET");
+        EXPECT_FALSE(VerificaUrl(server.url("/missing")));
+
+        const QString dest = out.filePath(QString("head%1.txt").arg(rifiuto));
+        EXPECT_TRUE(ScaricaFileUrl(server.url("/files/list.txt"), dest));
+        EXPECT_EQ(readAll(dest), payload);
+        EXPECT_FALSE(ScaricaFileUrl(server.url("/missing"), out.filePath("none.txt")));
+        EXPECT_FALSE(QFile::exists(out.filePath("none.txt")));
+
+        const QString program = out.filePath(QString("program%1").arg(rifiuto));
+        EXPECT_TRUE(ScaricaEScompattaZip(server.url(zipPath), program));
+        EXPECT_EQ(readAll(program + "/" + kQuendarExe), "importer");
+    }
+    // A large body does not stand in the way of the check.
+    server.setBody("/big", QByteArray(8 * 1024 * 1024, 'b'));
+    server.setHeadStatus("/big", 405);
+    EXPECT_TRUE(VerificaUrl(server.url("/big")));
+    EXPECT_TRUE(entries(tmp.path()).isEmpty()) << entries(tmp.path()).join(",").toStdString();
+    qputenv("TMPDIR", oldTmp);
+}
+
 TEST_F(Internet, ScaricaEScompattaZip) {
     QTemporaryDir tmp;
     const QByteArray oldTmp = qgetenv("TMPDIR");

@@ -11,6 +11,7 @@
 #include "platform/sys/InputDlg.h"
 #include "platform/sys/MessageDlg.h"
 #include "platform/text/Win1252.h"
+#include "tests/support/CsvPython.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -152,7 +153,10 @@ TEST_F(Comandi, ListsCodesAndSearches) {
     EXPECT_EQ(go("LISTINO2SIGLE", V({"NESSUNO"})).toString(), "");
     EXPECT_THROW(go("LISTINO2SIGLE", V({})), ErroreOrvikLis);
 
-    go("SHOW_NOT_A_COMMAND", V({}));
+    // A name that only begins like a command is no command: it changes nothing.
+    const bool visibile = w_->isVisible();
+    EXPECT_EQ(go("SHOW_NOT_A_COMMAND", V({})).toString(), "Procedura/Funzione SHOW_NOT_A_COMMAND non implementata.");
+    EXPECT_EQ(w_->isVisible(), visibile);
     go("HIDESHOW", V({1}));
     EXPECT_FALSE(go("INTERROGA", V({"LISTINI_METEL", "QZX"})).isValid());
     EXPECT_NE(w_->PaginaPrinc->findChild<QWidget*>("OFFICEPAGE_LISTINI_METEL"), nullptr);
@@ -317,6 +321,94 @@ TEST_F(Comandi, ExtendedLayoutOf2014) {
                         "  18991230");
     EXPECT_EQ(r[2].mid(93, 50), QString(50, QLatin1Char('D'))) << "a description of 60 is cut to 50";
     EXPECT_EQ(r[2].mid(152, 20), dx("123450000", 20)) << "1234.5 with 5 decimals, digits only";
+}
+
+// One article with negative prices, no date and a description holding a double quote and
+// the separator, written in every layout of the export with a sheet.
+TEST_F(Comandi, ExportLayoutsKeepEveryWidthAndSign) {
+    kv::SqlDatabase& db = t_->db();
+    const QString descrizione = QString::fromUtf8("TUBO 1/2\" ; ROSSO");
+    esegui(db,
+           "INSERT INTO MET_N (SIGLACODICE, SIGLA, CODICE, DESCRIZIONE, UM, NPEZZI, PRZPUBBLICO, PRZNETTOBASE, "
+           "PRZNETTISSIMO, RAEE, QTARAEE, COD_FAMSCO, FAMSCO, PRODUTTORE) VALUES ('NEG1', 'NEG', '1', :V0, 'PZ', 10, "
+           "-3.25, -2.5, -2.5, 0.5, 3, 'F1', 'FAMIGLIA UNO', 'QUORZ')",
+           {descrizione});
+    auto sx = [](const QString& s, int w) { return s.leftJustified(w, ' '); };
+    auto dx = [](const QString& s, int w) { return s.rightJustified(w, ' '); };
+    // A negative number: "-" in the field's first place, the digits right-aligned after it.
+    auto neg = [](const QString& cifre, int w) { return "-" + cifre.rightJustified(w - 1, ' '); };
+    // A digits-only field read back: an optional leading "-", then the digits (five decimals).
+    auto leggi = [](const QString& campo) {
+        const QString t = campo.trimmed();
+        const bool meno = t.startsWith('-');
+        return (meno ? -1 : 1) * t.mid(meno ? 1 : 0).trimmed().toLongLong() / 100000.0;
+    };
+
+    // The customer variant, fixed width: 26 columns, 670 places, a missing date as the day 0.
+    kelvara::OpzioniEstraiConScheda cliente;
+    cliente.variantePlarko = true;
+    EXPECT_EQ(kelvara::EstraiConScheda(db, "LISTINI_METEL", "NEG", "TXT", file("c.txt"), "", cliente), "OK");
+    const QStringList c = righe(file("c.txt"));
+    ASSERT_EQ(c.size(), 2);
+    const QString attesa = sx("NEG", 5) + sx("1", 25) + sx("", 50) + sx("", 50) + sx(descrizione, 70) + "PZ " +
+                           dx("10", 8) + neg("325000", 15) + dx("000000", 15) + neg("250000", 15) + dx("000000", 15) +
+                           neg("250000", 15) + dx("050000", 15) + dx("3", 8) + "30/12/1899" + sx("F1", 18) +
+                           sx("FAMIGLIA UNO", 70) + sx("", 18) + sx("", 70) + sx("QUORZ", 70) + dx("000000", 15) +
+                           dx("000000", 15) + sx("", 25) + sx("", 20) + dx("000000", 15) + neg("325000", 15);
+    EXPECT_EQ(attesa.size(), 670);
+    EXPECT_EQ(c[1], attesa);
+    EXPECT_EQ(c[0].size(), 670);
+    EXPECT_EQ(c[1].mid(319, 18), sx("F1", 18)) << "the columns after the date stay in place";
+    EXPECT_DOUBLE_EQ(leggi(c[1].mid(211, 15)), -3.25);
+    EXPECT_DOUBLE_EQ(leggi(c[1].mid(655, 15)), -3.25);
+
+    // The standard list, fixed width: the prices after NPEZZI (from place 212).
+    EXPECT_EQ(kelvara::EstraiConScheda(db, "LISTINI_METEL", "NEG", "TXT", file("s.txt"), ""), "OK");
+    const QStringList st = righe(file("s.txt"));
+    ASSERT_EQ(st.size(), 2);
+    EXPECT_EQ(st[1].mid(211, 15), neg("325000", 15)); // PRZPUBBLICO
+    EXPECT_EQ(st[1].mid(226, 15), dx("000000", 15));  // S_BASELISACC
+    EXPECT_EQ(st[1].mid(241, 15), dx("000000", 15));  // S_BASEACC
+    EXPECT_EQ(st[1].mid(256, 15), neg("250000", 15)); // PRZNETTOBASE
+    EXPECT_DOUBLE_EQ(leggi(st[1].mid(211, 15)), -3.25);
+
+    // The extended layout of 2014: places 153, 183 and 213, 20 wide.
+    kelvara::OpzioniEstraiConScheda e2014;
+    e2014.is_2014 = true;
+    EXPECT_EQ(kelvara::EstraiConScheda(db, "LISTINI_METEL", "NEG", "TXT", file("e.txt"), "", e2014), "OK");
+    const QStringList e = righe(file("e.txt"));
+    ASSERT_EQ(e.size(), 2);
+    EXPECT_EQ(e[1].size(), 602);
+    EXPECT_EQ(e[1].mid(152, 20), neg("325000", 20));
+    EXPECT_EQ(e[1].mid(182, 20), neg("250000", 20));
+    EXPECT_EQ(e[1].mid(212, 20), neg("250000", 20));
+    EXPECT_EQ(e[1].mid(252, 10), "  18991230");
+    EXPECT_DOUBLE_EQ(leggi(e[1].mid(152, 20)), -3.25);
+
+    // Delimited: the quote inside the description is doubled, so a reader keeps the field whole.
+    EXPECT_EQ(kelvara::EstraiConScheda(db, "LISTINI_METEL", "NEG", "CSV", file("d.csv"), "BASE"), "OK");
+    const QStringList d = righe(file("d.csv"));
+    ASSERT_EQ(d.size(), 2);
+    EXPECT_TRUE(d[1].contains("\"TUBO 1/2\"\" ; ROSSO\";")) << d[1].toStdString();
+    EXPECT_TRUE(d[1].contains(";-3,25000;")) << d[1].toStdString();
+    // The file conversion writes its texts the same way.
+    scriviFile(file("neg.txt"), "NEG1\r\n");
+    EXPECT_EQ(go("ELABORAFILE", V({file("neg.txt"), file("conv.txt")})).toString(), "OK");
+    const QStringList conv = righe(file("conv.txt"));
+    ASSERT_EQ(conv.size(), 1);
+    EXPECT_TRUE(conv[0].contains("\"TUBO 1/2\"\" ; ROSSO\";")) << conv[0].toStdString();
+    esegui(db, "DELETE FROM MET_N WHERE SIGLACODICE = 'NEG1'");
+    QString errore;
+    const auto letti = kvtest::LeggiCsvConPython(file("d.csv"), ';', &errore);
+    if (!letti) GTEST_SKIP() << errore.toStdString();
+    ASSERT_EQ(letti->size(), 2) << errore.toStdString();
+    ASSERT_EQ(letti->at(1).size(), 30) << "29 columns, each followed by the separator";
+    EXPECT_EQ(letti->at(1)[4], descrizione);
+    EXPECT_EQ(letti->at(1)[7], "-3,25000");
+    const auto convertiti = kvtest::LeggiCsvConPython(file("conv.txt"), ';', &errore);
+    ASSERT_TRUE(convertiti.has_value());
+    ASSERT_EQ(convertiti->size(), 1) << errore.toStdString();
+    EXPECT_EQ(convertiti->at(0).value(4), descrizione);
 }
 
 TEST_F(Comandi, GroupsFileAndTheQuestionsNoCommandUses) {

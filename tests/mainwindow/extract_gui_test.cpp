@@ -1,6 +1,6 @@
 // Opening a list for the host and taking articles out: the group rules of Interroga, Estrai
 // writing the standard fields of the hits, EstraiXML and EstraiXML2 with at most 99 rows in code
-// order, priced by the named sheet without touching the sheets the user activated.
+// order, priced by the named sheet, which then is the one sheet active on the selection page.
 #include "database/UDMQuillon.h"
 #include "database/UDMQuillon_Selezione.h"
 #include "database/UEsportaDataSet.h"
@@ -8,6 +8,7 @@
 #include "mainwindow/UMainListini.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/gui/GridQueryModel.h"
+#include "platform/gui/GridView.h"
 #include "tests/support/ArticleFixture.h"
 #include "tests/support/TestDatabase.h"
 
@@ -162,18 +163,38 @@ TEST_F(Extract, EstraiXmlAnswersAtMost99RowsPricedByTheNamedSheet) {
         EXPECT_EQ(r[i].schede, QStringList({"SX"}));
         EXPECT_EQ(r[i].scacc, QStringList({"12"}));
     }
-    // The user's sheets stay as they were.
-    EXPECT_EQ(s.SchedeAttive(), QStringList({"UTENTE"}));
+    // Exactly the named sheet is active on the selection page afterwards, in place of the
+    // user's: the selection carries its fields and the host's next GETSELEZIONATI its values.
+    EXPECT_EQ(s.SchedeAttive(), QStringList({"SX"}));
     EXPECT_EQ(s.TMemSelezionati.fieldCount(), campiSelezione);
+    EXPECT_TRUE(s.TMemSelezionati.hasField("SX_SCACC"));
+    EXPECT_FALSE(s.TMemSelezionati.hasField("UTENTE_SCACC"));
+    w.Interroga(kGruppo, "ABB");
+    TFrameRicercaSuListino* f = w.findChild<TFrameRicercaSuListino*>("FRAME_" + kGruppo);
+    ASSERT_NE(f, nullptr);
+    kv::GridModelBase* m = f->GView->gridModel();
+    f->GViewCellDblClick(m->index(0, m->columnOf("SELEZIONATO")));
+    const auto selezionati = righe(s.FromSelezionatiToXML(s.TMemSelezionati));
+    ASSERT_EQ(selezionati.size(), 1u);
+    EXPECT_EQ(selezionati[0].schede, QStringList({"SX"}));
+    EXPECT_EQ(selezionati[0].scacc, QStringList({"12"}));
 
-    // A sheet that does not exist: its columns come empty; no sheet: no sheet part at all.
+    // A sheet that does not exist: its columns come empty and it becomes the only active one.
     const auto n = righe(w.EstraiXML(kGruppo, "ABB", "NONCE"));
     ASSERT_FALSE(n.empty());
     EXPECT_EQ(n[0].schede, QStringList({"NONCE"}));
     EXPECT_TRUE(n[0].scacc.value(0).isEmpty() || n[0].scacc.value(0) == "0");
+    EXPECT_EQ(s.SchedeAttive(), QStringList({"NONCE"}));
+    // No sheet: no sheet part at all, and the active sheets stay.
     const QString senza = w.EstraiXML(kGruppo, "ABB", "");
     EXPECT_FALSE(senza.contains("<SCHEDE>"));
     EXPECT_EQ(righe(senza).size(), 99u);
+    EXPECT_EQ(s.SchedeAttive(), QStringList({"NONCE"}));
+    // A name that cannot become field names is activated nowhere; the articles still come.
+    const QString invalida = w.EstraiXML(kGruppo, "ABB", "MY-SHEET");
+    EXPECT_EQ(righe(invalida).size(), 99u);
+    EXPECT_FALSE(invalida.contains("<SCHEDE>"));
+    EXPECT_EQ(s.SchedeAttive(), QStringList({"NONCE"}));
     // A barcode finds its article in any partition; nothing found answers the empty text.
     const auto b = righe(w.EstraiXML(kGruppo, (*articoli_)[40].ean, "SX"));
     ASSERT_EQ(b.size(), 1u);
@@ -257,6 +278,73 @@ TEST_F(Extract, ExportQueryPricesEachArticleByTheSheetOfTheExport) {
     EXPECT_DOUBLE_EQ(q.number("PRZNETTOBASE"), grezza.number("PRZNETTOBASE"));
     EXPECT_EQ(q.text("SCHEDA"), "");
     EXPECT_DOUBLE_EQ(q.number("PREZZOVENDITA"), q.number("PRZPUBBLICO"));
+}
+
+} // namespace
+
+namespace {
+
+// Every field read after the query was reopened or moved belongs to the row it now stands on,
+// the calculated ones too (their values were once kept by row number).
+TEST_F(Extract, ExportQueryReadRightAfterReopeningShowsTheNewArticle) {
+    TDMQuillon* dm = db_->dm();
+    kelvara::TQExport& q = *dm->QExport;
+    const QStringList codici = codiciAbb();
+    // Articles whose codes are no prefix of another code.
+    QStringList soli;
+    for (const QString& c : codici)
+        if (std::count_if(codici.begin(), codici.end(), [&](const QString& x) { return x.startsWith(c); }) == 1) soli << c;
+    ASSERT_GE(soli.size(), 2);
+    auto r5 = [](double v) { return std::round(v * 100000) / 100000; };
+    for (const QString& scheda : {QString(), QStringLiteral("SX")}) {
+        SCOPED_TRACE(scheda.toStdString());
+        dm->EsportaInBaseAScheda = scheda;
+        dm->EsportaInBaseAListino = scheda.isEmpty() ? QString() : kGruppo;
+        // The sale price of an article as the export computes it from the stored row.
+        auto vendita = [&](const QString& codice) {
+            kv::SqlQuery g(db_->db(), "SELECT PRZPUBBLICO, SCACC FROM " + kvtest::TabellaPartizione(kGruppo, codice) +
+                                          " WHERE SIGLACODICE = :C");
+            g.bindValue("C", codice);
+            EXPECT_TRUE(g.open() && g.first());
+            double p = g.number("PRZPUBBLICO");
+            if (scheda.isEmpty()) return p;
+            if (g.number("SCACC") != 0) p = r5((100 - g.number("SCACC")) / 100 * p);
+            return r5(0.88 * p);
+        };
+        QString a = soli[0], b;
+        for (const QString& c : soli)
+            if (std::fabs(vendita(c) - vendita(a)) > 0.01) b = c;
+        ASSERT_FALSE(b.isEmpty());
+        ASSERT_EQ(dm->PreparaQuery(q, kGruppo, a, "", false, false), 1);
+        EXPECT_EQ(q.text("SIGLACODICE"), a);
+        EXPECT_NEAR(q.number("PREZZOVENDITA"), vendita(a), 1e-6);
+        EXPECT_EQ(q.text("SCHEDA"), scheda);
+        // Reopened on another article, read before any move.
+        ASSERT_EQ(dm->PreparaQuery(q, kGruppo, b, "", false, false), 1);
+        EXPECT_EQ(q.text("SIGLACODICE"), b);
+        EXPECT_NEAR(q.number("PREZZOVENDITA"), vendita(b), 1e-6);
+        if (!scheda.isEmpty()) {
+            EXPECT_NEAR(q.number("PRZNETTISSIMO"), vendita(b), 1e-6);
+        }
+        // Closed and opened again, after the sheet's rows changed.
+        if (!scheda.isEmpty()) {
+            esegui("UPDATE SCHEDESCONTO SET SCACC = 50 WHERE IDSCHEDA = 'SX'");
+            q.close();
+            ASSERT_TRUE(q.open());
+            EXPECT_DOUBLE_EQ(q.number("S_BASEACC"), 50);
+            esegui("UPDATE SCHEDESCONTO SET SCACC = 12 WHERE IDSCHEDA = 'SX'");
+            q.close();
+            ASSERT_TRUE(q.open());
+            EXPECT_DOUBLE_EQ(q.number("S_BASEACC"), 12);
+        }
+        // Moving from row to row.
+        ASSERT_GT(dm->PreparaQuery(q, kGruppo, "ABB", "", false, false), 2);
+        for (bool ok = q.first(); ok && !q.eof(); ok = q.next())
+            ASSERT_NEAR(q.number("PREZZOVENDITA"), vendita(q.text("SIGLACODICE")), 1e-6) << q.text("SIGLACODICE").toStdString();
+    }
+    dm->EsportaInBaseAScheda.clear();
+    dm->EsportaInBaseAListino.clear();
+    q.close();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The discount sheets window and its rule editor, offscreen, on a real embedded database:
 // making a sheet, adding rules, folding, activating it for the selection, renaming, deleting,
 // the read-only "DEFAULT" sheet, and the window of a sheet made on the fly.
+#include "database/UArticoliXML.h"
 #include "database/UDMQuillon_Selezione.h"
 #include "database/USchedaAlVolo.h"
 #include "database/UTabellaSconti.h"
@@ -13,6 +14,7 @@
 #include "platform/sys/InputDlg.h"
 #include "platform/sys/Notifier.h"
 #include "platform/sys/MessageDlg.h"
+#include "platform/xls/XlsWriter.h"
 #include "tests/support/Schermate.h"
 #include "tests/support/TestDatabase.h"
 
@@ -454,6 +456,87 @@ TEST_F(Schede, WorkbookButtonsPrepareAndReimport) {
     EXPECT_EQ(w->FFF->IDSCHEDA, "BASE");
     EXPECT_EQ(a.avvisi, 1);
     chiudi(w);
+}
+
+// A sheet stored under a name that cannot become field names (written by another program) is
+// listed, but ticking it says why it cannot be activated and changes nothing.
+TEST_F(Schede, ASheetWhoseNameCannotBecomeFieldNamesIsNotActivated) {
+    esegui("INSERT INTO SCHEDESCONTO (IDSCHEDA, LISTINO, SIGLA, FAMSCO, FAMSTAT, ARTICOLO, SCACC, SUBSTBASE, SUBSTEXTRA) "
+           "VALUES ('MY-SHEET', 'G1', 'ABC', '', '', '', 10, 'N', 'N')");
+    TWSchedeSconto* w = apri();
+    ASSERT_TRUE(w->Linguette().contains("MY-SHEET"));
+    QCheckBox* cb = w->CasellaLinguetta("MY-SHEET");
+    ASSERT_TRUE(cb);
+    const QStringList prima = sel->SchedeAttive();
+    const int campi = sel->TMemSelezionati.fieldCount();
+    messaggi.clear();
+    cb->click();
+    ASSERT_EQ(messaggi.size(), 1);
+    EXPECT_TRUE(messaggi[0].contains("MY-SHEET")) << messaggi[0].toStdString();
+    EXPECT_FALSE(cb->isChecked());
+    EXPECT_EQ(sel->SchedeAttive(), prima);
+    EXPECT_EQ(sel->TMemSelezionati.fieldCount(), campi);
+    const QString xml = sel->FromSelezionatiToXML(sel->TMemSelezionati);
+    EXPECT_NE(xml, kErroreEsportazioneXML);
+    EXPECT_TRUE(xml.contains("<SIGLACODICE>ABC001</SIGLACODICE>"));
+    chiudi(w);
+    esegui("DELETE FROM SCHEDESCONTO WHERE IDSCHEDA = 'MY-SHEET'");
+}
+
+// Rows the reimport cannot store are counted and the user is told why.
+TEST_F(Schede, ReimportSaysHowManyRowsWereLeftOutAndWhy) {
+    const QString nf = QDir(g->programDir()).filePath("scarti_sconti.xls");
+    {
+        kv::XlsWriter x;
+        ASSERT_EQ(x.create(nf), "");
+        x.addSheet("S");
+        const QStringList h = {"NOME_SCHEDA", "GRUPPO_LISTINO", "SIGLA", "BASE_1"};
+        for (int c = 0; c < h.size(); ++c) x.setText(0, c, h[c]);
+        const QList<QStringList> r = {{"SCARTI", "G1", "ABC", "5"},
+                                      {"SCARTI", "NOPE", "ABC", "5"},
+                                      {"SCARTI", "ALTRO", "ABC", "5"},
+                                      {"1BAD", "G1", "ABC", "5"},
+                                      {"SCARTI", "G1", "ZZZ", "0"},
+                                      {"FINE", "G1", "ABC", "0"}};
+        for (int i = 0; i < r.size(); ++i) {
+            for (int c = 0; c < 3; ++c) x.setText(i + 1, c, r[i][c]);
+            x.setNumber(i + 1, 3, r[i][3].toDouble());
+        }
+        ASSERT_EQ(x.close(), "");
+    }
+    TWSchedeSconto* w = apri();
+    messaggi.clear();
+    auto vecchio = kv::setFileChooserHook([&](const kv::FileChooserRequest&) { return nf; });
+    w->B2Click();
+    kv::setFileChooserHook(vecchio);
+    scarica();
+    EXPECT_EQ(righe("SCARTI"), QStringList({"G1/ABC// 5 0"}));
+    ASSERT_EQ(messaggi.size(), 1) << messaggi.join("|").toStdString();
+    EXPECT_TRUE(messaggi[0].contains("3 righe non importate")) << messaggi[0].toStdString();
+    EXPECT_TRUE(messaggi[0].contains("2 con un listino (gruppo) non presente")) << messaggi[0].toStdString();
+    EXPECT_TRUE(messaggi[0].contains("1 con un nome di scheda non valido")) << messaggi[0].toStdString();
+    // Nothing left out: no message.
+    messaggi.clear();
+    {
+        kv::XlsWriter x;
+        ASSERT_EQ(x.create(nf), "");
+        x.addSheet("S");
+        const QStringList h = {"NOME_SCHEDA", "GRUPPO_LISTINO", "SIGLA", "BASE_1"};
+        for (int c = 0; c < h.size(); ++c) x.setText(0, c, h[c]);
+        x.setText(1, 0, "SCARTI");
+        x.setText(1, 1, "G1");
+        x.setText(1, 2, "ABC");
+        x.setNumber(1, 3, 6);
+        ASSERT_EQ(x.close(), "");
+    }
+    vecchio = kv::setFileChooserHook([&](const kv::FileChooserRequest&) { return nf; });
+    w->B2Click();
+    kv::setFileChooserHook(vecchio);
+    scarica();
+    EXPECT_EQ(righe("SCARTI"), QStringList({"G1/ABC// 6 0"}));
+    EXPECT_TRUE(messaggi.isEmpty()) << messaggi.join("|").toStdString();
+    chiudi(w);
+    esegui("DELETE FROM SCHEDESCONTO WHERE IDSCHEDA = 'SCARTI'");
 }
 
 TEST_F(Schede, SheetMadeOnTheFlyIsKeptOrRolledBackByTheAnswer) {

@@ -715,6 +715,21 @@ TEST(GridLayoutStore, MissingOrBrokenFilesChangeNothing) {
     EXPECT_EQ(m.columnByFieldName("DESCRIZIONE")->width(), 222);
     EXPECT_EQ(m.columnByFieldName("NOSUCHFIELD"), nullptr);
     EXPECT_EQ(order(v).mid(0, 2), (QStringList{"QTA", "DESCRIZIONE"}));
+
+    // Counts far beyond what the file holds read only the entries that are there (counted
+    // one by one they would hold the page for a long time).
+    IniFile grande(dir.filePath("huge.ini"));
+    grande.write("GView", "Version", "1");
+    grande.write("GView", "Columns", "2000000000");
+    grande.write("GView", "Bands", "2000000000");
+    grande.write("GView", "Column0.Field", "DESCRIZIONE");
+    grande.write("GView", "Column0.Width", "111");
+    grande.write("GView", "Column1.Field", "QTA");
+    grande.write("GView", "Column1.Visible", "1");
+    EXPECT_TRUE(GridLayoutStore::restore(v, grande, "GView"));
+    EXPECT_EQ(m.columnByFieldName("DESCRIZIONE")->width(), 111);
+    EXPECT_TRUE(m.columnByFieldName("QTA")->visible());
+    EXPECT_EQ(order(v).mid(0, 2), (QStringList{"DESCRIZIONE", "QTA"}));
 }
 
 TEST(GridView, ScreenshotOfABandedGrid) {

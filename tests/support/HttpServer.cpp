@@ -42,7 +42,9 @@ QByteArray reason(int status) {
     case 400: return "Bad Request";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
     case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
     default: return "Status";
     }
 }
@@ -98,6 +100,11 @@ void HttpServer::setStatus(const QString& path, int status, const QByteArray& bo
     s.status = status;
     s.hasBody = true;
     s.body = body;
+}
+
+void HttpServer::setHeadStatus(const QString& path, int status) {
+    std::lock_guard lock(mutex_);
+    script(path).headStatus = status;
 }
 
 void HttpServer::setRedirect(const QString& path, const QString& location, int status) {
@@ -205,6 +212,11 @@ void HttpServer::serve(int fd) {
         return;
     }
 
+    if (method == "HEAD" && s.headStatus > 0) {
+        sendAll(fd, "HTTP/1.1 " + QByteArray::number(s.headStatus) + ' ' + reason(s.headStatus) +
+                        "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        return;
+    }
     int status = s.status;
     QByteArray body = s.body;
     if (!s.hasBody) {

@@ -31,6 +31,8 @@ public:
     void setStatus(const QString& path, int status, const QByteArray& body = {});
     // Answer 301/302/303/307 with a Location of another path (or a full address).
     void setRedirect(const QString& path, const QString& location, int status = 302);
+    // Answer HEAD requests for the path with this status (GET is served as usual).
+    void setHeadStatus(const QString& path, int status);
     // Send the headers, then wait up to ms before sending the body.
     void setStallAfterHeaders(const QString& path, int ms);
     // Accept the connection and never answer (for up to ms).
@@ -51,6 +53,7 @@ private:
         bool hasBody = false;
         QByteArray body;
         int status = 200;
+        int headStatus = 0;
         QString location;
         int stallAfterHeadersMs = 0;
         int stallSilentMs = 0;

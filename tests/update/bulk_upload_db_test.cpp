@@ -67,7 +67,23 @@ TEST_F(BulkUpload, BatchesAreAHundredthOfTheRowsAndTheBarEndsFull) {
         EXPECT_EQ(e.scritte, c.righe);
         EXPECT_EQ(barra.property("maximum").toInt(), 100);
         EXPECT_EQ(barra.property("value").toInt(), 100);
-        EXPECT_EQ(conta(), c.righe);
+        // What the table holds: every source row once, with its values.
+        kv::SqlQuery q(t_->db(), "select count(*), count(distinct CODFOR), min(CODSCO), max(CODSCO), min(SC1), "
+                                 "max(SC1), sum(SC1) from TABSCOBRENTI");
+        ASSERT_TRUE(q.open() && !q.eof());
+        EXPECT_EQ(q.value(0).toInt(), c.righe);
+        EXPECT_EQ(q.value(1).toInt(), c.righe);
+        EXPECT_EQ(q.value(2).toString(), "X");
+        EXPECT_EQ(q.value(3).toString(), "X");
+        EXPECT_DOUBLE_EQ(q.value(4).toDouble(), 1.5);
+        EXPECT_DOUBLE_EQ(q.value(5).toDouble(), 1.5);
+        EXPECT_DOUBLE_EQ(q.value(6).toDouble(), 1.5 * c.righe);
+        for (int i : {0, c.righe / 2, c.righe - 1}) {
+            kv::SqlQuery r(t_->db(), "select count(*) from TABSCOBRENTI where CODFOR = :F");
+            r.bindValue("F", QStringLiteral("F%1").arg(i));
+            ASSERT_TRUE(r.open());
+            EXPECT_EQ(r.value(0).toInt(), 1) << i;
+        }
     }
 }
 
