@@ -117,10 +117,12 @@ QString GetNomeTabella(const QString& gruppo, const QString& sigla) {
 }
 
 int NumeroCampiTabella(kv::SqlDatabase& db, const QString& nome) {
+    // The names the system makes are upper case and so stored: compared as stored, the look-up
+    // goes through the catalogue's index instead of walking every column of every table.
     kv::SqlQuery q(db, QStringLiteral(
         "select f.rdb$relation_name, f.rdb$field_name from rdb$relation_fields f join rdb$relations r "
         "on f.rdb$relation_name = r.rdb$relation_name and r.rdb$view_blr is null and "
-        "(r.rdb$system_flag is null or r.rdb$system_flag = 0) and Upper(f.rdb$relation_name)=:A "
+        "(r.rdb$system_flag is null or r.rdb$system_flag = 0) and f.rdb$relation_name=:A "
         "order by 1, f.rdb$field_position"));
     q.bindValue(QStringLiteral("A"), nome.toUpper());
     if (!q.open()) return 0;
