@@ -116,8 +116,8 @@ void TFrameRicercaSuListino::_BCercaClick(int tag) {
         UltimoRisultato = -1;
         return;
     }
-    Modello->clear();
-    // The count of the search before is no longer wanted.
+    // The count of the search before is no longer wanted. (The grid keeps the rows it read
+    // until the new search replaces them: one reset of the grid, not two.)
     if (conteggio_) conteggio_->Annulla();
     attesaConteggio_ = false;
     kelvara::IstruzioniRicerca r;

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 namespace kv {
 
@@ -344,35 +345,73 @@ bool QueryGridModel::groupAtSource() {
     return true;
 }
 
-bool QueryGridModel::loadGroup(size_t group) {
+bool QueryGridModel::loadGroup(size_t group, int count) {
     Group& g = groups_[group];
-    std::unique_ptr<DataSet> d = source_->groupRows(groupField_, g.value);
-    if (!d) {
-        emit fetchFailed(QStringLiteral("The rows of the group cannot be read"));
-        return false;
+    if (g.complete) return true;
+    if (!g.cursor) {
+        std::unique_ptr<DataSet> d = source_->groupRows(groupField_, g.value);
+        if (!d) {
+            emit fetchFailed(QStringLiteral("The rows of the group cannot be read"));
+            return false;
+        }
+        // The group's cursor by field name, in the fields of the model.
+        g.map.clear();
+        for (const FieldDef& f : fields_) g.map.push_back(d->fieldIndex(f.name));
+        g.cursor = std::move(d);
+        try {
+            if (!g.cursor->first()) g.complete = true;
+        } catch (const std::exception& e) {
+            g.complete = true;
+            emit fetchFailed(QString::fromUtf8(e.what()));
+        }
     }
     WaitCursor wait(waitCursor_);
     if (beforeFetch) beforeFetch();
-    // The group's cursor by field name, in the fields of the model.
-    std::vector<int> map;
-    for (const FieldDef& f : fields_) map.push_back(d->fieldIndex(f.name));
     const size_t from = rows_.size();
     try {
-        for (bool ok = d->first(); ok && !d->eof(); ok = d->next()) {
+        DataSet& d = *g.cursor;
+        for (int n = 0; n < count && !g.complete; ++n) {
+            if (d.eof()) {
+                g.complete = true;
+                break;
+            }
             Row r;
-            r.values.reserve(int(map.size()));
-            for (int k : map) r.values.push_back(k >= 0 ? d->value(k) : QVariant());
+            r.values.reserve(int(g.map.size()));
+            for (int k : g.map) r.values.push_back(k >= 0 ? d.value(k) : QVariant());
             g.rows.push_back(int(rows_.size()));
             rows_.push_back(std::move(r));
+            d.next();
         }
+        if (d.eof()) g.complete = true;
     } catch (const std::exception& e) {
+        g.complete = true;
         emit fetchFailed(QString::fromUtf8(e.what()));
     }
+    if (g.complete) g.cursor.reset();
     for (size_t i = from; i < rows_.size(); ++i) computeCalc(int(i));
-    g.loaded = true;
     if (afterFetch) afterFetch();
     emit rowsFetched(int(rows_.size()));
     return true;
+}
+
+void QueryGridModel::rowsVisible(int first, int last) {
+    if (!atSource_) return;
+    for (int r = std::max(0, first); r <= last && r < int(shown_.size()); ++r) {
+        const int gi = shown_[size_t(r)].group;
+        if (gi < 0) continue;
+        Group& g = groups_[size_t(gi)];
+        if (g.complete || g.rows.empty() || !expanded_.contains(g.key)) continue;
+        const int ultimo = shownOfSource_[size_t(g.rows.back())];
+        if (ultimo > last) continue;
+        // The next page of this group goes in under its last row.
+        const size_t prima = rows_.size();
+        if (!loadGroup(size_t(gi), pageSize_) || rows_.size() == prima) continue;
+        beginInsertRows(QModelIndex(), ultimo + 1, ultimo + int(rows_.size() - prima));
+        computeSourceView();
+        endInsertRows();
+        emit shownRowsChanged(shownCount());
+        return;
+    }
 }
 
 void QueryGridModel::computeSourceView() {
@@ -430,7 +469,7 @@ void QueryGridModel::setExpanded(const QString& key, bool expanded) {
     if (atSource_) {
         if (expanded) {
             for (size_t g = 0; g < groups_.size(); ++g)
-                if (groups_[g].key == key && !groups_[g].loaded && !loadGroup(g)) return;
+                if (groups_[g].key == key && groups_[g].rows.empty() && !loadGroup(g, pageSize_)) return;
             expanded_.insert(key);
         } else {
             expanded_.remove(key);
@@ -445,7 +484,7 @@ void QueryGridModel::setExpanded(const QString& key, bool expanded) {
 void QueryGridModel::expandAll() {
     if (atSource_) {
         for (size_t g = 0; g < groups_.size(); ++g) {
-            if (!groups_[g].loaded && !loadGroup(g)) continue;
+            if (!loadGroup(g, std::numeric_limits<int>::max())) continue;
             expanded_.insert(groups_[g].key);
         }
         return applyView();

@@ -13,7 +13,8 @@
 // With a group source (kv::GroupSource, the database the cursor reads) a grouping without a
 // filter, on a stored field, is worked out by the source instead: the groups and their counts
 // come from it and show closed, and the rows of a group are read from it when the group is
-// opened; the cursor itself is not read. Its group rows are then the rows read.
+// opened, a page at a time as the view shows them; the cursor itself is not read. The rows of
+// the groups are then the rows read.
 #include "platform/data/GroupSource.h"
 #include "platform/gui/GridFilter.h"
 #include "platform/gui/GridModel.h"
@@ -61,6 +62,8 @@ public:
     const GridFilter& rowFilter() const override { return filter_; }
     void setGroupField(const QString& field) override;
     QString groupField() const override { return groupField_; }
+    // Grouped by the source: an open group whose last row read is shown reads its next page.
+    void rowsVisible(int first, int last) override;
     // True while a filter or a grouping is set.
     bool viewActive() const { return !filter_.isEmpty() || !groupField_.isEmpty(); }
     // Row read (0 = first row of the cursor) of a shown row; -1 for a group row.
@@ -133,7 +136,9 @@ private:
     // read from it, the rows shown.
     bool wantsSourceGroups() const;
     bool groupAtSource();
-    bool loadGroup(size_t group);
+    // Reads up to `count` more rows of a group from the source (its cursor opened at the first
+    // call, dropped at its end); false when they cannot be read.
+    bool loadGroup(size_t group, int count);
     void computeSourceView();
     // While set, row numbers given to rawValue / calcValue are rows read, not rows shown
     // (filtering, grouping and calculated values work on the rows read).
@@ -158,8 +163,10 @@ private:
         QString caption;
         int count;
         QVariant value;        // grouped by the source: the value asked for its rows
-        bool loaded = false;   // its rows were read from the source
+        bool complete = false; // every row of the group was read from the source
         std::vector<int> rows; // rows read of the group (grouped by the source)
+        std::shared_ptr<DataSet> cursor; // the rest of the group's rows, while some are unread
+        std::vector<int> map;            // its fields by the model's field index
     };
     GridFilter filter_;
     QString groupField_;

@@ -220,11 +220,22 @@ TEST_F(SearchFilter, GroupingWithoutAFilterIsCountedByTheDatabaseAndAGroupIsRead
     EXPECT_EQ(sel.text("SIGLACODICE"), righe.value(1));
     EXPECT_EQ(m->value(g1 + 2, "SELEZIONATO").toString(), "S");
 
-    // The group of the articles without a family holds them all.
+    // The group of the articles without a family holds them all: its first page is read when
+    // it opens, the rest as the grid shows it.
+    const int acq = conta("ACQ");
+    ASSERT_GT(acq, m->pageSize());
     doppioClic(v, m->groupRowOf(""));
-    EXPECT_EQ(m->fetchedCount(), f1 + conta("ACQ"));
+    EXPECT_EQ(m->fetchedCount(), f1 + m->pageSize());
+    EXPECT_EQ(m->groupSize(0), acq);
     EXPECT_TRUE(m->value(1, "FAMSCO").toString().isEmpty());
     EXPECT_EQ(m->value(1, "SIGLA").toString(), "ACQ");
+    for (int i = 0; i < 10 && m->fetchedCount() < f1 + acq; ++i) {
+        v->scrollTo(m->index(m->pageSize(), 0));
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(m->fetchedCount(), f1 + acq);
+    EXPECT_FALSE(m->isGroupRow(acq));
+    EXPECT_TRUE(m->isGroupRow(acq + 1));
     // A double-click closes it again.
     doppioClic(v, m->groupRowOf(""));
     EXPECT_TRUE(m->isGroupRow(1));
