@@ -1,6 +1,9 @@
 // Writing article rows into the Metel partitions: the block writer (rows from the client, indexes
 // and price trigger active) against the engine alone (a PSQL loop inside the server writing rows
-// of the same shape and lengths into a second, identical set of partitions).
+// of the same shape and lengths into a second, identical set of partitions). Both sides write the
+// partitions in the same order, one after the other (partition "0" first, then "A" to "Z"), in one
+// transaction. Rows of more than BatchWriter::kBlockParamLimit parameters (these have 28) go one
+// statement per row unless KELVARA_BENCH_BLOCK asks for blocks. The ratio comes last.
 //
 //     bench_foundation_insert [rows]      (default 200000)
 #include "bench/support/BenchDatabase.h"
@@ -127,14 +130,16 @@ int main(int argc, char** argv) {
             db, QStringLiteral("UPDATE OR INSERT INTO %1 (%2) VALUES (%3) MATCHING (SIGLACODICE)")
                     .arg(t, elencoColonne(), params.join(u',')));
         w->setTypesFromTable(t);
-        if (blockRows > 0) w->setBlockSize(blockRows);
+        if (blockRows > 0) {
+            w->setBlockSize(blockRows);
+            w->setUseBlocks(true);
+        }
         w->begin();
         writers.push_back(std::move(w));
     }
-    for (qint64 i = 0; i < n; ++i) {
-        const int part = static_cast<int>(i % np);
-        writers[static_cast<size_t>(part)]->addRow(rigaCliente(i, parts[part].at(0)));
-    }
+    // Partition by partition, as the engine's loops below: row i belongs to partition i % np.
+    for (int part = 0; part < np; ++part)
+        for (qint64 i = part; i < n; i += np) writers[static_cast<size_t>(part)]->addRow(rigaCliente(i, parts[part].at(0)));
     qint64 written = 0, failed = 0, blocks = 0;
     for (auto& w : writers) {
         w->finish();
@@ -176,8 +181,12 @@ int main(int argc, char** argv) {
         return total;
     };
     const qint64 inClient = count("MET"), inEngine = count("MEX");
-    std::printf("rows: %lld, columns: %d, partitions: %d\n", static_cast<long long>(n),
-                static_cast<int>(std::size(kColonne)), np);
+    std::printf("rows: %lld, columns: %d, partitions: %d, written partition by partition on both sides\n",
+                static_cast<long long>(n), static_cast<int>(std::size(kColonne)), np);
+    std::printf("block writer sends %s (rows of more than %d parameters go one statement per row)\n",
+                writers.empty() || writers[0]->useBlocks() ? "blocks of rows through EXECUTE BLOCK"
+                                                           : "one statement per row",
+                kv::BatchWriter::kBlockParamLimit);
     std::printf("block writer : %8.2f s  %9.0f rows/s  (written %lld, failed %lld, blocks %lld, committed %s, in tables %lld)\n",
                 tClient, n / tClient, static_cast<long long>(written), static_cast<long long>(failed),
                 static_cast<long long>(blocks), committed ? "yes" : "no", static_cast<long long>(inClient));

@@ -1,7 +1,9 @@
 // Import of a generated Metel list from a local archive (no HTTP) into the Metel partitions, with
 // indexes and price trigger active, against the engine alone: a PSQL loop writing rows of the same
-// shape into an identical partition in the same run. Also prints the peak memory after a list a
-// quarter as long and after the full one: the import streams, so the two should be close.
+// shape into an identical partition in the same run, committing as often as the import does
+// (every TAggioListiniMetel::DimensioneArray rows). Also prints the peak memory after a list a
+// quarter as long and after the full one: the import streams, so the two should be close. The
+// ratio against the engine comes last.
 //
 //     bench_metel_import [lines]      (default 200000)
 #include "bench/support/BenchDatabase.h"
@@ -16,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -39,8 +42,8 @@ const char* const kMotore =
     "EXECUTE BLOCK AS\n"
     "DECLARE VARIABLE I INTEGER;\n"
     "BEGIN\n"
-    "  I = 0;\n"
-    "  WHILE (I < %1) DO BEGIN\n"
+    "  I = %1;\n"
+    "  WHILE (I < %2) DO BEGIN\n"
     "    UPDATE OR INSERT INTO MEX_A (SIGLACODICE, SIGLA, CODICE, CODICE2, EAN, EANCONFEZIONE, DESCRIZIONE, UM,\n"
     "      NPEZZI, PRZPUBBLICO, SC1, SC2, SC3, SC4, SC5, SCACC, PRZNETTOBASE, SCE1, SCE2, SCE3, SCE4, SCE5, SCEACC,\n"
     "      PRZNETTISSIMO, RAEE, QTARAEE, RAEEVISIBLE, ULTAGGIORNAMENTO, COD_FAMSCO, FAMSCO, COD_FAMSTAT, FAMSTAT,\n"
@@ -101,19 +104,24 @@ int main(int argc, char** argv) {
     const long memoriaGrande = memoriaPiccoKb();
     const qint64 scritte = conta(db, QStringLiteral("MET_A"), QStringLiteral("ABB"));
 
+    // The engine commits as often as the import: one block of PSQL per array of rows.
+    const qint64 passo = kelvara::TAggioListiniMetel::DimensioneArray;
+    QStringList blocchi;
+    for (qint64 da = 0; da < n; da += passo) blocchi << QString::fromLatin1(kMotore).arg(da).arg(std::min(n, da + passo));
     double tMotore = 0;
-    const bool motoreOk = kvbench::EseguiNelMotore(db, {QString::fromLatin1(kMotore).arg(n)}, &tMotore);
+    const bool motoreOk = kvbench::EseguiNelMotore(db, blocchi, &tMotore, true);
     const qint64 motore = conta(db, QStringLiteral("MEX_A"), QStringLiteral("MEX"));
 
     std::printf("lines: %lld, one partition (MET_A), 52 columns, indexes and price trigger active\n",
                 static_cast<long long>(n));
     std::printf("Metel import : %8.2f s  %9.0f lines/s  (rows in table %lld, refused %lld)\n", tGrande,
                 n / tGrande, static_cast<long long>(scritte), static_cast<long long>(imp.RigheScartate));
-    std::printf("engine alone : %8.2f s  %9.0f rows/s   (rows in table %lld%s)\n", tMotore, n / tMotore,
-                static_cast<long long>(motore), motoreOk ? "" : ", FAILED");
-    std::printf("ratio        : %8.2fx the engine alone's time\n", tGrande / tMotore);
+    std::printf("engine alone : %8.2f s  %9.0f rows/s   (rows in table %lld, a commit every %lld rows as the import%s)\n",
+                tMotore, n / tMotore, static_cast<long long>(motore), static_cast<long long>(passo),
+                motoreOk ? "" : ", FAILED");
     std::printf("peak memory  : start %ld KB, after %lld lines %ld KB, after %lld lines %ld KB\n", memoriaInizio,
                 static_cast<long long>(std::max<qint64>(1, n / 4)), memoriaPiccolo, static_cast<long long>(n),
                 memoriaGrande);
+    std::printf("ratio        : %8.2fx the engine alone's time\n", tGrande / tMotore);
     return (scritte == n && motoreOk) ? 0 : 1;
 }

@@ -1,6 +1,9 @@
-// Article search on generated data: for each kind of search, the first page of 50 rows and the
-// count through PreparaQuery, side by side with the same statements run straight through the
-// database driver. Usage: bench_search [articles (default 1000000)] [folder]
+// Article search on generated data: for each kind of search, the count and the first page of 50
+// rows through PreparaQuery, side by side with the same statements run straight through the
+// database driver, prepared once before the runs as the project keeps its statements prepared.
+// The ratio comes last on each line, the worst one last of all.
+// Usage: bench_search [articles (default 1000000)] [folder]
+#include "bench/support/BenchTempi.h"
 #include "database/UDMQuillon_Ricerca.h"
 #include "database/UTabelleListino.h"
 #include "tests/support/ArticleFixture.h"
@@ -18,22 +21,7 @@ using namespace kelvara;
 
 namespace {
 
-double mediana(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double misura(const std::function<void()>& f, int volte = 7) {
-    std::vector<double> t;
-    f(); // warm-up
-    for (int i = 0; i < volte; ++i) {
-        QElapsedTimer e;
-        e.start();
-        f();
-        t.push_back(double(e.nsecsElapsed()) / 1e6);
-    }
-    return mediana(t);
-}
+double misura(const std::function<void()>& f) { return kvbench::Misura(f, 7); }
 
 } // namespace
 
@@ -75,7 +63,8 @@ int main(int argc, char** argv) {
         {"description", "", "cavo rosso", false, false},
         {"barcode", "8000000013001", "", false, false},
     };
-    std::printf("%-14s %10s %10s %7s %8s\n", "search", "kelvara ms", "raw ms", "ratio", "hits");
+    std::printf("%-14s %10s %10s %8s %7s\n", "search", "kelvara ms", "raw ms", "hits", "ratio");
+    double peggiore = 0;
     for (const Caso& c : casi) {
         int hits = 0;
         const double nostro = misura([&] {
@@ -89,21 +78,27 @@ int main(int argc, char** argv) {
         });
         IstruzioniRicerca ir;
         CostruisciRicerca("LISTINI_METEL", c.codice, c.filtro, c.like, c.codice2, ir);
+        // Prepared once, outside the runs.
+        QSqlQuery conta(db.qt());
+        conta.setForwardOnly(true);
+        conta.prepare(ir.conteggio);
+        QSqlQuery d(db.qt());
+        d.setForwardOnly(true);
+        d.prepare(ir.dati);
         const double grezzo = misura([&] {
-            QSqlQuery conta(db.qt());
-            conta.prepare(ir.conteggio);
             for (const auto& [n, v] : ir.parametri) conta.bindValue(":" + n, v);
             conta.exec();
             qint64 somma = 0;
             while (conta.next()) somma += conta.value(0).toLongLong();
-            QSqlQuery d(db.qt());
-            d.setForwardOnly(true);
-            d.prepare(ir.dati);
+            conta.finish();
             for (const auto& [n, v] : ir.parametri) d.bindValue(":" + n, v);
             d.exec();
             for (int n = 0; n < 50 && d.next(); ++n) d.value(0);
+            d.finish();
         });
-        std::printf("%-14s %10.2f %10.2f %7.2f %8d\n", c.nome, nostro, grezzo, nostro / grezzo, hits);
+        peggiore = std::max(peggiore, nostro / grezzo);
+        std::printf("%-14s %10.2f %10.2f %8d %7.2f\n", c.nome, nostro, grezzo, hits, nostro / grezzo);
     }
+    std::printf("worst ratio kelvara / raw: %.2f\n", peggiore);
     return 0;
 }

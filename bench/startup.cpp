@@ -1,8 +1,10 @@
 // Start-up time of the program: from the process start to the main window shown, on a database
 // whose catalogue holds 10 list groups. The parent makes the program folder, then runs itself as
-// a child that starts as the program does and reports its own times; the 16 paced advances of
-// the start-up window (at least 400 ms) are shown apart.
+// a child that starts as the program does and reports its own times; the time the 16 paced
+// advances of the start-up window waited (at least 16 x 25 ms) is measured inside them and shown
+// apart. The goal: under 0.3 s beyond the pacing; the ratio against it comes last.
 #include "database/UDMQuillon.h"
+#include "mainwindow/UIntroBrenti.h"
 #include "mainwindow/UKelvara.h"
 #include "mainwindow/UMainListini.h"
 #include "platform/data/SqlQuery.h"
@@ -14,8 +16,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -43,14 +47,17 @@ int child(int argc, char** argv, const QString& programDir, const QString& folde
     o.cartellaProgramma = programDir;
     o.cartellaAppData = folders;
     o.cartellaDesktop = folders;
+    double pacing = 0; // ms waited inside the advances, read after the last one
+    o.dopoAvanzamento = [&pacing](int avanzamento, TWIntroBrenti& splash) {
+        if (avanzamento == 16) pacing = splash.AttesaMs();
+    };
     TWMainListini* w = PreparaKelvara(o);
     if (!w) return 1;
     w->show();
     QApplication::processEvents();
     const double shown = secondsSinceProcessStart();
     const qint64 inMain = clock.elapsed();
-    const qint64 pacing = 16 * 25; // the start-up window's own minimum
-    std::printf("%.3f %.3f %lld %lld\n", atMain, shown, static_cast<long long>(inMain), static_cast<long long>(pacing));
+    std::printf("%.3f %.3f %lld %.1f\n", atMain, shown, static_cast<long long>(inMain), pacing);
     std::fflush(stdout);
     ChiudiKelvara();
     return 0;
@@ -85,7 +92,9 @@ int main(int argc, char** argv) {
     db.destroyModule();
     QTemporaryDir folders;
     std::printf("start-up of Kelvara, 10 list groups (offscreen unless a display is set)\n");
-    std::printf("run  before main  process start->shown  splash pacing  beyond pacing\n");
+    std::printf("run  before main  process start->shown  splash pacing  beyond pacing  goal     ratio\n");
+    const double goal = 0.3;
+    std::vector<double> beyond;
     for (int run = 1; run <= 3; ++run) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -101,8 +110,12 @@ int main(int argc, char** argv) {
         const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split('\n').last().split(' ');
         const double atMain = v.value(0).toDouble(), shown = v.value(1).toDouble();
         const double pacing = v.value(3).toDouble() / 1000.0;
-        std::printf("%3d  %8.3f s  %17.3f s  %11.3f s  %11.3f s%s\n", run, atMain, shown, pacing, shown - pacing,
-                    shown - pacing < 1.0 ? "" : "  (goal: under 1 s)");
+        beyond.push_back(shown - pacing);
+        std::printf("%3d  %8.3f s  %17.3f s  %11.3f s  %11.3f s  %.3f s  %5.2f\n", run, atMain, shown, pacing,
+                    shown - pacing, goal, (shown - pacing) / goal);
     }
+    std::sort(beyond.begin(), beyond.end());
+    const double median = beyond[beyond.size() / 2];
+    std::printf("median beyond pacing %.3f s against the goal of %.3f s: ratio %.2f\n", median, goal, median / goal);
     return 0;
 }

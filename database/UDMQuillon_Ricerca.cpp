@@ -164,31 +164,31 @@ bool CostruisciRicerca(const QString& listino, const QString& codiceDigitato, co
         dati << QStringLiteral("SELECT * FROM ") + t + QStringLiteral(" WHERE ") + condizione;
         conta << QStringLiteral("SELECT COUNT(*) FROM ") + t + QStringLiteral(" WHERE ") + condizione;
     }
+    out.condizione = condizione;
+    out.ordine = ordine;
     out.dati = dati.join(QStringLiteral(" UNION ALL ")) + ordine;
     out.conteggio = conta.join(QStringLiteral(" UNION ALL "));
     return true;
 }
 
-int PreparaQuery(kv::SqlQuery& Q, const QString& listino, const QString& codice, const QString& filtro,
-                 bool use_like, bool usa_codice2) {
+int ContaRicerca(kv::SqlDatabase& db, const IstruzioniRicerca& r, bool* riuscito) {
+    kv::SqlQuery c(db, r.conteggio);
+    for (const auto& [n, v] : r.parametri) c.bindValue(n, v);
+    qint64 somma = 0;
+    bool ok = c.open();
+    if (ok) {
+        for (bool riga = c.first(); riga && !c.eof(); riga = c.next()) somma += c.value(0).toLongLong();
+        ok = c.lastError().isEmpty();
+    }
+    if (riuscito) *riuscito = ok;
+    if (!ok) return 1;
+    return int(qMin<qint64>(somma, std::numeric_limits<int>::max()));
+}
+
+bool ApriRicerca(kv::SqlQuery& Q, const IstruzioniRicerca& r) {
     Q.close();
     Q.setSql(QString());
-    IstruzioniRicerca r;
-    if (!CostruisciRicerca(listino, codice, filtro, use_like, usa_codice2, r)) return -1;
-
     kv::SqlDatabase& db = Q.database();
-    int conteggio = 1;
-    {
-        kv::SqlQuery c(db, r.conteggio);
-        for (const auto& [n, v] : r.parametri) c.bindValue(n, v);
-        if (c.open()) {
-            qint64 somma = 0;
-            for (bool ok = c.first(); ok && !c.eof(); ok = c.next()) somma += c.value(0).toLongLong();
-            conteggio = int(qMin<qint64>(somma, std::numeric_limits<int>::max()));
-        }
-    }
-    Q.tag = conteggio;
-
     // The catalogue never keeps the lists BNN and ASS of the group PELKO; the delete runs on
     // its own, apart from the search's cursor, and never reports an error.
     // Looking first keeps the common case (nothing to remove) free of a write and its commit.
@@ -204,7 +204,18 @@ int PreparaQuery(kv::SqlQuery& Q, const QString& listino, const QString& codice,
 
     Q.setSql(r.dati);
     for (const auto& [n, v] : r.parametri) Q.bindValue(n, v);
-    if (!Q.open()) return -1;
+    return Q.open();
+}
+
+int PreparaQuery(kv::SqlQuery& Q, const QString& listino, const QString& codice, const QString& filtro,
+                 bool use_like, bool usa_codice2) {
+    Q.close();
+    Q.setSql(QString());
+    IstruzioniRicerca r;
+    if (!CostruisciRicerca(listino, codice, filtro, use_like, usa_codice2, r)) return -1;
+    const int conteggio = ContaRicerca(Q.database(), r);
+    Q.tag = conteggio;
+    if (!ApriRicerca(Q, r)) return -1;
     return conteggio;
 }
 

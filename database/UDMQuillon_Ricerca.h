@@ -36,6 +36,8 @@ struct IstruzioniRicerca {
     QString conteggio; // one count row per partition read
     std::vector<std::pair<QString, QVariant>> parametri; // bound to both statements
     QStringList tabelle; // partitions read
+    QString condizione;  // the condition of each partition's select
+    QString ordine;      // the order of the rows (" ORDER BY ..."), empty when none is asked
 };
 
 // The description words of a search text (upper-cased, "&" and "+" joins folded, cut at
@@ -47,9 +49,19 @@ QStringList ParoleRicerca(const QString& filtro);
 bool CostruisciRicerca(const QString& listino, const QString& codice, const QString& filtro, bool use_like,
                        bool usa_codice2, IstruzioniRicerca& out);
 
+// The hit count of a search, on any attachment to the database: the sum of the count
+// statement's rows (a barcode search counts its matching rows too); 1 when the count statement
+// fails (`riuscito` then false, true otherwise).
+int ContaRicerca(kv::SqlDatabase& db, const IstruzioniRicerca& r, bool* riuscito = nullptr);
+
+// Opens Q (on its own connection) with the rows of a search; false when the statement cannot be
+// prepared or opened. Every search also removes the lists "BNN" and "ASS" of the group "PELKO"
+// from ELENCOLIS. Q.tag is left as it is.
+bool ApriRicerca(kv::SqlQuery& Q, const IstruzioniRicerca& r);
+
 // Fills and opens Q (on its own connection) with the search and answers the hit count, also
 // kept in Q.tag; -1 when the search cannot be built, prepared or opened. A failing count gives
-// 1. Every search also removes the lists "BNN" and "ASS" of the group "PELKO" from ELENCOLIS.
+// 1. The count comes first (ContaRicerca), then the rows (ApriRicerca).
 int PreparaQuery(kv::SqlQuery& Q, const QString& listino, const QString& codice, const QString& filtro,
                  bool use_like, bool usa_codice2);
 

@@ -72,11 +72,12 @@ bool elencoValido(const QString& s) {
 } // namespace
 
 QString DominioCampo(kv::SqlDatabase& db, const QString& tabella, const QString& campo) {
+    // Names compared as stored (upper case), through the catalogue's index.
     kv::SqlQuery q(db, QStringLiteral(
         "select f.rdb$relation_name, f.rdb$field_name, f.rdb$field_source from rdb$relation_fields f "
         "join rdb$relations r on f.rdb$relation_name = r.rdb$relation_name and r.rdb$view_blr is null and "
-        "(r.rdb$system_flag is null or r.rdb$system_flag = 0) and Upper(f.rdb$relation_name)=:A and "
-        "Upper(f.rdb$field_name)=:B order by 1, f.rdb$field_position"));
+        "(r.rdb$system_flag is null or r.rdb$system_flag = 0) and f.rdb$relation_name=:A and "
+        "f.rdb$field_name=:B order by 1, f.rdb$field_position"));
     q.bindValue(QStringLiteral("A"), tabella.toUpper());
     q.bindValue(QStringLiteral("B"), campo.toUpper());
     if (!q.open() || q.eof()) return {};

@@ -4,6 +4,7 @@
 #include "platform/sys/EventPump.h"
 #include "platform/sys/Progress.h"
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <vector>
@@ -226,14 +227,19 @@ QString GetNomeTabella(const QString& gruppo, const QString& sigla) {
 }
 
 int NumeroCampiTabella(kv::SqlDatabase& db, const QString& nome) {
+    // The names the system makes are upper case and so stored: compared as stored, the look-up
+    // goes through the catalogue's index instead of walking every column of every table.
     kv::SqlQuery q(db, QStringLiteral(
         "select f.rdb$relation_name, f.rdb$field_name from rdb$relation_fields f join rdb$relations r "
         "on f.rdb$relation_name = r.rdb$relation_name and r.rdb$view_blr is null and "
-        "(r.rdb$system_flag is null or r.rdb$system_flag = 0) and Upper(f.rdb$relation_name)=:A "
+        "(r.rdb$system_flag is null or r.rdb$system_flag = 0) and f.rdb$relation_name=:A "
         "order by 1, f.rdb$field_position"));
     q.bindValue(QStringLiteral("A"), nome.toUpper());
     if (!q.open()) return 0;
-    return q.recordCount();
+    // Counted by moving to the last row (no second statement to prepare and run).
+    int n = 0;
+    for (bool riga = !q.eof(); riga; riga = q.next()) ++n;
+    return q.lastError().isEmpty() ? n : 0;
 }
 
 bool EsisteTabella(kv::SqlDatabase& db, const QString& nome, int ncampi) {
@@ -327,13 +333,23 @@ bool DropTabellaListino(kv::SqlDatabase& db, const QString& L) {
 }
 
 QStringList PartizioniDaAdeguare(kv::SqlDatabase& db, const QString& listino) {
+    // The column counts of every partition of the group in one look at the catalogue (names
+    // that begin with the group's prefix; only the partitions' own names are taken).
+    kv::SqlQuery q(db, QStringLiteral(
+        "select trim(f.rdb$relation_name) as N, count(*) as C from rdb$relation_fields f join rdb$relations r "
+        "on f.rdb$relation_name = r.rdb$relation_name and r.rdb$view_blr is null and "
+        "(r.rdb$system_flag is null or r.rdb$system_flag = 0) where f.rdb$relation_name starting with :P group by 1"));
+    q.bindValue(QStringLiteral("P"), PrefissoTabella(listino).toUpper() + u'_');
+    QHash<QString, int> colonne;
+    if (q.open())
+        for (bool riga = !q.eof(); riga; riga = q.next()) colonne.insert(q.text(QStringLiteral("N")).toUpper(), q.integer(QStringLiteral("C")));
     QStringList out;
     // A group whose names would reach other tables has nothing of its own to upgrade.
     if (!PrefissoListinoAmmesso(db, PrefissoTabella(listino))) return out;
     for (const QString& p : PartizioniListino()) {
         const QString t = GetNomeTabella(listino, p);
         if (t.isEmpty()) continue;
-        const int n = NumeroCampiTabella(db, t);
+        const int n = colonne.value(t.toUpper());
         if (n > 0 && n != NumeroCampiArticolo) out << t;
     }
     return out;

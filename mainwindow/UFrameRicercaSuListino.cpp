@@ -1,7 +1,10 @@
 // The search frame: components, set-up, columns of the edition, layouts and the bar height.
 #include "mainwindow/UFrameRicercaSuListino.h"
 
+#include "database/UConteggioRicerca.h"
 #include "database/UDMQuillon.h"
+#include "database/UGruppiRicerca.h"
+#include "database/USigleListino.h"
 #include "database/UTabelleListino.h"
 #include "mainwindow/UStiliGriglia.h"
 #include "platform/data/SqlQuery.h"
@@ -271,7 +274,10 @@ TFrameRicercaSuListino::TFrameRicercaSuListino(QWidget* parent) : QWidget(parent
 
 TFrameRicercaSuListino::~TFrameRicercaSuListino() {
     for (auto& c : linkSelezione_) disconnect(c);
-    if (Modello) Modello->setDataSet(nullptr);
+    if (Modello) {
+        Modello->setGroupSource(nullptr);
+        Modello->setDataSet(nullptr);
+    }
 }
 
 void TFrameRicercaSuListino::CostruisciGriglia() {
@@ -396,45 +402,34 @@ void TFrameRicercaSuListino::InitFrame(const QString& NL, int altezzabarra) {
     EdCodice->blockSignals(false);
     if (DMQuillon && DMQuillon->Connessione) {
         try {
-            QString sql;
+            QStringList codici;
             if (NL == QLatin1String("LISTINI_METEL")) {
-                sql = QStringLiteral("SELECT DISTINCT SIGLA from ELENCOLIS where GRUPPO='LISTINI_METEL' order by SIGLA");
-            } else {
-                // Only the partitions that exist take part, so an incomplete group still lists its codes.
-                QSet<QString> esistenti;
-                kv::SqlQuery t(*DMQuillon->Connessione,
-                               QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) AS N FROM RDB$RELATIONS WHERE "
-                                              "RDB$VIEW_BLR IS NULL AND RDB$RELATION_NAME STARTING WITH :P"));
-                t.bindValue(QStringLiteral("P"), kelvara::PrefissoTabella(NL).toUpper() + QLatin1Char('_'));
-                if (t.open())
-                    for (bool ok = t.first(); ok && !t.eof(); ok = t.next()) esistenti.insert(t.text(QStringLiteral("N")));
-                QStringList parti;
-                for (const QString& p : kelvara::PartizioniListino()) {
-                    const QString tab = kelvara::GetNomeTabella(NL, p);
-                    if (!tab.isEmpty() && esistenti.contains(tab.toUpper()))
-                        parti << QStringLiteral("SELECT DISTINCT SIGLA from ") + tab;
-                }
-                if (!parti.isEmpty()) sql = parti.join(QStringLiteral(" union ")) + QStringLiteral(" order by 1");
-            }
-            if (!sql.isEmpty()) {
-                kv::SqlQuery q(*DMQuillon->Connessione, sql);
-                QStringList codici;
+                kv::SqlQuery q(*DMQuillon->Connessione,
+                               QStringLiteral("SELECT DISTINCT SIGLA from ELENCOLIS where GRUPPO='LISTINI_METEL' order by SIGLA"));
                 if (q.open())
                     for (bool ok = q.first(); ok && !q.eof(); ok = q.next()) {
                         const QString c = q.value(0).toString().trimmed();
                         if (!c.isEmpty()) codici << c;
                     }
-                EdCodice->blockSignals(true);
-                EdCodice->addItems(codici);
-                EdCodice->setEditText(QString());
-                EdCodice->blockSignals(false);
+            } else {
+                // The codes present in the partitions that exist (an incomplete group still
+                // lists its codes), by a skip scan over their index.
+                codici = kelvara::SigleListino(*DMQuillon->Connessione, NL);
             }
+            EdCodice->blockSignals(true);
+            EdCodice->addItems(codici);
+            EdCodice->setEditText(QString());
+            EdCodice->blockSignals(false);
         } catch (const std::exception&) {
             // A failing code list leaves the list empty.
         }
     }
     ModificaEdit = true;
-    if (DMQuillon && DMQuillon->Connessione && !QueryLis) QueryLis = std::make_unique<kv::SqlQuery>(*DMQuillon->Connessione);
+    if (DMQuillon && DMQuillon->Connessione && !QueryLis) {
+        QueryLis = std::make_unique<kv::SqlQuery>(*DMQuillon->Connessione);
+        gruppi_ = std::make_unique<kelvara::TGruppiRicerca>(*DMQuillon->Connessione);
+        Modello->setGroupSource(gruppi_.get());
+    }
     collegaSelezione();
 
     RicreaColonne();
@@ -623,6 +618,8 @@ void TFrameRicercaSuListino::NascondiPrezzi() {
 }
 
 void TFrameRicercaSuListino::ChiudiQueryLis() {
+    if (conteggio_) conteggio_->Annulla();
+    attesaConteggio_ = false;
     if (Modello) Modello->clear();
     if (QueryLis) QueryLis->close();
 }

@@ -9,6 +9,7 @@
 // the search keys, typing in the grid, the selection column (a click adds the article to the
 // selection priced by every active discount sheet, or removes it), the drag of one article as
 // article XML.
+#include "database/UDMQuillon_Ricerca.h"
 #include "platform/data/MemTable.h"
 
 #include <QSet>
@@ -25,6 +26,8 @@ class QSplitter;
 class QToolButton;
 
 namespace kelvara {
+class TConteggioRicerca;
+class TGruppiRicerca;
 class TSelezioneSchede;
 }
 namespace kv {
@@ -69,8 +72,11 @@ public:
     void GViewCellDblClick(const QModelIndex& index);
     // The article XML of one result row (priced by the active sheets); empty when none.
     QString TestoTrascinamento(const QModelIndex& index);
-    // The status text after each fetch.
+    // The status text after each fetch (once the hit count is known).
     void AggiornaStato();
+    // True while the hit count of the last search is still being computed: the first rows are
+    // shown, the status text follows with the count.
+    bool ConteggioInAttesa() const { return attesaConteggio_; }
     // "S" when the article is in the selection for this group.
     QString Selezionato(const QString& siglacodice);
     // Computes the selection marks of the fetched rows again (after a change elsewhere).
@@ -104,7 +110,7 @@ public:
     // The code and the count of the searches run.
     QString UltimaRicerca;
     int NumeroRicerche = 0;
-    // Hit count of the last search (-1 when it failed).
+    // Hit count of the last search (-1 when it failed; 0 while it is being counted).
     int UltimoRisultato = 0;
 
     // --- components ---
@@ -147,4 +153,15 @@ private:
     std::vector<QMetaObject::Connection> linkSelezione_;
     kelvara::TSelezioneSchede* selCollegata_ = nullptr;
     void collegaSelezione();
+
+    // The hit count of the search shown: known at once when its rows have all been read with
+    // the first screen, otherwise counted on a second attachment while the rows are shown.
+    void ConteggioNoto(int conteggio);
+    void ContaDopo();
+    kelvara::IstruzioniRicerca ricerca_; // the search shown
+    // Groups of the grid worked out by the database over the search shown.
+    std::unique_ptr<kelvara::TGruppiRicerca> gruppi_;
+    std::unique_ptr<kelvara::TConteggioRicerca> conteggio_;
+    int numeroConteggio_ = 0;
+    bool attesaConteggio_ = false;
 };

@@ -2,8 +2,10 @@
 // selection column and the drag of one article.
 #include "mainwindow/UFrameRicercaSuListino.h"
 
+#include "database/UConteggioRicerca.h"
 #include "database/UDMQuillon.h"
 #include "database/UDMQuillon_Ricerca.h"
+#include "database/UGruppiRicerca.h"
 #include "database/UDMQuillon_Selezione.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/gui/GridQueryModel.h"
@@ -114,19 +116,73 @@ void TFrameRicercaSuListino::_BCercaClick(int tag) {
         UltimoRisultato = -1;
         return;
     }
-    Modello->clear();
-    UltimoRisultato = kelvara::PreparaQuery(*QueryLis, NomeListino, EdCodice->currentText(), EdFiltro->text(),
-                                            use_like, codice2);
-    // The grid shows what the search left in the query; a failed search keeps the status text.
-    const bool prima = UltimoRisultato >= 0;
-    if (!prima) Modello->afterFetch = nullptr;
+    // The count of the search before is no longer wanted. (The grid keeps the rows it read
+    // until the new search replaces them: one reset of the grid, not two.)
+    if (conteggio_) conteggio_->Annulla();
+    attesaConteggio_ = false;
+    kelvara::IstruzioniRicerca r;
+    QueryLis->close();
+    QueryLis->setSql(QString());
+    const bool aperta = kelvara::CostruisciRicerca(NomeListino, EdCodice->currentText(), EdFiltro->text(), use_like,
+                                                   codice2, r) &&
+                        kelvara::ApriRicerca(*QueryLis, r);
+    if (!aperta) {
+        // The grid shows what the search left in the query; a failed search keeps the status text.
+        UltimoRisultato = -1;
+        if (gruppi_) gruppi_->Azzera();
+        Modello->afterFetch = nullptr;
+        Modello->setDataSet(QueryLis.get());
+        Modello->afterFetch = [this] { AggiornaStato(); };
+        return;
+    }
+    ricerca_ = r;
+    if (gruppi_) gruppi_->Imposta(r);
+    UltimoRisultato = 0;
+    QueryLis->tag = 0;
+    // The first screen first: the rows are read as the grid asks for them; the status text
+    // waits for the hit count.
+    attesaConteggio_ = true;
+    StatusBarra->clear();
     Modello->setDataSet(QueryLis.get());
-    Modello->afterFetch = [this] { AggiornaStato(); };
-    if (prima) AggiornaStato();
+    AggiornaStato(); // the count is known when the first screen read every row
+    if (attesaConteggio_) ContaDopo();
+}
+
+void TFrameRicercaSuListino::ContaDopo() {
+    kv::SqlDatabase& db = QueryLis->database();
+    // The second attachment sees only what is committed: inside a transaction of the page's
+    // connection the count runs there.
+    if (!db.inTransaction()) {
+        if (!conteggio_) {
+            conteggio_ = std::make_unique<kelvara::TConteggioRicerca>(db.params());
+            connect(conteggio_.get(), &kelvara::TConteggioRicerca::Contato, this, [this](int numero, int n) {
+                if (numero == numeroConteggio_ && attesaConteggio_) ConteggioNoto(n);
+            });
+            connect(conteggio_.get(), &kelvara::TConteggioRicerca::NonDisponibile, this, [this](int numero) {
+                if (numero == numeroConteggio_ && attesaConteggio_) ConteggioNoto(kelvara::ContaRicerca(QueryLis->database(), ricerca_));
+            });
+        }
+        numeroConteggio_ = conteggio_->Avvia(ricerca_);
+        return;
+    }
+    ConteggioNoto(kelvara::ContaRicerca(db, ricerca_));
+}
+
+void TFrameRicercaSuListino::ConteggioNoto(int conteggio) {
+    if (conteggio_) conteggio_->Annulla();
+    attesaConteggio_ = false;
+    QueryLis->tag = conteggio;
+    UltimoRisultato = conteggio;
+    AggiornaStato();
 }
 
 void TFrameRicercaSuListino::AggiornaStato() {
     if (!QueryLis || !QueryLis->isOpen() || Modello->dataSet() != QueryLis.get()) return;
+    if (attesaConteggio_) {
+        // Every row read with the screens shown so far: those are the hits.
+        if (!Modello->cursorReadToEnd()) return;
+        return ConteggioNoto(Modello->fetchedCount());
+    }
     QString t = kStato;
     // The rows shown: those read, or those that pass the grid's filter.
     t.replace(QStringLiteral("***"), QString::number(Modello->shownCount()));

@@ -1,6 +1,7 @@
 #include "mainwindow/UIntroBrenti.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <algorithm>
 #include <QGuiApplication>
 #include <QLabel>
@@ -97,11 +98,14 @@ void TWIntroBrenti::Azzera(int n) {
 }
 
 void TWIntroBrenti::Avanza(int n) {
+    QElapsedTimer attesa;
+    attesa.start();
     // The bar stays between 0 and its maximum.
     const long long pos = static_cast<long long>(PB->value()) + n;
     PB->setValue(static_cast<int>(std::clamp<long long>(pos, PB->minimum(), PB->maximum())));
     T->start();
     while (T->isActive()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    attesaNs_ += attesa.nsecsElapsed();
 }
 
 void TWIntroBrenti::TTimer() {

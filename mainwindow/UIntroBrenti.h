@@ -19,6 +19,8 @@ public:
 
     void Azzera(int n);
     void Avanza(int n);
+    // Time spent waiting inside the advances so far (the pacing of the start-up), in ms.
+    double AttesaMs() const { return attesaNs_ / 1e6; }
 
     // Components, by their names.
     QLabel* cxImage1 = nullptr;
@@ -41,6 +43,7 @@ private:
     QColor begin_;
     QColor end_;
     int imageIndex_ = -1;
+    qint64 attesaNs_ = 0;
 };
 
 // The start-up window while the program starts; none otherwise.

@@ -149,7 +149,9 @@ QString TWMainListini::Estrai(const QString& listino, const QString& codice, con
     frame->EdCodice->setEditText(codice);
     frame->BCerca0->click();
     kv::SqlQuery* q = frame->QueryLis.get();
-    if (!q || !q->isOpen() || frame->Modello->fetchedCount() == 0) return {};
+    // The query itself tells whether there is anything to write (a grid grouped by the database
+    // has read none of its rows).
+    if (!q || !q->isOpen() || q->isEmpty()) return {};
     const bool ok = EsportaDataSet(*q, nomefile, tipo, QStringLiteral(";"), QStringLiteral("\""), true);
     // The export read the cursor to its end: the grid reads its rows again.
     frame->Modello->reload();

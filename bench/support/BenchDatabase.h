@@ -34,10 +34,11 @@ inline void CreaPartizioneMotore(kv::SqlDatabase& db, const QString& tabella) {
     db.exec(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT PK_%1 PRIMARY KEY (SIGLACODICE)").arg(tabella));
 }
 
-// The engine alone: runs the PSQL blocks one after the other in one transaction, stopping at the
-// first that fails (said on stderr). Returns whether all ran and the commit held; the seconds taken
-// go to `secondi`.
-inline bool EseguiNelMotore(kv::SqlDatabase& db, const QStringList& blocchi, double* secondi) {
+// The engine alone: runs the PSQL blocks one after the other, stopping at the first that fails
+// (said on stderr), in one transaction or, with `commitOgniBlocco`, each block committed on its
+// own. Returns whether all ran and the commits held; the seconds taken go to `secondi`.
+inline bool EseguiNelMotore(kv::SqlDatabase& db, const QStringList& blocchi, double* secondi,
+                            bool commitOgniBlocco = false) {
     QElapsedTimer timer;
     timer.start();
     db.transaction();
@@ -47,6 +48,10 @@ inline bool EseguiNelMotore(kv::SqlDatabase& db, const QStringList& blocchi, dou
             std::fprintf(stderr, "engine loop failed: %s\n", qPrintable(db.lastError()));
             ok = false;
             break;
+        }
+        if (commitOgniBlocco) {
+            ok = db.commit() && ok;
+            db.transaction();
         }
     }
     ok = db.commit() && ok;

@@ -160,6 +160,13 @@ bool executeImmediate(Handle db, Handle* tr, const QString& sql, QString* error)
     return true;
 }
 
+bool cancelOperation(Handle db) {
+    ISC_STATUS_ARRAY st;
+    isc_db_handle d = db;
+    fb_cancel_operation(st, &d, fb_cancel_raise);
+    return !failed(st);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 Statement::Statement(Handle db) : db_(db) {}

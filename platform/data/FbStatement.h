@@ -45,6 +45,10 @@ private:
 // Runs one statement without values and without rows (DDL, PSQL blocks) as written.
 bool executeImmediate(Handle db, Handle* tr, const QString& sql, QString* error);
 
+// Asks the engine to stop the statement running on the attachment (from another thread): the
+// statement then fails with a cancellation error. False when the request was refused.
+bool cancelOperation(Handle db);
+
 struct Column {
     QString name;   // alias as the statement names it
     int type = 0;   // SQL type without the null flag

@@ -73,6 +73,9 @@ public:
     // Groups by a field ("" ungroups).
     virtual void setGroupField(const QString& field) = 0;
     virtual QString groupField() const = 0;
+    // The view shows the rows from `first` to `last` (a model that reads rows as they are shown
+    // reads the ones missing there).
+    virtual void rowsVisible(int first, int last) {}
 };
 
 } // namespace kv

@@ -286,10 +286,16 @@ QVariant GridModelBase::cellValue(int row, const GridColumn& c) const {
 QString GridModelBase::displayText(int row, int logical) const {
     const GridColumn* c = column(logical);
     if (!c) return {};
+    return displayValue(cellValue(row, *c), logical);
+}
+
+QString GridModelBase::displayValue(const QVariant& value, int logical) const {
+    const GridColumn* c = column(logical);
+    if (!c) return value.toString();
     FieldType type = c->fieldIndex_ >= 0 && c->calcIndex_ < 0 ? field(c->fieldIndex_).type : FieldType::String;
     QString fmt = c->displayFormat();
     if (fmt.isEmpty() && c->fieldIndex_ >= 0) fmt = field(c->fieldIndex_).displayFormat;
-    return formatGridValue(cellValue(row, *c), type, fmt);
+    return formatGridValue(value, type, fmt);
 }
 
 int GridModelBase::columnCount(const QModelIndex& parent) const {

@@ -75,6 +75,8 @@ public:
 
     // Text shown for a cell.
     QString displayText(int row, int logical) const;
+    // Text a column shows for a value.
+    QString displayValue(const QVariant& value, int logical) const;
 
     // QAbstractTableModel
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDateTime>
+#include <QHash>
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 namespace kv {
 
@@ -72,6 +74,8 @@ void QueryGridModel::clear() {
     rows_.clear();
     current_ = -1;
     atEnd_ = true;
+    atSource_ = false;
+    expanded_.clear();
     computeView();
     endResetModel();
 }
@@ -82,10 +86,19 @@ void QueryGridModel::reload() {
     current_ = -1;
     fields_.clear();
     atEnd_ = true;
+    atSource_ = false;
+    expanded_.clear();
     computeView();
     if (ds_ && ds_->isOpen()) {
         fields_ = ds_->fieldDefs();
         resolveColumns();
+        // A grouping the source can work out: its groups, closed; the cursor is not read.
+        if (wantsSourceGroups() && groupAtSource()) {
+            endResetModel();
+            emit rowsFetched(0);
+            emit shownRowsChanged(shownCount());
+            return;
+        }
         try {
             atEnd_ = !ds_->first() || ds_->eof();
         } catch (const std::exception& e) {
@@ -183,6 +196,13 @@ void QueryGridModel::readToEnd() {
 }
 
 void QueryGridModel::applyView() {
+    if (atSource_) {
+        beginResetModel();
+        computeView();
+        endResetModel();
+        emit shownRowsChanged(shownCount());
+        return;
+    }
     const size_t before = rows_.size();
     beginResetModel();
     if (viewActive()) readToEnd();
@@ -196,6 +216,7 @@ void QueryGridModel::applyView() {
 }
 
 void QueryGridModel::computeView() {
+    if (atSource_) return computeSourceView();
     shown_.clear();
     groups_.clear();
     shownOfSource_.clear();
@@ -233,7 +254,11 @@ void QueryGridModel::computeView() {
         while (end < pass.size() && keys[size_t(pass[end])].toString() == key) ++end;
         const int g = int(groups_.size());
         const QString shownValue = c ? displayText(first, logical) : key;
-        groups_.push_back({key, QStringLiteral("%1: %2 (%3)").arg(title, shownValue).arg(end - at), int(end - at)});
+        Group grp;
+        grp.key = key;
+        grp.caption = QStringLiteral("%1: %2 (%3)").arg(title, shownValue).arg(end - at);
+        grp.count = int(end - at);
+        groups_.push_back(std::move(grp));
         shown_.push_back({-1, g});
         if (!collapsed_.contains(key))
             for (size_t k = at; k < end; ++k) {
@@ -255,6 +280,8 @@ void QueryGridModel::setRowFilter(const GridFilter& filter) {
     if (filter == filter_) return;
     const bool was = viewActive();
     filter_ = filter;
+    // Between grouping by the source and grouping the rows read the cursor is read again.
+    if (atSource_ != wantsSourceGroups()) return reload();
     if (was || viewActive()) applyView();
 }
 
@@ -264,7 +291,141 @@ void QueryGridModel::setGroupField(const QString& field) {
     const bool was = viewActive();
     groupField_ = f;
     collapsed_.clear();
+    if (atSource_ || wantsSourceGroups()) return reload();
     if (was || viewActive()) applyView();
+}
+
+void QueryGridModel::setGroupSource(GroupSource* source) {
+    if (source == source_) return;
+    source_ = source;
+    if (atSource_ || wantsSourceGroups()) reload();
+}
+
+bool QueryGridModel::wantsSourceGroups() const {
+    return source_ && !groupField_.isEmpty() && filter_.isEmpty() && !isCalculated(groupField_) && ds_ &&
+           ds_->isOpen() && fieldIndex(groupField_) >= 0;
+}
+
+bool QueryGridModel::groupAtSource() {
+    std::vector<GroupSource::Group> found;
+    if (!source_->groups(groupField_, found)) return false;
+    WaitCursor wait(waitCursor_);
+    rows_.clear();
+    current_ = -1;
+    atSource_ = true;
+    expanded_.clear();
+    groups_.clear();
+    // One group per key as the rows read would give it (null and empty values together).
+    QHash<QString, size_t> byKey;
+    for (const GroupSource::Group& f : found) {
+        const QString key = f.value.toString();
+        const auto it = byKey.constFind(key);
+        if (it != byKey.constEnd()) {
+            groups_[*it].count += f.count;
+            continue;
+        }
+        byKey.insert(key, groups_.size());
+        Group g;
+        g.key = key;
+        g.count = f.count;
+        g.value = key.isEmpty() ? QVariant() : f.value;
+        groups_.push_back(std::move(g));
+    }
+    std::stable_sort(groups_.begin(), groups_.end(),
+                     [](const Group& a, const Group& b) { return compareValues(a.value, b.value) < 0; });
+    const int logical = columnOf(groupField_);
+    const GridColumn* c = column(logical);
+    QString title = c ? c->caption().trimmed() : QString();
+    if (title.isEmpty()) title = groupField_;
+    for (Group& g : groups_) {
+        const QString shownValue = c ? displayValue(g.value, logical) : g.key;
+        g.caption = QStringLiteral("%1: %2 (%3)").arg(title, shownValue).arg(g.count);
+    }
+    computeSourceView();
+    return true;
+}
+
+bool QueryGridModel::loadGroup(size_t group, int count) {
+    Group& g = groups_[group];
+    if (g.complete) return true;
+    if (!g.cursor) {
+        std::unique_ptr<DataSet> d = source_->groupRows(groupField_, g.value);
+        if (!d) {
+            emit fetchFailed(QStringLiteral("The rows of the group cannot be read"));
+            return false;
+        }
+        // The group's cursor by field name, in the fields of the model.
+        g.map.clear();
+        for (const FieldDef& f : fields_) g.map.push_back(d->fieldIndex(f.name));
+        g.cursor = std::move(d);
+        try {
+            if (!g.cursor->first()) g.complete = true;
+        } catch (const std::exception& e) {
+            g.complete = true;
+            emit fetchFailed(QString::fromUtf8(e.what()));
+        }
+    }
+    WaitCursor wait(waitCursor_);
+    if (beforeFetch) beforeFetch();
+    const size_t from = rows_.size();
+    try {
+        DataSet& d = *g.cursor;
+        for (int n = 0; n < count && !g.complete; ++n) {
+            if (d.eof()) {
+                g.complete = true;
+                break;
+            }
+            Row r;
+            r.values.reserve(int(g.map.size()));
+            for (int k : g.map) r.values.push_back(k >= 0 ? d.value(k) : QVariant());
+            g.rows.push_back(int(rows_.size()));
+            rows_.push_back(std::move(r));
+            d.next();
+        }
+        if (d.eof()) g.complete = true;
+    } catch (const std::exception& e) {
+        g.complete = true;
+        emit fetchFailed(QString::fromUtf8(e.what()));
+    }
+    if (g.complete) g.cursor.reset();
+    for (size_t i = from; i < rows_.size(); ++i) computeCalc(int(i));
+    if (afterFetch) afterFetch();
+    emit rowsFetched(int(rows_.size()));
+    return true;
+}
+
+void QueryGridModel::rowsVisible(int first, int last) {
+    if (!atSource_) return;
+    for (int r = std::max(0, first); r <= last && r < int(shown_.size()); ++r) {
+        const int gi = shown_[size_t(r)].group;
+        if (gi < 0) continue;
+        Group& g = groups_[size_t(gi)];
+        if (g.complete || g.rows.empty() || !expanded_.contains(g.key)) continue;
+        const int ultimo = shownOfSource_[size_t(g.rows.back())];
+        if (ultimo > last) continue;
+        // The next page of this group goes in under its last row.
+        const size_t prima = rows_.size();
+        if (!loadGroup(size_t(gi), pageSize_) || rows_.size() == prima) continue;
+        beginInsertRows(QModelIndex(), ultimo + 1, ultimo + int(rows_.size() - prima));
+        computeSourceView();
+        endInsertRows();
+        emit shownRowsChanged(shownCount());
+        return;
+    }
+}
+
+void QueryGridModel::computeSourceView() {
+    shown_.clear();
+    shownOfSource_.assign(rows_.size(), -1);
+    shownData_ = int(rows_.size());
+    for (size_t g = 0; g < groups_.size(); ++g) {
+        shown_.push_back({-1, int(g)});
+        if (!expanded_.contains(groups_[g].key)) continue;
+        for (int r : groups_[g].rows) {
+            shownOfSource_[size_t(r)] = int(shown_.size());
+            shown_.push_back({r, int(g)});
+        }
+    }
 }
 
 int QueryGridModel::toStored(int row) const {
@@ -305,12 +466,29 @@ int QueryGridModel::groupRowOf(const QString& key) const {
 
 void QueryGridModel::setExpanded(const QString& key, bool expanded) {
     if (groupField_.isEmpty() || expanded == isExpanded(key)) return;
+    if (atSource_) {
+        if (expanded) {
+            for (size_t g = 0; g < groups_.size(); ++g)
+                if (groups_[g].key == key && groups_[g].rows.empty() && !loadGroup(g, pageSize_)) return;
+            expanded_.insert(key);
+        } else {
+            expanded_.remove(key);
+        }
+        return applyView();
+    }
     if (expanded) collapsed_.remove(key);
     else collapsed_.insert(key);
     applyView();
 }
 
 void QueryGridModel::expandAll() {
+    if (atSource_) {
+        for (size_t g = 0; g < groups_.size(); ++g) {
+            if (!loadGroup(g, std::numeric_limits<int>::max())) continue;
+            expanded_.insert(groups_[g].key);
+        }
+        return applyView();
+    }
     if (collapsed_.isEmpty()) return;
     collapsed_.clear();
     applyView();
@@ -318,6 +496,10 @@ void QueryGridModel::expandAll() {
 
 void QueryGridModel::collapseAll() {
     if (groupField_.isEmpty()) return;
+    if (atSource_) {
+        expanded_.clear();
+        return applyView();
+    }
     for (const Group& g : groups_) collapsed_.insert(g.key);
     applyView();
 }

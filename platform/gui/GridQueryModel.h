@@ -9,6 +9,13 @@
 // only the rows that pass the filter, sorted on the group field with a group row over each run
 // (GridGroupedRows). Row numbers of the model are always the rows shown; while neither is set
 // they are the rows read, page by page, exactly as without them.
+//
+// With a group source (kv::GroupSource, the database the cursor reads) a grouping without a
+// filter, on a stored field, is worked out by the source instead: the groups and their counts
+// come from it and show closed, and the rows of a group are read from it when the group is
+// opened, a page at a time as the view shows them; the cursor itself is not read. The rows of
+// the groups are then the rows read.
+#include "platform/data/GroupSource.h"
 #include "platform/gui/GridFilter.h"
 #include "platform/gui/GridModel.h"
 
@@ -36,6 +43,15 @@ public:
     // Reads every remaining row.
     void fetchAll();
     int fetchedCount() const { return int(rows_.size()); }
+    // True when the rows read are all the rows of the cursor (it was read to its end, and the
+    // rows are not those of groups read from the group source).
+    bool cursorReadToEnd() const { return !atSource_ && atEnd_ && ds_ && ds_->isOpen(); }
+
+    // The source that groups the cursor's rows where they live (not owned; nullptr: none).
+    void setGroupSource(GroupSource* source);
+    GroupSource* groupSource() const { return source_; }
+    // True while the groups shown come from the group source.
+    bool groupedAtSource() const { return atSource_; }
     // Data rows shown (group rows not counted): the rows read that pass the filter.
     int shownCount() const { return viewActive() ? shownData_ : int(rows_.size()); }
     // True when the cursor has been read to its end.
@@ -46,6 +62,8 @@ public:
     const GridFilter& rowFilter() const override { return filter_; }
     void setGroupField(const QString& field) override;
     QString groupField() const override { return groupField_; }
+    // Grouped by the source: an open group whose last row read is shown reads its next page.
+    void rowsVisible(int first, int last) override;
     // True while a filter or a grouping is set.
     bool viewActive() const { return !filter_.isEmpty() || !groupField_.isEmpty(); }
     // Row read (0 = first row of the cursor) of a shown row; -1 for a group row.
@@ -57,7 +75,9 @@ public:
     bool isGroupRow(int row) const override;
     QString groupKey(int row) const override;
     int groupRowOf(const QString& key) const override;
-    bool isExpanded(const QString& key) const override { return !collapsed_.contains(key); }
+    bool isExpanded(const QString& key) const override {
+        return atSource_ ? expanded_.contains(key) : !collapsed_.contains(key);
+    }
     void setExpanded(const QString& key, bool expanded) override;
     int groupSize(int row) const;
     void expandAll();
@@ -112,6 +132,14 @@ private:
     void applyView();
     void computeView();
     bool viewUsesCalculated() const;
+    // Grouping by the source: whether it applies now, the groups taken from it, a group's rows
+    // read from it, the rows shown.
+    bool wantsSourceGroups() const;
+    bool groupAtSource();
+    // Reads up to `count` more rows of a group from the source (its cursor opened at the first
+    // call, dropped at its end); false when they cannot be read.
+    bool loadGroup(size_t group, int count);
+    void computeSourceView();
     // While set, row numbers given to rawValue / calcValue are rows read, not rows shown
     // (filtering, grouping and calculated values work on the rows read).
     struct StoredRows;
@@ -134,10 +162,18 @@ private:
         QString key;
         QString caption;
         int count;
+        QVariant value;        // grouped by the source: the value asked for its rows
+        bool complete = false; // every row of the group was read from the source
+        std::vector<int> rows; // rows read of the group (grouped by the source)
+        std::shared_ptr<DataSet> cursor; // the rest of the group's rows, while some are unread
+        std::vector<int> map;            // its fields by the model's field index
     };
     GridFilter filter_;
     QString groupField_;
     QSet<QString> collapsed_;
+    QSet<QString> expanded_; // grouped by the source: groups start closed
+    GroupSource* source_ = nullptr;
+    bool atSource_ = false;
     std::vector<Entry> shown_;
     std::vector<Group> groups_;
     std::vector<int> shownOfSource_;

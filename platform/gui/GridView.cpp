@@ -16,12 +16,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <climits>
 
 namespace kv {
 
 GridView::GridView(QWidget* parent) : QTableView(parent) {
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { askVisibleRows(); });
     header_ = new BandedHeader(this);
     setHorizontalHeader(header_);
     header_->setSectionsMovable(true);
@@ -124,7 +126,10 @@ void GridView::setGridModel(GridModelBase* model) {
         refreshFilterWidgets();
     }));
     links_.push_back(connect(model, &GridModelBase::columnChanged, this, [this] { refreshFilterWidgets(); }));
-    links_.push_back(connect(model, &QAbstractItemModel::rowsInserted, this, [this] { applySpans(); }));
+    links_.push_back(connect(model, &QAbstractItemModel::rowsInserted, this, [this] {
+        applySpans();
+        askVisibleRows();
+    }));
     links_.push_back(connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { applySpans(); }));
     links_.push_back(connect(model, &GridModelBase::currentRowChanged, this, &GridView::followModelRow));
     applyAllColumns();
@@ -611,7 +616,22 @@ void GridView::refreshFilterWidgets() {
 // The group-by box sits above the column captions and the filter row under them: the header is
 // made taller for the table's own placing (so the data area and its scroll range are right),
 // then given back its own height with the two strips around it.
+void GridView::askVisibleRows() {
+    if (visibleAsked_ || !rowView()) return;
+    visibleAsked_ = true;
+    QTimer::singleShot(0, this, [this] {
+        visibleAsked_ = false;
+        GridRowView* rv = rowView();
+        if (!rv || !model_ || model_->rowCount() == 0 || !isVisible()) return;
+        const int first = std::max(0, rowAt(0));
+        int last = rowAt(viewport()->height() - 1);
+        if (last < 0) last = model_->rowCount() - 1;
+        rv->rowsVisible(first, last);
+    });
+}
+
 void GridView::updateGeometries() {
+    askVisibleRows();
     if (placing_) return;
     const int box = groupBox_ ? groupBox_->preferredHeight() : 0;
     const int row = filterRow_ ? filterRow_->rowHeight() : 0;

@@ -148,6 +148,9 @@ private:
     void applySpans();
     void refreshFilterWidgets();
     bool headerDragEvent(QEvent* e);
+    // Tells a model that reads rows as they are shown which rows are on screen (once per turn
+    // of the event loop, after a scroll, a resize or a change of rows).
+    void askVisibleRows();
 
     GridModelBase* model_ = nullptr;
     BandedHeader* header_ = nullptr;
@@ -169,6 +172,7 @@ private:
     GridFilterRow* filterRow_ = nullptr;
     GridGroupBox* groupBox_ = nullptr;
     bool placing_ = false;
+    bool visibleAsked_ = false;
     int headerPress_ = -1; // logical column pressed in the header, -1 when none
     int headerPressVisual_ = -1;
     QPoint headerPressPos_;

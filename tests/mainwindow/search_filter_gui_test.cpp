@@ -11,6 +11,7 @@
 #include "platform/gui/GridQueryModel.h"
 #include "platform/gui/GridView.h"
 #include "tests/support/ArticleFixture.h"
+#include "tests/support/Attesa.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
@@ -40,6 +41,16 @@ void clicca(kv::GridView* v, int row) {
     QApplication::sendEvent(v->viewport(), &release);
 }
 
+void doppioClic(kv::GridView* v, int row) {
+    const QPoint p = v->visualRect(v->gridModel()->index(row, 0)).center();
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                           QEvent::MouseButtonRelease}) {
+        QMouseEvent e(t, QPointF(p), v->viewport()->mapToGlobal(QPointF(p)), Qt::LeftButton,
+                      t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(v->viewport(), &e);
+    }
+}
+
 class SearchFilter : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -53,7 +64,7 @@ protected:
         QString errore;
         ASSERT_TRUE(kvtest::ScriviArticoli(db_->db(), *articoli_, &errore)) << errore.toStdString();
         kv::SqlQuery q(db_->db(), "UPDATE " + kvtest::TabellaPartizione(kGruppo, "ABB") +
-                                      " SET FAMSCO = 'Famiglia ' || COD_FAMSCO");
+                                      " SET FAMSCO = 'Famiglia ' || COD_FAMSCO WHERE SIGLA = 'ABB'");
         ASSERT_TRUE(q.exec()) << q.lastError().toStdString();
     }
     static void TearDownTestSuite() {
@@ -156,6 +167,92 @@ TEST_F(SearchFilter, FilterSelectGroupAndTheLayoutFile) {
     EXPECT_EQ(f->GView->groupField(), "FAMSCO");
     EXPECT_EQ(f->Modello->shownCount(), conta("ABB"));
     EXPECT_TRUE(f->Modello->isGroupRow(0));
+}
+
+TEST_F(SearchFilter, GroupingWithoutAFilterIsCountedByTheDatabaseAndAGroupIsReadWhenOpened) {
+    TWMainListini w;
+    w.resize(1000, 700);
+    w.show();
+    TFrameRicercaSuListino* f = w.Interroga(kGruppo, "A");
+    ASSERT_NE(f, nullptr);
+    kv::GridView* v = f->GView;
+    kv::QueryGridModel* m = f->Modello;
+    const int tutti = conta("ABB") + conta("ACQ");
+    ASSERT_GT(tutti, m->pageSize());
+    ASSERT_TRUE(v->groupBy("FAMSCO"));
+    // The groups with their counts, closed; no article has been read for them.
+    EXPECT_EQ(m->fetchedCount(), 0);
+    QStringList gruppi;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        EXPECT_TRUE(m->isGroupRow(r)) << r;
+        gruppi << m->data(m->index(r, 0)).toString();
+    }
+    QStringList attesi = {QStringLiteral("Descr. fam. sco.:  (%1)").arg(conta("ACQ"))};
+    for (int i = 0; i < 5; ++i)
+        attesi << QStringLiteral("Descr. fam. sco.: Famiglia F%1 (%2)").arg(i).arg(conta("ABB", QStringLiteral("F%1").arg(i)));
+    EXPECT_EQ(gruppi, attesi);
+
+    // A double-click opens a group: its rows are read then, in the order of the search.
+    const int g1 = m->groupRowOf("Famiglia F1");
+    ASSERT_GE(g1, 0);
+    doppioClic(v, g1);
+    const int f1 = conta("ABB", "F1");
+    EXPECT_EQ(m->fetchedCount(), f1);
+    QStringList righe, codici;
+    for (int r = g1 + 1; r < m->rowCount() && !m->isGroupRow(r); ++r) {
+        righe << m->value(r, "SIGLACODICE").toString();
+        EXPECT_EQ(m->value(r, "FAMSCO").toString(), "Famiglia F1");
+    }
+    for (const auto& a : *articoli_)
+        if (a.sigla == "ABB" && a.codFamsco == "F1") codici << a.siglacodice;
+    codici.sort();
+    EXPECT_EQ(righe, codici);
+    // The status line: the rows read against the hits.
+    ASSERT_TRUE(kvtest::AttendiFinche([&] { return !f->StatusBarra->text().isEmpty(); }));
+    EXPECT_TRUE(f->StatusBarra->text().contains(QStringLiteral("Articoli <B>%1</B> di <B>%2</B>").arg(f1).arg(tutti)))
+        << f->StatusBarra->text().toStdString();
+
+    // The selection cell of a row of the open group selects that article.
+    kv::MemTable& sel = db_->dm()->Selezione->TMemSelezionati;
+    clicca(v, g1 + 2);
+    ASSERT_EQ(sel.storedRowCount(), 1);
+    ASSERT_TRUE(sel.first());
+    EXPECT_EQ(sel.text("SIGLACODICE"), righe.value(1));
+    EXPECT_EQ(m->value(g1 + 2, "SELEZIONATO").toString(), "S");
+
+    // The group of the articles without a family holds them all: its first page is read when
+    // it opens, the rest as the grid shows it.
+    const int acq = conta("ACQ");
+    ASSERT_GT(acq, m->pageSize());
+    doppioClic(v, m->groupRowOf(""));
+    EXPECT_EQ(m->fetchedCount(), f1 + m->pageSize());
+    EXPECT_EQ(m->groupSize(0), acq);
+    EXPECT_TRUE(m->value(1, "FAMSCO").toString().isEmpty());
+    EXPECT_EQ(m->value(1, "SIGLA").toString(), "ACQ");
+    for (int i = 0; i < 10 && m->fetchedCount() < f1 + acq; ++i) {
+        v->scrollTo(m->index(m->pageSize(), 0));
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(m->fetchedCount(), f1 + acq);
+    EXPECT_FALSE(m->isGroupRow(acq));
+    EXPECT_TRUE(m->isGroupRow(acq + 1));
+    // A double-click closes it again.
+    doppioClic(v, m->groupRowOf(""));
+    EXPECT_TRUE(m->isGroupRow(1));
+
+    // Ungrouped: the first screen of the search again.
+    ASSERT_TRUE(v->groupBy(QString()));
+    EXPECT_FALSE(m->isGroupRow(0));
+    EXPECT_EQ(m->fetchedCount(), m->pageSize());
+    // With a filter the grouping is made of the rows read: every hit read, the groups open.
+    v->setFilterValue("SIGLA", "abb");
+    ASSERT_TRUE(v->groupBy("FAMSCO"));
+    EXPECT_EQ(m->fetchedCount(), tutti);
+    EXPECT_TRUE(m->isGroupRow(0));
+    EXPECT_FALSE(m->isGroupRow(1));
+    EXPECT_EQ(m->shownCount(), conta("ABB"));
+    v->clearFilter();
+    ASSERT_TRUE(v->groupBy(QString()));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // sheets, layouts saved and restored, rows fetched on demand.
 #include "database/UDMQuillon.h"
 #include "database/UDMQuillon_Selezione.h"
+#include "database/UTabelleListino.h"
 #include "mainwindow/UFrameRicercaSuListino.h"
 #include "mainwindow/UMainListini.h"
 #include "platform/data/SqlQuery.h"
@@ -10,6 +11,8 @@
 #include "platform/gui/GridView.h"
 #include "platform/sys/MessageDlg.h"
 #include "tests/support/ArticleFixture.h"
+#include "tests/support/Attesa.h"
+#include "tests/support/LettureTabelle.h"
 #include "tests/support/Schermate.h"
 #include "tests/support/TestDatabase.h"
 
@@ -179,6 +182,21 @@ TEST_F(SearchPage, OpensWithTheCodeListAndTheGenericColumns) {
     EXPECT_EQ(f->NumeroRicerche, 2);
 }
 
+TEST_F(SearchPage, TheCodeListIsReadFromTheIndexNotFromTheArticles) {
+    TFrameRicercaSuListino f;
+    const auto prima = kvtest::LettureTabelle(db_->db());
+    f.InitFrame(kGruppo, 16);
+    const auto dopo = kvtest::LettureTabelle(db_->db());
+    QStringList codici;
+    for (int i = 0; i < f.EdCodice->count(); ++i) codici << f.EdCodice->itemText(i);
+    EXPECT_EQ(codici, QStringList({"0PL", "3MI", "ABB", "ACQ", "BTI", "GEW", "SIE", "VIM", "ZEN"}));
+    qint64 letti = 0;
+    for (const QString& p : kelvara::PartizioniListino())
+        letti += kvtest::LettureTra(prima, dopo, kelvara::GetNomeTabella(kGruppo, p)).totale();
+    // 1,500 articles of 9 codes: a few index entries per code, not every article.
+    EXPECT_LT(letti, 60);
+}
+
 TEST_F(SearchPage, EachKindOfSearchThroughTheKeys) {
     TWMainListini w;
     w.resize(1000, 700);
@@ -250,6 +268,87 @@ TEST_F(SearchPage, EachKindOfSearchThroughTheKeys) {
     ev::keyClick(f->EdCodice->lineEdit(), Qt::Key_Return);
     EXPECT_LT(f->UltimoRisultato, 0);
     EXPECT_EQ(f->StatusBarra->text(), statoPrima);
+}
+
+TEST_F(SearchPage, TheFirstScreenComesBeforeTheCountAndTheCountFollows) {
+    TWMainListini w;
+    w.resize(1000, 700);
+    w.show();
+    TFrameRicercaSuListino* f = w.Interroga(kGruppo, "ZEN");
+    ASSERT_NE(f, nullptr);
+    const int pagina = f->Modello->pageSize();
+    struct Caso {
+        const char* nome;
+        QString codice, filtro;
+        QWidget* dove;
+        int tasto;
+        int attesi;
+    } casi[] = {
+        {"code prefix", "ABB", "", f->EdCodice->lineEdit(), Qt::Key_Return,
+         conta([](auto& a) { return a.siglacodice.startsWith("ABB"); })},
+        {"anywhere", "A", "", f->EdCodice->lineEdit(), Qt::Key_F11,
+         conta([](auto& a) { return a.siglacodice.contains("A") || a.codice2.contains("A"); })},
+        {"description only", "", "CAVO", f->EdFiltro, Qt::Key_Return,
+         conta([](auto& a) { return a.descrizione.contains("CAVO"); })},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_GT(c.attesi, pagina);
+        f->EdCodice->setEditText(c.codice);
+        f->EdFiltro->setText(c.filtro);
+        ev::keyClick(c.dove, c.tasto);
+        // At once: the first screen of rows; the status text waits for the count.
+        EXPECT_EQ(f->Modello->fetchedCount(), pagina);
+        EXPECT_EQ(f->StatusBarra->text().toStdString(), "");
+        // The window goes on meanwhile; the count arrives and the status text shows it.
+        ASSERT_TRUE(kvtest::AttendiFinche([&] { return !f->StatusBarra->text().isEmpty(); }));
+        EXPECT_EQ(f->QueryLis->tag, c.attesi);
+        EXPECT_EQ(f->UltimoRisultato, c.attesi);
+        // (The grid may have asked for more rows meanwhile.)
+        EXPECT_TRUE(f->StatusBarra->text().contains(stato(f->Modello->fetchedCount(), c.attesi)))
+            << f->StatusBarra->text().toStdString();
+        // Scrolling on shows the rows read against the same total.
+        f->GView->scrollToBottom();
+        QApplication::processEvents();
+        EXPECT_TRUE(f->StatusBarra->text().contains(stato(f->Modello->fetchedCount(), c.attesi)));
+    }
+}
+
+TEST_F(SearchPage, ACountNeverShowsOnAnotherSearchAndASmallResultIsCountedWithItsRows) {
+    TWMainListini w;
+    w.resize(1000, 700);
+    w.show();
+    TFrameRicercaSuListino* f = w.Interroga(kGruppo, "ZEN");
+    ASSERT_NE(f, nullptr);
+    const int abb = conta([](auto& a) { return a.siglacodice.startsWith("ABB"); });
+    const int a = conta([](auto& a) { return a.siglacodice.startsWith("A"); });
+    ASSERT_NE(abb, a);
+    ASSERT_GT(abb, f->Modello->pageSize());
+    // Two searches one after the other: only the second one's count is shown.
+    f->EdCodice->setEditText("ABB");
+    ev::keyClick(f->EdCodice->lineEdit(), Qt::Key_Return);
+    f->EdCodice->setEditText("A");
+    ev::keyClick(f->EdCodice->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(kvtest::AttendiFinche([&] { return !f->StatusBarra->text().isEmpty(); }));
+    ev::wait(200);
+    EXPECT_TRUE(f->StatusBarra->text().contains(stato(f->Modello->fetchedCount(), a))) << f->StatusBarra->text().toStdString();
+    EXPECT_EQ(f->QueryLis->tag, a);
+
+    // Fewer hits than a screen: every row came with the first screen, and so did the count.
+    const auto& a7 = (*articoli_)[7];
+    f->EdCodice->setEditText(a7.siglacodice.left(a7.siglacodice.size() - 1));
+    ev::keyClick(f->EdCodice->lineEdit(), Qt::Key_Return);
+    const int pochi = conta([&](auto& a) { return a.siglacodice.startsWith(a7.siglacodice.left(a7.siglacodice.size() - 1)); });
+    ASSERT_LT(pochi, f->Modello->pageSize());
+    EXPECT_TRUE(f->StatusBarra->text().contains(stato(pochi, pochi))) << f->StatusBarra->text().toStdString();
+    EXPECT_EQ(f->QueryLis->tag, pochi);
+
+    // A search whose count is still running when the page goes: nothing is left behind.
+    f->EdCodice->setEditText("ABB");
+    ev::keyClick(f->EdCodice->lineEdit(), Qt::Key_Return);
+    f->ChiudiQueryLis();
+    ev::wait(100);
+    EXPECT_EQ(f->StatusBarra->text().toStdString(), "");
 }
 
 TEST_F(SearchPage, TypingInTheGridEditsTheCodeWithoutSearching) {
@@ -395,7 +494,8 @@ TEST_F(SearchPage, RowsAreFetchedAsTheGridScrolls) {
     w.show();
     TFrameRicercaSuListino* f = w.Interroga(kGruppo, "ABB");
     ASSERT_NE(f, nullptr);
-    ev::wait(50);
+    // The count follows the first screen.
+    ASSERT_TRUE(kvtest::AttendiFinche([&] { return !f->StatusBarra->text().isEmpty(); }));
     const int totale = conta([](auto& a) { return a.siglacodice.startsWith("ABB"); });
     ASSERT_GT(totale, f->Modello->pageSize());
     EXPECT_EQ(f->Modello->fetchedCount(), f->Modello->pageSize());

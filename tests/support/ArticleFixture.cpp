@@ -2,6 +2,7 @@
 
 #include "platform/data/BatchWriter.h"
 
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -41,8 +42,8 @@ std::vector<ArticoloGenerato> GeneraArticoli(const QString& gruppo, const Opzion
         QStringList d;
         for (int k = 0; k < nParole; ++k) d << parole[int(rng() % unsigned(parole.size()))];
         a.descrizione = d.join(QLatin1Char(' '));
-        a.codFamsco = QStringLiteral("F%1").arg(i % 5);
-        a.codFamstat = QStringLiteral("S%1").arg(i % 3);
+        a.codFamsco = QStringLiteral("F%1").arg(i % std::max(1, o.famiglieSconto));
+        a.codFamstat = QStringLiteral("S%1").arg(i % std::max(1, o.famiglieStatistiche));
         a.przPubblico = double(1000 + int(rng() % 100000)) / 100.0;
         a.sc1 = double(int(rng() % 5) * 10);
         a.przNettoBase = a.przPubblico * (100 - a.sc1) / 100.0;

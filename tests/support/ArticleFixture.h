@@ -24,6 +24,10 @@ struct OpzioniArticoli {
     // the partitions.
     QStringList sigle = {"3MI", "ABB", "ACQ", "BTI", "GEW", "SIE", "VIM", "ZEN", "0PL"};
     unsigned seme = 1;
+    // How many discount families ("F0", "F1", ...) and statistical families ("S0", ...) the
+    // articles take in turn.
+    int famiglieSconto = 5;
+    int famiglieStatistiche = 3;
 };
 
 // The partition table of a code in a group ("MET" for the Metel group).
