@@ -348,6 +348,16 @@ QString Workbook::load(int index, Sheet& out) const {
 
     std::vector<Cell>& cells = out.cells_;
     std::vector<uint16_t> rowOf;
+    {
+        // Room for the cells the sheet's records can hold (a cell record takes 14 bytes or
+        // more, but for the 6 of each cell of a MULRK), so that the table rarely grows.
+        uint64_t end = stream_.size();
+        for (const SheetEntry& s : sheets_)
+            if (s.offset > sheets_[size_t(index)].offset) end = std::min<uint64_t>(end, s.offset);
+        const size_t room = size_t(std::min<uint64_t>((end - std::min<uint64_t>(end, sheets_[size_t(index)].offset)) / 14, MaxCells));
+        cells.reserve(room);
+        rowOf.reserve(room);
+    }
     int maxRow = -1, maxCol = -1;
     int64_t dimRows = -1, dimCols = -1;
     bool tooMany = false, badColumn = false;
@@ -525,7 +535,7 @@ QString Workbook::load(int index, Sheet& out) const {
         cells.swap(sorted);
         rowOf.swap(sortedRows);
     }
-    cells.shrink_to_fit();
+    if (cells.capacity() > cells.size() + cells.size() / 4) cells.shrink_to_fit();
     out.rowStart_.assign(size_t(out.rows) + 1, 0);
     for (uint16_t row : rowOf) ++out.rowStart_[size_t(row) + 1];
     for (size_t i = 1; i < out.rowStart_.size(); ++i) out.rowStart_[i] += out.rowStart_[i - 1];

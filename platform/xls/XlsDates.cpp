@@ -50,11 +50,11 @@ DateKind formatKind(const QString& code) {
                 last = QLatin1Char('h');
             }
             i = end < 0 ? n : end;
-        } else if (code.mid(i, 5).compare(QLatin1String("am/pm"), Qt::CaseInsensitive) == 0) {
+        } else if (QStringView(code).mid(i, 5).compare(QLatin1String("am/pm"), Qt::CaseInsensitive) == 0) {
             time = true;
             settleM(true);
             i += 4;
-        } else if (code.mid(i, 3).compare(QLatin1String("a/p"), Qt::CaseInsensitive) == 0) {
+        } else if (QStringView(code).mid(i, 3).compare(QLatin1String("a/p"), Qt::CaseInsensitive) == 0) {
             time = true;
             settleM(true);
             i += 2;

@@ -196,10 +196,23 @@ QDateTime XlsReader::dateTime(int row, int column) const {
     }
 }
 
-QDate XlsReader::date(int row, int column) const { return dateTime(row, column).date(); }
+QDate XlsReader::date(int row, int column) const {
+    Raw r = raw(row, column);
+    resolve(r);
+    switch (r.kind) {
+    case Kind::Date:
+    case Kind::DateTime: return r.date;
+    case Kind::Time: return QDate(1899, 12, 30);
+    case Kind::Number: return std::isfinite(r.value) ? it::fromSerialDate(std::floor(r.value)) : QDate();
+    case Kind::SharedText:
+    case Kind::SheetText:
+    case Kind::Error: return dateTime(row, column).date();
+    default: return {};
+    }
+}
 
 double XlsReader::number(int row, int column, bool* ok) const {
-    const Raw r = raw(row, column);
+    Raw r = raw(row, column);
     bool good = false;
     double v = 0;
     switch (r.kind) {
@@ -210,9 +223,11 @@ double XlsReader::number(int row, int column, bool* ok) const {
     case Kind::Date:
     case Kind::DateTime:
     case Kind::Time: {
-        const QDateTime dt = dateTime(row, column);
-        if (dt.isValid()) {
-            v = it::toSerialDate(dt.date()) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+        // Worked out from the day and the time as they are, never through the local clock.
+        resolve(r);
+        const QDate d = r.kind == Kind::Time ? QDate(1899, 12, 30) : r.date;
+        if (d.isValid()) {
+            v = it::toSerialDate(d) + (r.kind == Kind::Date ? 0 : r.time.msecsSinceStartOfDay() / 86400000.0);
             good = true;
         }
         break;
