@@ -1,9 +1,11 @@
 // Damaged workbooks at random: a few thousand copies of the test workbooks, each with bit
-// flips, a cut, byte runs repeated elsewhere or zeroed, must each be either read (every
-// sheet, every accessor) or refused with an error that names the file; never a crash, never
-// a hang. The rounds are seeded and so repeatable; KELVARA_XLS_ROUNDS and KELVARA_XLS_SEED
-// change them for a longer run by hand. The file of the round under way stays in the
-// folder printed at the start, so a crash leaves it behind.
+// flips, a cut, byte runs repeated elsewhere or zeroed (in the file, or in the workbook
+// stream inside a sound container), must each be either read (every sheet, every accessor)
+// or refused with an error that names the file; never a crash, never a hang. The rounds are
+// seeded and so repeatable; KELVARA_XLS_ROUNDS and KELVARA_XLS_SEED change them for a longer
+// run by hand. The file of the round under way stays in the folder printed at the start, so
+// a crash leaves it behind.
+#include "platform/xls/CompoundReader.h"
 #include "platform/xls/XlsReader.h"
 #include "platform/xls/XlsWriter.h"
 #include "tests/support/BiffBuilder.h"
@@ -24,9 +26,17 @@ QByteArray readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A workbook to damage: the file, and its workbook stream with the container's layout, so
+// that the stream can be damaged alone and put in a sound container.
+struct Base {
+    QByteArray file;
+    QByteArray stream;
+    CfbOptions cfb;
+};
+
 // The workbooks to damage: small, so that the damage falls on their structures.
-std::vector<QByteArray> workbooks(const QString& dir) {
-    std::vector<QByteArray> out;
+std::vector<Base> workbooks(const QString& dir) {
+    std::vector<Base> out;
     {
         XlsWriter w;
         const QString p = QDir(dir).filePath(QStringLiteral("listino.xls"));
@@ -42,7 +52,14 @@ std::vector<QByteArray> workbooks(const QString& dir) {
         w.addSheet(QStringLiteral("Due"));
         w.setNumber(0, 0, 7);
         w.close();
-        out.push_back(readFile(p));
+        CompoundReader cfb;
+        CfbStream st;
+        QByteArray stream;
+        if (cfb.open(p).isEmpty() && cfb.stream(QStringLiteral("Workbook"), st).isEmpty()) {
+            stream.resize(qsizetype(st.size()));
+            if (!st.read(0, stream.data(), size_t(stream.size()))) stream.clear();
+        }
+        out.push_back({readFile(p), stream, {}});
     }
     auto builder = [](bool date1904, int rows) {
         WorkbookBuilder w;
@@ -74,9 +91,10 @@ std::vector<QByteArray> workbooks(const QString& dir) {
     v4.shuffleSeed = 3;
     CfbOptions shuffled;
     shuffled.shuffleSeed = 5;
-    out.push_back(compoundFile(builder(false, 3)));                // in the mini stream
-    out.push_back(compoundFile(builder(true, 30), shuffled));      // sectors out of order
-    out.push_back(compoundFile(builder(false, 20), v4));           // 4,096-byte sectors
+    for (const auto& [stream, cfb] : {std::pair{builder(false, 3), CfbOptions{}}, // in the mini stream
+                                      std::pair{builder(true, 30), shuffled},     // sectors out of order
+                                      std::pair{builder(false, 20), v4}})         // 4,096-byte sectors
+        out.push_back({compoundFile(stream, cfb), stream, cfb});
     return out;
 }
 
@@ -120,12 +138,15 @@ TEST(XlsMutation, DamagedCopiesAreReadOrRefusedNeverCrash) {
     QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/kelvara-xls-XXXXXX")
                                                                  : QDir::tempPath() + QStringLiteral("/kelvara-xls-XXXXXX"));
     ASSERT_TRUE(dir.isValid());
-    const std::vector<QByteArray> bases = workbooks(dir.path());
-    for (const QByteArray& b : bases) ASSERT_GT(b.size(), 1024);
+    const std::vector<Base> bases = workbooks(dir.path());
+    for (const Base& b : bases) {
+        ASSERT_GT(b.file.size(), 1024);
+        ASSERT_GT(b.stream.size(), 100);
+    }
     {
         // The undamaged ones read.
         int i = 0;
-        for (const QByteArray& b : bases) {
+        for (const QByteArray& b : {bases[0].file, bases[1].file, bases[2].file, bases[3].file}) {
             const QString p = dir.filePath(QStringLiteral("base%1.xls").arg(i++));
             QFile f(p);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -143,8 +164,7 @@ TEST(XlsMutation, DamagedCopiesAreReadOrRefusedNeverCrash) {
     auto pick = [&](qsizetype n) { return qsizetype(std::uniform_int_distribution<qint64>(0, std::max<qint64>(0, n - 1))(rng)); };
     const QString path = dir.filePath(QStringLiteral("danneggiato.xls"));
     int read = 0, refused = 0;
-    for (int round = 0; round < rounds; ++round) {
-        QByteArray b = bases[size_t(round) % bases.size()];
+    auto mutate = [&](QByteArray& b) {
         const int kinds = 1 + int(pick(3));
         for (int k = 0; k < kinds; ++k) {
             switch (pick(5)) {
@@ -176,6 +196,20 @@ TEST(XlsMutation, DamagedCopiesAreReadOrRefusedNeverCrash) {
             }
             }
             if (b.isEmpty()) break;
+        }
+    };
+    for (int round = 0; round < rounds; ++round) {
+        const Base& base = bases[size_t(round) % bases.size()];
+        // Two rounds in three damage the file; the third damages the workbook stream alone
+        // and puts it in a sound container, so that the damage reaches the records.
+        QByteArray b;
+        if (round % 3 == 2) {
+            QByteArray stream = base.stream;
+            mutate(stream);
+            b = compoundFile(stream, base.cfb);
+        } else {
+            b = base.file;
+            mutate(b);
         }
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
