@@ -1,23 +1,34 @@
 #pragma once
-// Workbook (.xls, BIFF2 to BIFF8) reader over FreeXL. open() answers an error text (empty when
-// the workbook opened); a damaged or foreign file is an error, never a crash. Rows and columns
-// are 0-based and cover the used range of the selected sheet.
+// Workbook (.xls) reader: BIFF8 workbooks (Excel 97 and later) in their compound file, read by
+// the project's own reader (BiffReader, CompoundReader). open() answers an error text (empty
+// when the workbook opened); a damaged or foreign file is an error, never a crash. Rows and
+// columns are 0-based and cover the used range of the selected sheet; the sheets are the
+// workbook's worksheets. Selecting a sheet reads its cells into memory (the cells that hold a
+// value, each text once); the workbook's other sheets are read when selected.
 //
-// Cells are empty, numbers, texts, or dates (date, date-time or time cells: FreeXL hands
-// these over as ISO text, read back here into dates and day numbers from 1899-12-30).
+// Cells are empty, numbers (booleans as 1 and 0), texts (an error value as the text a
+// spreadsheet shows, "#N/A"), or dates (date, date-time or time cells: numbers under a date
+// or time format, with dates from 1899-12-30 or, in workbooks of the 1904 date system, from
+// 1904-01-01). Formulas give their last computed result.
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 
 namespace kv {
+
+namespace xls {
+class Workbook;
+class Sheet;
+} // namespace xls
 
 class XlsReader {
 public:
     enum class CellType { Empty, Number, Text, Date, DateTime, Time };
 
-    XlsReader() = default;
+    XlsReader();
     ~XlsReader();
     XlsReader(const XlsReader&) = delete;
     XlsReader& operator=(const XlsReader&) = delete;
@@ -25,7 +36,7 @@ public:
     // Opens the workbook and selects its first sheet; closes any workbook open before.
     QString open(const QString& path);
     void close();
-    bool isOpen() const { return handle_ != nullptr; }
+    bool isOpen() const { return book_ != nullptr; }
 
     int sheetCount() const { return sheetNames_.size(); }
     QStringList sheetNames() const { return sheetNames_; }
@@ -55,20 +66,20 @@ public:
     // Number (double), text (QString), date (QDate) or date-time (QDateTime); null when empty.
     QVariant value(int row, int column) const;
 
+    // The error of the last open() or of a sheet that could not be selected.
     QString lastError() const { return error_; }
 
-    // The message for a FreeXL result code.
-    static QString errorText(int code);
-
 private:
-    struct Raw {
-        int type = 0;
-        double number = 0;
-        QString text;
-    };
+    struct Raw;
     Raw raw(int row, int column) const;
+    // Works out the date and time of a date, date-time or time cell.
+    void resolve(Raw& r) const;
+    QString rawText(const Raw& r) const;
+    QString loadSheet(int index);
 
-    const void* handle_ = nullptr;
+    std::unique_ptr<xls::Workbook> book_;
+    std::unique_ptr<xls::Sheet> sheet_;
+    QString path_;
     QStringList sheetNames_;
     int current_ = -1;
     int rows_ = 0;
