@@ -126,7 +126,7 @@ QStringList temporaryRoots() {
 // The system trees: nothing inside them is ever deleted (apart from the temporary trees).
 bool insideSystemTree(const QString& c) {
     static const char* const trees[] = {"/bin", "/boot", "/dev", "/etc",  "/lib", "/lib32", "/lib64", "/libx32",
-                                        "/opt", "/proc", "/run", "/sbin", "/srv", "/sys",  "/usr",  "/var", "/snap"};
+                                        "/opt", "/proc", "/run", "/sbin", "/sys",  "/usr",  "/var", "/snap"};
     for (const char* t : trees) {
         if (!sameOrBelow(c, QLatin1String(t))) continue;
         if (c.startsWith(QLatin1String("/var/tmp/"))) return false;
