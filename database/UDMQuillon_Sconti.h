@@ -1,8 +1,10 @@
 #pragma once
 // The discount-sheet engine without the database: choosing the row of a sheet that applies to
 // an article, the prices a sheet gives in the selection (2 decimals at every step) and in the
-// exports (5 decimals), and the names of a sheet's fields.
+// exports (5 decimals) with the table of the exports' price fields, and the names of a sheet's
+// fields.
 #include "database/USchedeScontoTesto.h"
+#include "platform/data/DataSet.h"
 
 #include <QString>
 #include <QStringList>
@@ -69,3 +71,10 @@ struct PrezziExport {
 };
 // `riga` null: the article's own values (no sheet, or no row of the sheet applies).
 PrezziExport CalcolaPrezziExport(const ArticoloExport& articolo, const RigaSchedaSconti* riga);
+
+// The price fields of the export, in order: SCHEDA, PRZPUBBLICO, S_BASELIS1..5, S_BASELISACC,
+// S_SC1..5, S_BASEACC, SUBST_BASE, PRZNETTOBASE, S_EXTRALIS1..5, S_EXTRALISACC, S_SCE1..5,
+// S_EXTRAACC, SUBST_EXTRA, PRZNETTISSIMO, RIC_1..5, RIC_ACC, PREZZOVENDITA, RICARICO.
+const std::vector<kv::FieldDef>& CampiPrezziExport();
+// The value of a price field (by name, upper case); a null QVariant for any other name.
+QVariant ValorePrezzoExport(const PrezziExport& p, const QString& nome);

@@ -1,6 +1,10 @@
+// The discount-sheet engine's calculations: the row of a sheet that applies to an article, the
+// prices of the selection and of the exports, and the table of the exports' price fields.
 #include "database/UDMQuillon_Sconti.h"
 
 #include "database/UFunzioniUtili_Numeri.h"
+
+#include <QHash>
 
 namespace {
 
@@ -121,4 +125,68 @@ PrezziExport CalcolaPrezziExport(const ArticoloExport& a, const RigaSchedaSconti
     e.ricarico = e.ricAcc;
     if (e.prezzoVendita == 0) e.prezzoVendita = e.przPubblico;
     return e;
+}
+
+const std::vector<kv::FieldDef>& CampiPrezziExport() {
+    static const std::vector<kv::FieldDef> campi = [] {
+        std::vector<kv::FieldDef> c;
+        auto f = [&](const QString& n) { c.push_back(kv::FieldDef::of(n, kv::FieldType::Float)); };
+        auto m = [&](const QString& n) { c.push_back(kv::FieldDef::of(n, kv::FieldType::Money)); };
+        auto serie = [&](const QString& radice, const QString& acc) {
+            for (int i = 1; i <= 5; ++i) f(radice + QString::number(i));
+            f(acc);
+        };
+        c.push_back(kv::FieldDef::str(QStringLiteral("SCHEDA"), 20));
+        m(QStringLiteral("PRZPUBBLICO"));
+        serie(QStringLiteral("S_BASELIS"), QStringLiteral("S_BASELISACC"));
+        serie(QStringLiteral("S_SC"), QStringLiteral("S_BASEACC"));
+        c.push_back(kv::FieldDef::str(QStringLiteral("SUBST_BASE"), 1));
+        m(QStringLiteral("PRZNETTOBASE"));
+        serie(QStringLiteral("S_EXTRALIS"), QStringLiteral("S_EXTRALISACC"));
+        serie(QStringLiteral("S_SCE"), QStringLiteral("S_EXTRAACC"));
+        c.push_back(kv::FieldDef::str(QStringLiteral("SUBST_EXTRA"), 1));
+        m(QStringLiteral("PRZNETTISSIMO"));
+        serie(QStringLiteral("RIC_"), QStringLiteral("RIC_ACC"));
+        f(QStringLiteral("PREZZOVENDITA"));
+        f(QStringLiteral("RICARICO"));
+        return c;
+    }();
+    return campi;
+}
+
+QVariant ValorePrezzoExport(const PrezziExport& p, const QString& nome) {
+    // Names by their fixed places in CampiPrezziExport().
+    static const QHash<QString, int> indici = [] {
+        QHash<QString, int> h;
+        int i = 0;
+        for (const kv::FieldDef& f : CampiPrezziExport()) h.insert(f.name, i++);
+        return h;
+    }();
+    const auto it = indici.constFind(nome);
+    if (it == indici.constEnd()) return {};
+    // 0 SCHEDA, 1 PRZPUBBLICO, 2-6 S_BASELISn, 7 S_BASELISACC, 8-12 S_SCn, 13 S_BASEACC,
+    // 14 SUBST_BASE, 15 PRZNETTOBASE, 16-20 S_EXTRALISn, 21 S_EXTRALISACC, 22-26 S_SCEn,
+    // 27 S_EXTRAACC, 28 SUBST_EXTRA, 29 PRZNETTISSIMO, 30-34 RIC_n, 35 RIC_ACC, 36 PREZZOVENDITA,
+    // 37 RICARICO.
+    const int i = *it;
+    if (i >= 2 && i <= 6) return p.sBaseLis[i - 2];
+    if (i >= 8 && i <= 12) return p.sSc[i - 8];
+    if (i >= 16 && i <= 20) return p.sExtraLis[i - 16];
+    if (i >= 22 && i <= 26) return p.sSce[i - 22];
+    if (i >= 30 && i <= 34) return p.ric[i - 30];
+    switch (i) {
+    case 0: return p.scheda;
+    case 1: return p.przPubblico;
+    case 7: return p.sBaseLisAcc;
+    case 13: return p.sBaseAcc;
+    case 14: return p.substBase;
+    case 15: return p.przNettoBase;
+    case 21: return p.sExtraLisAcc;
+    case 27: return p.sExtraAcc;
+    case 28: return p.substExtra;
+    case 29: return p.przNettissimo;
+    case 35: return p.ricAcc;
+    case 36: return p.prezzoVendita;
+    default: return p.ricarico;
+    }
 }

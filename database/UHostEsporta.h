@@ -5,6 +5,8 @@
 //
 // Prices follow the export rules of the discount-sheet engine (CalcolaPrezziExport, 5
 // decimals); the sheet's rows are read once per group and export, not once per article.
+// UHostEsporta.cpp holds the sheet-row cache (PrezzatoreExport), UHostEsporta_Tracciati.cpp the
+// layouts of EstraiConScheda, UHostEsporta_Massivo.cpp the bulk pricing.
 #include "database/UDMQuillon_Sconti.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/MemTable.h"
@@ -46,13 +48,6 @@ private:
     QString scheda_;
     std::map<QString, std::shared_ptr<Regole>> regole_;
 };
-
-// The price fields of the export, in order: SCHEDA, PRZPUBBLICO, S_BASELIS1..5, S_BASELISACC,
-// S_SC1..5, S_BASEACC, SUBST_BASE, PRZNETTOBASE, S_EXTRALIS1..5, S_EXTRALISACC, S_SCE1..5,
-// S_EXTRAACC, SUBST_EXTRA, PRZNETTISSIMO, RIC_1..5, RIC_ACC, PREZZOVENDITA, RICARICO.
-const std::vector<kv::FieldDef>& CampiPrezziExport();
-// The value of a price field (by name, upper case); a null QVariant for any other name.
-QVariant ValorePrezzoExport(const PrezziExport& p, const QString& nome);
 
 struct OpzioniEstraiConScheda {
     bool variantePlarko = false; // the customer variant's 26 columns
