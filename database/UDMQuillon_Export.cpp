@@ -1,9 +1,12 @@
+// The data module's search query (the calculated SELEZIONATO) and its export query: the
+// export layout, its mapping onto the statement's fields and the prices of the current row.
 #include "database/UDMQuillon_Export.h"
 
 #include "database/UDMQuillon_Selezione.h"
 
 #include <QStringList>
 #include <exception>
+#include <iterator>
 
 namespace kelvara {
 
@@ -148,35 +151,63 @@ bool TQExport::Calcolato(const QString& nome) const {
     return false;
 }
 
-void TQExport::mappa() const {
-    const int base = kv::SqlQuery::fieldCount();
-    if (sqlMappata_ == sql() && campiMappati_ == base && presentati_.size() == layout_.size()) {
-        const bool conScheda = Scheda && !Scheda().isEmpty();
-        for (FieldDef& f : presentati_)
-            if (prezzoCommutabile(f.name)) f.calculated = conScheda;
-        return;
-    }
-    presentati_ = layout_;
-    daBase_.assign(layout_.size(), -1);
+namespace {
+
+// The article values the prices read, by their places in StatoCursore::articolo.
+const char* const kColonneArticolo[] = {"PRZPUBBLICO", "PRZNETTOBASE", "PRZNETTISSIMO", "SC1", "SC2", "SC3", "SC4",
+                                        "SC5", "SCE1", "SCE2", "SCE3", "SCE4", "SCE5", "SCACC", "SCEACC", "SIGLA",
+                                        "COD_FAMSCO", "COD_FAMSTAT", "SIGLACODICE"};
+enum { kPrzPubblico = 0, kPrzNettoBase = 1, kPrzNettissimo = 2, kSc = 3, kSce = 8, kScacc = 13, kSceacc = 14,
+       kSigla = 15, kFamsco = 16, kFamstat = 17, kSiglacodice = 18 };
+static_assert(std::size(kColonneArticolo) == kSiglacodice + 1);
+
+} // namespace
+
+int TQExport::indiceBase(const QString& nome) const {
+    for (int k = 0; k < kv::SqlQuery::fieldCount(); ++k)
+        if (kv::SqlQuery::field(k).name.compare(nome, Qt::CaseInsensitive) == 0) return k;
+    return -1;
+}
+
+void TQExport::mappa(StatoCursore& s) const {
+    // Filled in place: the fields handed out by field() stay where they are.
+    s.presentati.assign(layout_.begin(), layout_.end());
+    s.daBase.assign(layout_.size(), -1);
+    s.commutabili.clear();
+    s.articolo.clear();
     for (size_t i = 0; i < layout_.size(); ++i) {
-        for (int k = 0; k < base; ++k)
-            if (kv::SqlQuery::field(k).name.compare(layout_[i].name, Qt::CaseInsensitive) == 0) {
-                daBase_[i] = k;
-                break;
-            }
+        s.daBase[i] = indiceBase(layout_[i].name);
         // Stored columns keep the statement's own definition (type and width).
-        if (daBase_[i] >= 0 && !layout_[i].calculated) {
-            FieldDef f = kv::SqlQuery::field(daBase_[i]);
+        if (s.daBase[i] >= 0 && !layout_[i].calculated) {
+            FieldDef f = kv::SqlQuery::field(s.daBase[i]);
             f.name = layout_[i].name;
             f.required = layout_[i].required;
-            presentati_[i] = f;
+            s.presentati[i] = f;
         }
+        if (prezzoCommutabile(layout_[i].name)) s.commutabili.push_back(i);
+    }
+    // The article's stored values, read from the statement itself (never through the
+    // calculated fields that the prices fill).
+    for (const char* n : kColonneArticolo) s.articolo.push_back(indiceBase(QString::fromLatin1(n)));
+}
+
+TQExport::StatoCursore& TQExport::stato() const {
+    StatoCursore& s = stato_;
+    if (!s.aperto || s.apertura != cursorOpenings()) {
+        s.aperto = true;
+        s.righe.clear();
+        s.prezziValidi = false;
+        s.apertura = cursorOpenings();
+        s.mossa = cursorMoves();
+        mappa(s);
+    }
+    if (s.mossa != cursorMoves()) {
+        s.prezziValidi = false;
+        s.mossa = cursorMoves();
     }
     const bool conScheda = Scheda && !Scheda().isEmpty();
-    for (FieldDef& f : presentati_)
-        if (prezzoCommutabile(f.name)) f.calculated = conScheda;
-    sqlMappata_ = sql();
-    campiMappati_ = base;
+    for (size_t i : s.commutabili) s.presentati[i].calculated = conScheda;
+    return s;
 }
 
 int TQExport::fieldCount() const {
@@ -184,107 +215,66 @@ int TQExport::fieldCount() const {
 }
 
 const FieldDef& TQExport::field(int index) const {
-    mappa();
-    return presentati_.at(size_t(index));
+    return stato().presentati.at(size_t(index));
 }
 
 const PrezziExport& TQExport::prezzi() const {
     // Kept for the current row only: any move, close or reopening computes them again (first()
     // runs the statement again, so a new pass reads the sheet's rows again too).
+    StatoCursore& s = stato();
     const QString scheda = Scheda ? Scheda() : QString(), listino = Listino ? Listino() : QString();
-    if (prezziValidi_ && mossaPrezzi_ == cursorMoves() && schedaPrezzi_ == scheda && listinoPrezzi_ == listino)
-        return prezzi_;
-    if (aperturaRighe_ != cursorOpenings()) {
-        righe_.clear();
-        aperturaRighe_ = cursorOpenings();
-    }
+    if (s.prezziValidi && s.scheda == scheda && s.listino == listino) return s.prezzi;
 
-    // The article's stored values, read from the statement itself (never through the
-    // calculated fields that this computes).
-    auto base = [this](const char* n) -> QVariant {
-        const QString nome = QString::fromLatin1(n);
-        for (int k = 0; k < kv::SqlQuery::fieldCount(); ++k)
-            if (kv::SqlQuery::field(k).name.compare(nome, Qt::CaseInsensitive) == 0) return kv::SqlQuery::value(k);
-        return {};
+    auto base = [&](int i) -> QVariant {
+        const int k = s.articolo[size_t(i)];
+        return k >= 0 ? kv::SqlQuery::value(k) : QVariant();
     };
-    auto num = [&](const char* n) { return base(n).toDouble(); };
-    auto testo = [&](const char* n) { return base(n).toString(); };
+    auto num = [&](int i) { return base(i).toDouble(); };
+    auto testo = [&](int i) { return base(i).toString(); };
     ArticoloExport a;
-    a.przPubblico = num("PRZPUBBLICO");
-    a.przNettoBase = num("PRZNETTOBASE");
-    a.przNettissimo = num("PRZNETTISSIMO");
-    static const char* sc[] = {"SC1", "SC2", "SC3", "SC4", "SC5"};
-    static const char* sce[] = {"SCE1", "SCE2", "SCE3", "SCE4", "SCE5"};
+    a.przPubblico = num(kPrzPubblico);
+    a.przNettoBase = num(kPrzNettoBase);
+    a.przNettissimo = num(kPrzNettissimo);
     for (int i = 0; i < 5; ++i) {
-        a.sc[i] = num(sc[i]);
-        a.sce[i] = num(sce[i]);
+        a.sc[i] = num(kSc + i);
+        a.sce[i] = num(kSce + i);
     }
-    a.scacc = num("SCACC");
-    a.sceacc = num("SCEACC");
+    a.scacc = num(kScacc);
+    a.sceacc = num(kSceacc);
     const RigaSchedaSconti* scelta = nullptr;
     if (esportaConScheda()) {
         try {
             const std::pair<QString, QString> chiave{Scheda(), Listino()};
-            auto it = righe_.find(chiave);
-            if (it == righe_.end()) {
+            auto it = s.righe.find(chiave);
+            if (it == s.righe.end()) {
                 bool ok = false;
-                it = righe_.emplace(chiave, LeggiRigheScheda(database(), chiave.first, chiave.second, &ok)).first;
+                it = s.righe.emplace(chiave, LeggiRigheScheda(database(), chiave.first, chiave.second, &ok)).first;
             }
-            const ChiaviArticolo art{testo("SIGLA"), testo("COD_FAMSCO"), testo("COD_FAMSTAT"), testo("SIGLACODICE")};
+            const ChiaviArticolo art{testo(kSigla), testo(kFamsco), testo(kFamstat), testo(kSiglacodice)};
             scelta = ScegliRigaScheda(it->second, art);
         } catch (const std::exception&) {
             scelta = nullptr;
         }
     }
-    prezzi_ = CalcolaPrezziExport(a, scelta);
-    prezziValidi_ = true;
-    mossaPrezzi_ = cursorMoves();
-    schedaPrezzi_ = scheda;
-    listinoPrezzi_ = listino;
-    return prezzi_;
-}
-
-QVariant TQExport::valoreCalcolato(const QString& n) const {
-    const PrezziExport& p = prezzi();
-    auto serie = [&](const QString& base, const double* v) -> QVariant {
-        bool ok = false;
-        const int k = n.mid(base.size()).toInt(&ok);
-        if (!ok || k < 1 || k > 5) return {};
-        return v[k - 1];
-    };
-    if (n == QLatin1String("SCHEDA")) return p.scheda;
-    if (n == QLatin1String("PRZPUBBLICO")) return p.przPubblico;
-    if (n == QLatin1String("PRZNETTOBASE")) return p.przNettoBase;
-    if (n == QLatin1String("PRZNETTISSIMO")) return p.przNettissimo;
-    if (n == QLatin1String("S_BASELISACC")) return p.sBaseLisAcc;
-    if (n == QLatin1String("S_BASEACC")) return p.sBaseAcc;
-    if (n == QLatin1String("S_EXTRALISACC")) return p.sExtraLisAcc;
-    if (n == QLatin1String("S_EXTRAACC")) return p.sExtraAcc;
-    if (n == QLatin1String("RIC_ACC")) return p.ricAcc;
-    if (n == QLatin1String("SUBST_BASE")) return p.substBase;
-    if (n == QLatin1String("SUBST_EXTRA")) return p.substExtra;
-    if (n == QLatin1String("PREZZOVENDITA")) return p.prezzoVendita;
-    if (n == QLatin1String("RICARICO")) return p.ricarico;
-    if (n.startsWith(QLatin1String("S_BASELIS"))) return serie(QStringLiteral("S_BASELIS"), p.sBaseLis);
-    if (n.startsWith(QLatin1String("S_EXTRALIS"))) return serie(QStringLiteral("S_EXTRALIS"), p.sExtraLis);
-    if (n.startsWith(QLatin1String("S_SCE"))) return serie(QStringLiteral("S_SCE"), p.sSce);
-    if (n.startsWith(QLatin1String("S_SC"))) return serie(QStringLiteral("S_SC"), p.sSc);
-    if (n.startsWith(QLatin1String("RIC_"))) return serie(QStringLiteral("RIC_"), p.ric);
-    return {};
+    s.prezzi = CalcolaPrezziExport(a, scelta);
+    s.prezziValidi = true;
+    s.scheda = scheda;
+    s.listino = listino;
+    return s.prezzi;
 }
 
 QVariant TQExport::value(int index) const {
-    mappa();
+    const StatoCursore& s = stato();
     if (index < 0 || index >= int(layout_.size()) || eof()) return {};
-    const FieldDef& f = presentati_[size_t(index)];
+    const FieldDef& f = s.presentati[size_t(index)];
     if (f.calculated) {
         try {
-            return valoreCalcolato(f.name);
+            return ValorePrezzoExport(prezzi(), f.name);
         } catch (const std::exception&) {
             return {};
         }
     }
-    const int k = daBase_[size_t(index)];
+    const int k = s.daBase[size_t(index)];
     return k >= 0 ? kv::SqlQuery::value(k) : QVariant();
 }
 

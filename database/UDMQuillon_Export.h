@@ -55,25 +55,32 @@ public:
     bool Calcolato(const QString& nome) const;
 
 private:
+    // What the query keeps between reads, tied to the statement's cursor. A new opening (or a
+    // close) starts it afresh: the layout is mapped onto the statement's fields once and the
+    // sheet's rows are read again; any move drops the current row's prices.
+    struct StatoCursore {
+        quint64 apertura = 0, mossa = 0;
+        bool aperto = false; // filled for the opening `apertura`
+        std::vector<kv::FieldDef> presentati;
+        std::vector<int> daBase;      // index in the statement's fields, -1 when missing
+        std::vector<int> articolo;    // the same for the article values the prices read
+        std::vector<size_t> commutabili; // places of the prices a sheet export computes
+        std::map<std::pair<QString, QString>, std::vector<RigaSchedaSconti>> righe;
+        // The prices of the current row, for the export context they were computed in.
+        bool prezziValidi = false;
+        QString scheda, listino;
+        PrezziExport prezzi;
+    };
+
     bool esportaConScheda() const;
-    void mappa() const;
+    // The state brought up to date with the cursor and the export context.
+    StatoCursore& stato() const;
+    void mappa(StatoCursore& s) const;
+    int indiceBase(const QString& nome) const;
     const PrezziExport& prezzi() const;
-    QVariant valoreCalcolato(const QString& nome) const;
 
     std::vector<kv::FieldDef> layout_;
-    mutable std::vector<kv::FieldDef> presentati_;
-    mutable std::vector<int> daBase_; // index in the statement's fields, -1 when missing
-    mutable QString sqlMappata_;
-    mutable int campiMappati_ = -1;
-    // The prices of the current row, kept until the cursor moves, is closed or reopened, or the
-    // export context changes.
-    mutable bool prezziValidi_ = false;
-    mutable quint64 mossaPrezzi_ = 0;
-    mutable QString schedaPrezzi_, listinoPrezzi_;
-    mutable PrezziExport prezzi_;
-    // The sheet's rows by sheet and group, read once per opening of the statement.
-    mutable quint64 aperturaRighe_ = 0;
-    mutable std::map<std::pair<QString, QString>, std::vector<RigaSchedaSconti>> righe_;
+    mutable StatoCursore stato_;
 };
 
 } // namespace kelvara
