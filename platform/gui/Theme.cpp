@@ -1,3 +1,5 @@
+// The theme table: the names of each styler's positions, the looks they stand for, and the
+// palettes and style sheets made from a look.
 #include "platform/gui/Theme.h"
 
 #include <array>
@@ -29,16 +31,6 @@ const char* const kPagerNames[] = {
 const int kMenuLooks[] = {4, 6, 5, 0, 8, 9, 12, 13, 14, 10, 15, 16, 17, 18, 19};
 const int kToolBarLooks[] = {4, 6, 5, 7, 8, 9, 11, 10, 12, 13, 0, 14, 15, 16, 17, 18, 19};
 const int kPagerLooks[] = {4, 6, 5, 7, 8, 9, 11, 10, 12, 13, 14, 15, 16, 17, 18, 19};
-
-// Derived styles: Stile_1 -> menu, toolbar, page control, status/navigation bar.
-struct Row {
-    int s1, s2, s3, s4, s5;
-};
-const Row kDerived[] = {
-    {0, 3, 6, 6, 6},     {1, 10, 7, 7, 7},     {5, 2, 2, 2, 2},      {8, 4, 4, 4, 4},
-    {9, 5, 5, 14, 5},    {10, 9, 7, 7, 7},     {14, 8, 11, 10, 10},  {15, 10, 12, 11, 11},
-    {16, 11, 13, 12, 12}, {17, 12, 14, 13, 13}, {18, 7, 15, 14, 14}, {19, 14, 16, 15, 15},
-};
 
 QColor c(unsigned rgb) { return QColor::fromRgb(rgb); }
 
@@ -82,17 +74,6 @@ QString grad(const QColor& a, const QColor& b, bool vertical = true) {
 }
 
 } // namespace
-
-void deriveStyles(Stili& s) {
-    for (const Row& r : kDerived) {
-        if (r.s1 != s.stile1) continue;
-        s.stile2 = r.s2;
-        s.stile3 = r.s3;
-        s.stile4 = r.s4;
-        s.stile5 = r.s5;
-        return;
-    }
-}
 
 QString styleName(Styler styler, int index) {
     if (index < 0) return {};

@@ -2,7 +2,10 @@
 // The look of windows: one style index picks a look for every kind of component. The numbers
 // are positions in each styler's own style list (panel, menu, toolbar, page control, status
 // bar / navigation bar); each position names one look of our theme table, which gives the
-// palette and the style sheets.
+// palette and the style sheets. The styles derived from the style index (kv::Stili,
+// theme::deriveStyles) are in platform/sys/Stili.h.
+#include "platform/sys/Stili.h"
+
 #include <QColor>
 #include <QPalette>
 #include <QString>
@@ -12,22 +15,9 @@ class QWidget;
 
 namespace kv {
 
-// Stile_1 (the style index, a panel style) and Stile_2..Stile_5, derived from it.
-struct Stili {
-    int stile1 = 8;  // panel styler
-    int stile2 = 4;  // menu styler
-    int stile3 = 4;  // toolbar styler
-    int stile4 = 4;  // page-control styler
-    int stile5 = 4;  // status bar and navigation bar
-};
-
 namespace theme {
 
 enum class Styler { Panel, Menu, ToolBar, Pager, StatusBar, NavBar };
-
-// Stile_2..Stile_5 from Stile_1 by the table of derived styles; an index without a row
-// (2, 3, 4, 6, 7, 11, 12, 13, out of range) leaves them as they were.
-void deriveStyles(Stili& stili);
 
 // Name of a position in a styler's list ("psOffice2007Obsidian", "osOffice2007Silver",
 // "bsOffice2010Silver", "Office2010Silver"); empty when out of range.
