@@ -1,4 +1,7 @@
+// The article record and the list partition tables: creating, dropping and upgrading a
+// group's partitions, their names, indexes and triggers, and the empty shipped database.
 #include "database/UTabelleListino.h"
+#include "database/UTabelleConfigurazione.h"
 #include "platform/data/FbCreate.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/EventPump.h"
@@ -355,19 +358,6 @@ QStringList PartizioniDaAdeguare(kv::SqlDatabase& db, const QString& listino) {
     return out;
 }
 
-namespace {
-// The domain of a column, empty when the column is missing.
-QString dominioCampo(kv::SqlDatabase& db, const QString& tabella, const QString& campo) {
-    kv::SqlQuery q(db, QStringLiteral(
-        "select trim(rdb$field_source) as DOMINIO from rdb$relation_fields "
-        "where rdb$relation_name = :A and rdb$field_name = :B"));
-    q.bindValue(QStringLiteral("A"), tabella.toUpper());
-    q.bindValue(QStringLiteral("B"), campo.toUpper());
-    if (!q.open() || q.eof()) return {};
-    return q.text(QStringLiteral("DOMINIO"));
-}
-} // namespace
-
 bool AdeguaTabellaListino(kv::SqlDatabase& db, const QString& listino, kv::ProgressWindow* progress,
                           QString* errore) {
     bool ok = true;
@@ -380,12 +370,12 @@ bool AdeguaTabellaListino(kv::SqlDatabase& db, const QString& listino, kv::Progr
         // run is completed instead of failing.
         for (int i = NumeroCampiArticoloVecchio; i < NumeroCampiArticolo; ++i) {
             const QString c = QLatin1String(RecordArticolo[i].nome);
-            if (!dominioCampo(db, t, c).isEmpty()) continue;
+            if (!DominioCampo(db, t, c).isEmpty()) continue;
             if (!db.exec(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(t, c, QLatin1String(RecordArticolo[i].dominio))))
                 fail(t + QStringLiteral(": ") + db.lastError());
         }
         for (const char* c : {"EAN", "EANCONFEZIONE"}) {
-            const QString d = dominioCampo(db, t, QLatin1String(c));
+            const QString d = DominioCampo(db, t, QLatin1String(c));
             if (d.isEmpty() || d == QLatin1String("STRINGA50")) continue;
             if (!db.exec(QStringLiteral("ALTER TABLE %1 ALTER %2 TYPE STRINGA50").arg(t, QLatin1String(c))))
                 fail(t + QStringLiteral(": ") + db.lastError());
