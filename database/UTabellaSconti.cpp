@@ -1,3 +1,5 @@
+// The discount-sheet workbook (TTabellaSconti): the rows of one sheet of one group prepared for
+// the workbook, written to it and read back from it.
 #include "database/UTabellaSconti.h"
 
 #include "database/UFunzioniUtili_Numeri.h"
@@ -30,6 +32,13 @@ const char* const kChiaviTab[] = {"NOME_SCHEDA", "GRUPPO_LISTINO", "SIGLA", "FAM
 QString chiave(const QString& a, const QString& b, const QString& c, const QString& d, const QString& e,
                const QString& f) {
     return a + QChar(1) + b + QChar(1) + c + QChar(1) + d + QChar(1) + e + QChar(1) + f;
+}
+
+// One step of the progress window with the events pumped; true when the user cancelled.
+bool passoAnnullato(kv::ProgressWindow* pb) {
+    AvanzaGauge(pb);
+    kv::pumpEvents();
+    return pb && pb->cancelled();
 }
 
 QStringList gruppiCatalogo(kv::SqlDatabase& db) {
@@ -179,9 +188,7 @@ bool TTabellaSconti::aggiungiZeri(const QString& sql, int passo, const QString& 
             TABSCONTI.post();
             chiavi_.insert(k, 1);
         }
-        AvanzaGauge(pb);
-        kv::pumpEvents();
-        if (pb && pb->cancelled()) {
+        if (passoAnnullato(pb)) {
             annullato = true;
             break;
         }
@@ -230,9 +237,7 @@ bool TTabellaSconti::PreparaTabSconti(const QString& scheda, const QString& grup
             chiavi_.insert(chiave(scheda, gruppo, q.text(QStringLiteral("SIGLA")), q.text(QStringLiteral("FAMSCO")),
                                   q.text(QStringLiteral("FAMSTAT")), q.text(QStringLiteral("ARTICOLO"))),
                            1);
-            AvanzaGauge(pb);
-            kv::pumpEvents();
-            if (pb && pb->cancelled()) {
+            if (passoAnnullato(pb)) {
                 annullato = true;
                 break;
             }
