@@ -1,3 +1,5 @@
+// The query and memory-table helpers of UFunzioniUtili: running statements, reading values and
+// lists, copying records between datasets, and SQL over memory tables.
 #include "database/UFunzioniUtili_Query.h"
 
 #include "database/UGauge.h"
@@ -35,6 +37,14 @@ LegameQuery::~LegameQuery() {
 
 void lega(kv::SqlQuery& q, const ValoriSQL& valori) {
     for (const auto& [nome, valore] : valori) q.bindValue(nome, valore);
+}
+
+// Opens q with the values bound; the index of `campo` among its fields, -1 when the statement
+// failed or has no such field.
+int apriConCampo(kv::SqlQuery& q, const ValoriSQL& valori, const QString& campo) {
+    lega(q, valori);
+    if (!q.open()) return -1;
+    return q.fieldIndex(campo);
 }
 
 bool saltaPerNome(const QString& nome, bool copiaOld, bool copiaLook) {
@@ -166,9 +176,7 @@ bool LeggiValoreSQL(const QString& sql, kv::SqlDatabase& connessione, const QStr
                     QVariant& valore, int& righe, const ValoriSQL& valori) {
     try {
         kv::SqlQuery q(connessione, sql);
-        lega(q, valori);
-        if (!q.open()) return false;
-        const int i = q.fieldIndex(campo);
+        const int i = apriConCampo(q, valori, campo);
         if (i < 0) return false;
         valore = q.first() ? q.value(i) : QVariant();
         righe = q.recordCount();
@@ -282,9 +290,7 @@ bool CaricaListaDaQuery(const QString& sql, kv::SqlDatabase& connessione, QStrin
     if (primoVuoto) lista.append(QString());
     try {
         kv::SqlQuery q(connessione, sql);
-        lega(q, valori);
-        if (!q.open()) return false;
-        const int i = q.fieldIndex(campo);
+        const int i = apriConCampo(q, valori, campo);
         if (i < 0) return false;
         q.first();
         while (!q.eof()) {
