@@ -1,3 +1,4 @@
+// The parameter-array writer: rows gathered and sent in EXECUTE BLOCK batches or row by row.
 #include "platform/data/BatchWriter.h"
 #include "platform/data/SqlQuery.h"
 #include <QDate>
@@ -68,7 +69,9 @@ BatchWriter::BatchWriter(SqlDatabase& db, const QString& sql) : db_(db), sql_(sq
     }
 }
 
-BatchWriter::~BatchWriter() {
+BatchWriter::~BatchWriter() { release(); }
+
+void BatchWriter::release() {
     fbBlocks_.clear();
     fbSingle_.reset();
     prepared_.clear();
@@ -414,12 +417,7 @@ bool BatchWriter::finish() {
 
 void BatchWriter::abort() {
     rows_.clear();
-    fbBlocks_.clear();
-    fbSingle_.reset();
-    prepared_.clear();
-    single_.reset();
-    singleBlock_.reset();
-    if (ownTransaction_) db_.rollback();
+    release();
     ownTransaction_ = false;
     stopped_ = true;
 }

@@ -96,6 +96,7 @@ private:
     QString typeFor(int param, int from, int count, int* bytes) const;
     QString blockText(int count, const QStringList& types) const;
     int rowsPerBlock() const;
+    void release(); // frees the prepared statements, rolls back the transaction begin() started
 
     SqlDatabase& db_;
     QString sql_;        // as given
