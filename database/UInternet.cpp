@@ -158,10 +158,14 @@ QString ScaricaQuendar(const QString& indirizzoServer, const QString& cartellaPr
     QTemporaryDir work(QDir::temp().filePath(QStringLiteral("kelvara-quendar-XXXXXX")));
     if (!work.isValid()) return esito(QStringLiteral("ERR"), QStringLiteral("Cartella temporanea non disponibile"));
     const QString archivio = work.filePath(QStringLiteral("Quendar.zip"));
-    if (!ScaricaFileUrl(url, archivio)) return esito(QStringLiteral("ERR"), QStringLiteral("Download non riuscito: ") + url);
     QString perche;
-    if (!kv::checkDownloadSignature(ScaricaFileUrl, url, archivio, chiavePubblica, &perche))
+    switch (kv::downloadSigned(ScaricaFileUrl, url, archivio, chiavePubblica, &perche)) {
+    case kv::SignedDownload::NotDownloaded:
+        return esito(QStringLiteral("ERR"), QStringLiteral("Download non riuscito: ") + url);
+    case kv::SignedDownload::NotVerified:
         return esito(QStringLiteral("ERR"), QStringLiteral("Archivio non firmato dal produttore: ") + perche);
+    case kv::SignedDownload::Verified: break;
+    }
 
     kv::zip::ExtractOptions opzioni;
     opzioni.restoreExecutable = true;

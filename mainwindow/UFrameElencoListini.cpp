@@ -1,3 +1,6 @@
+// The navigator frame of the price lists: the ELENCOLIS statement of each panel kind, the frame's
+// construction, the tree of groups and codes over TLis with its search box and filter, the
+// marking of lines, and the reloads after an update.
 #include "mainwindow/UFrameElencoListini.h"
 
 #include "database/UDMQuillon.h"
@@ -6,8 +9,6 @@
 #include "platform/data/MemTable.h"
 #include "database/UFunzioniUtili_Query.h"
 #include "mainwindow/UMainListiniGrafica.h"
-#include "update/UListiniDaAggiornare.h"
-#include "update/UListiniDaAggiornareBrenti.h"
 #include "platform/gui/ColumnWidths.h"
 
 #include <QAction>
@@ -112,7 +113,8 @@ TFrameElencoListini::TFrameElencoListini(QWidget* parent) : QWidget(parent), TLi
     PopElencoListini = new QMenu(this);
     PopElencoListini->setObjectName(QStringLiteral("PopElencoListini"));
     CreaMenuComandi();
-    CreaVociPubblica();
+    CreaVociAggiorna();
+    CreaVociEsporta();
 
     BSubMenu = new QToolButton(PCercaLis);
     BSubMenu->setObjectName(QStringLiteral("BSubMenu"));
@@ -318,7 +320,8 @@ void TFrameElencoListini::CaricaElenco() {
     const bool edizione = tipo >= 5 && tipo <= 7;
     GViewElencoListini->setColumnHidden(ColEstensione, !edizione);
     GViewElencoListini->setColumnHidden(ColIco, edizione);
-    AggiornaVociPubblica();
+    AggiornaVociAggiorna();
+    AggiornaVociEsporta();
 }
 
 QString TFrameElencoListini::CondizioneFiltro(const QString& testo) {
@@ -539,31 +542,4 @@ void TFrameElencoListini::Refreshelenco1Click() {
     box->addItems(codici);
     box->setEditText(testo);
     box->blockSignals(bloccati);
-}
-
-void TFrameElencoListini::AggioBrentiClick() {
-    auto* w = new TWAggiornaBrenti(this);
-    QPointer<TFrameElencoListini> frame = this;
-    w->Refreshelenco1Click = [frame] {
-        if (!frame || !DMQuillon) return;
-        auto* edizione = frame->window()->findChild<TFrameElencoListini*>(QStringLiteral("FRAME_ELENCO_") + DMQuillon->Progetto);
-        (edizione ? edizione : frame.data())->Refreshelenco1Click();
-    };
-    w->exec(); // frees itself when closed
-}
-
-void TFrameElencoListini::AggioMetelClick() {
-    // The Metel update items: one window at a time.
-    QList<QAction*> metel;
-    for (QAction* a : PopElencoListini->actions())
-        if (a->objectName() == QLatin1String("AggioMetel") || a->objectName() == QLatin1String("AggioMetel2") ||
-            a->objectName() == QLatin1String("AggioMetel3"))
-            metel << a;
-    for (QAction* a : metel) a->setEnabled(false);
-    auto* w = new TWListiniDaAggiornare(this);
-    WListiniDaAggiornare = w;
-    w->F = this;
-    w->M_AggiornaElencoClick = [this] { M_AggiornaElencoClick(); };
-    w->exec(); // frees itself when closed
-    for (QAction* a : metel) a->setEnabled(true);
 }

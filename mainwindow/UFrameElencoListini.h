@@ -49,7 +49,7 @@ public:
     void AggioListinoExtClick();
     void AggioListiniExt21Click();
 
-    // Exports and publishing (UFrameElencoListini_Pubblica.cpp).
+    // Exports and publishing (UFrameElencoListini_Esporta.cpp).
     void SiglaXLS1Click(int tag);         // marked lines, one file per code (tags 1, 2, 3)
     void FormatoASCIItxt1Click(int tag);  // marked lines in one file (tags 0, 1)
     void Metelannuale1Click(int tag);     // publishing (tags 1 to 4)
@@ -164,8 +164,13 @@ private:
     void ImpostaSelezione(int modo); // 0 all, 1 none, 2 invert
     void TLisBeforePost();
     void espandiTutto(bool espandi);
-    void CreaVociPubblica();     // the update, export and publishing items of the command menu
-    void AggiornaVociPubblica(); // their visibility for the frame's kind
+    // The update launchers' items of the command menu and their visibility for the frame's kind
+    // (UFrameElencoListini_Aggiorna.cpp); then the export and publishing items
+    // (UFrameElencoListini_Esporta.cpp).
+    void CreaVociAggiorna();
+    void AggiornaVociAggiorna();
+    void CreaVociEsporta();
+    void AggiornaVociEsporta();
     void ImportaFileScelto(const QString& nome); // a chosen file to VediSeImportare
 
     bool ricostruendo_ = false;

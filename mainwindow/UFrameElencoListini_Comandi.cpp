@@ -159,7 +159,7 @@ void TFrameElencoListini::CreaMenuComandi() {
     separatore(m, "N2");
     AggioMetel = voce(m, "AggioMetel", QStringLiteral("Aggiornamento listini METEL"));
     connect(AggioMetel, &QAction::triggered, this, [this] { AggioMetelClick(); });
-    // The other launchers, the exports and publishing follow (CreaVociPubblica).
+    // The other launchers, the exports and publishing follow (CreaVociAggiorna, CreaVociEsporta).
 
     connect(PopElencoListini, &QMenu::aboutToShow, this, [this] { PopElencoListiniPopup(); });
 }

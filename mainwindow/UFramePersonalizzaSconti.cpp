@@ -1,19 +1,14 @@
+// The rule editor of a discount sheet: the memory tables' fields, the construction of the grid,
+// the detail page and the toolbar, the layout of the toolbar's buttons.
 #include "mainwindow/UFramePersonalizzaSconti.h"
 
 #include "database/UDMQuillon.h"
-#include "database/UDMQuillon_Sconti.h"
-#include "database/UFunzioniUtili_Numeri.h"
-#include "database/UFunzioniUtili_Query.h"
-#include "database/UFunzioniUtili_Sistema.h"
-#include "database/UTabelleListino.h"
+#include "mainwindow/UFramePersonalizzaSconti_Comune.h"
 #include "mainwindow/USchedeSconto.h"
-#include "platform/data/SqlQuery.h"
 #include "platform/gui/GridModel.h"
 #include "platform/gui/ColumnWidths.h"
 #include "platform/gui/GridView.h"
 #include "platform/gui/Theme.h"
-#include "platform/sys/EventPump.h"
-#include "platform/sys/InputDlg.h"
 #include "platform/sys/MessageDlg.h"
 #include "platform/text/ItFormat.h"
 
@@ -29,24 +24,13 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <stdexcept>
 
 using kv::FieldDef;
 using kv::FieldType;
-using State = kv::MemTable::State;
 
 namespace {
 
 const QString kFormato = QStringLiteral("#,##0.00");
-const QString kDefault = QStringLiteral("DEFAULT");
-const char* const kChiavi[] = {"LISTINO", "SIGLA", "FAMSCO", "FAMSTAT", "ARTICOLO"};
-// The stored columns after ID, in the order of the statements.
-const QStringList& colonneScrittura() {
-    static const QStringList c = {"IDSCHEDA", "LISTINO", "SIGLA", "FAMSCO", "FAMSTAT", "ARTICOLO", "SC1", "SC2",
-                                  "SC3", "SC4", "SC5", "SCACC", "SUBSTBASE", "SCE1", "SCE2", "SCE3", "SCE4", "SCE5",
-                                  "SCEACC", "SUBSTEXTRA", "RIC1", "RIC2", "RIC3", "RIC4", "RIC5", "RICACC"};
-    return c;
-}
 
 std::vector<FieldDef> campiQuerySco() {
     std::vector<FieldDef> c;
@@ -82,8 +66,6 @@ std::vector<FieldDef> campiQuerySco() {
     c.push_back(s);
     return c;
 }
-
-QString testoNumero(const QVariant& v) { return v.isNull() ? QString() : kv::it::formatNumber(v.toDouble(), 2); }
 
 QToolButton* bottone(QWidget* parent, const char* nome, const QString& testo, const QString& suggerimento = {}) {
     auto* b = new QToolButton(parent);
@@ -259,14 +241,21 @@ QWidget* TFramePersonalizzaSconti::costruisciDettaglio() {
         connect(BCalcola[size_t(tag)], &QToolButton::clicked, this, [this, tag] { EdScAccPropertiesButtonClick(tag); });
         l->addWidget(BCalcola[size_t(tag)], riga, 7);
     };
+    // A group of discounts: the box "substitute for the list's discounts", then the numbers.
+    auto sconti = [&](const QString& titolo, QCheckBox*& sostituisci, const char* nomeSostituisci,
+                      std::array<QLineEdit*, 5>& ed, QLineEdit*& acc, const QString& prefisso, const QString& campoAcc,
+                      int tag) {
+        auto* g = new QGroupBox(titolo, page);
+        auto* l = new QGridLayout(g);
+        sostituisci = new QCheckBox(QStringLiteral("Sostituisci agli sconti base sul listino"), g);
+        sostituisci->setObjectName(QLatin1String(nomeSostituisci));
+        l->addWidget(sostituisci, 0, 0, 1, 8);
+        numeri(g, ed, acc, prefisso, campoAcc, tag, l, 1);
+        v->addWidget(g);
+    };
     // Base discounts.
-    auto* gb = new QGroupBox(QStringLiteral(" Sconti base  (1,2,3,4,5)"), page);
-    auto* lb = new QGridLayout(gb);
-    CBSubstBase = new QCheckBox(QStringLiteral("Sostituisci agli sconti base sul listino"), gb);
-    CBSubstBase->setObjectName(QStringLiteral("CBSubstBase"));
-    lb->addWidget(CBSubstBase, 0, 0, 1, 8);
-    numeri(gb, EdSc, EdScAcc, QStringLiteral("Sc"), QStringLiteral("SCACC"), 0, lb, 1);
-    v->addWidget(gb);
+    sconti(QStringLiteral(" Sconti base  (1,2,3,4,5)"), CBSubstBase, "CBSubstBase", EdSc, EdScAcc, QStringLiteral("Sc"),
+           QStringLiteral("SCACC"), 0);
     // What the rule applies to.
     auto* ga = new QGroupBox(QStringLiteral("Applica a "), page);
     auto* la = new QGridLayout(ga);
@@ -300,13 +289,8 @@ QWidget* TFramePersonalizzaSconti::costruisciDettaglio() {
     la->addWidget(EdArt, 4, 1);
     v->addWidget(ga);
     // Extra discounts.
-    auto* ge = new QGroupBox(QStringLiteral(" Sconti extra  (1,2,3,4,5)"), page);
-    auto* le = new QGridLayout(ge);
-    CBSubstExtra = new QCheckBox(QStringLiteral("Sostituisci agli sconti base sul listino"), ge);
-    CBSubstExtra->setObjectName(QStringLiteral("CBSubstExtra"));
-    le->addWidget(CBSubstExtra, 0, 0, 1, 8);
-    numeri(ge, EdSce, EdSceAcc, QStringLiteral("Sce"), QStringLiteral("SCEACC"), 1, le, 1);
-    v->addWidget(ge);
+    sconti(QStringLiteral(" Sconti extra  (1,2,3,4,5)"), CBSubstExtra, "CBSubstExtra", EdSce, EdSceAcc,
+           QStringLiteral("Sce"), QStringLiteral("SCEACC"), 1);
     // Markups.
     auto* gr = new QGroupBox(QStringLiteral(" Parametri di ricarico  (1,2,3,4,5)"), page);
     auto* lr = new QGridLayout(gr);
@@ -342,511 +326,3 @@ void TFramePersonalizzaSconti::PMenuResize() {
 }
 
 TWSchedeSconto* TFramePersonalizzaSconti::finestra() const { return qobject_cast<TWSchedeSconto*>(window()); }
-
-kv::SqlDatabase* TFramePersonalizzaSconti::Connessione() const {
-    if (attaccata_ && Transazione) return Transazione.get();
-    return DMQuillon ? DMQuillon->Connessione.get() : nullptr;
-}
-
-bool TFramePersonalizzaSconti::SolaLettura() const { return IDSCHEDA.contains(kDefault); }
-bool TFramePersonalizzaSconti::SchedaAlVolo() const { return IDSCHEDA.startsWith(QLatin1String("__")); }
-
-QStringList TFramePersonalizzaSconti::gruppiCatalogo() const {
-    QStringList g;
-    if (kv::SqlDatabase* db = Connessione())
-        CaricaListaDaQuery(QStringLiteral("Select distinct GRUPPO as GGG from ELENCOLIS order by GRUPPO"), *db, g,
-                           nullptr, QStringLiteral("GGG"));
-    return g;
-}
-
-bool TFramePersonalizzaSconti::AttaccaTransazione(QString* errore) {
-    if (!DMQuillon || !DMQuillon->Connessione) {
-        if (errore) *errore = QStringLiteral("Nessuna connessione all'archivio.");
-        return false;
-    }
-    if (!Transazione) Transazione = std::make_unique<kv::SqlDatabase>();
-    if (!Transazione->isOpen() && !Transazione->open(DMQuillon->Connessione->params())) {
-        if (errore) *errore = Transazione->lastError();
-        return false;
-    }
-    if (!Transazione->inTransaction() && !Transazione->transaction()) {
-        if (errore) *errore = Transazione->lastError();
-        return false;
-    }
-    attaccata_ = true;
-    return true;
-}
-
-// --- life -------------------------------------------------------------------------------------
-
-void TFramePersonalizzaSconti::InitFrame() {
-    if (DMQuillon)
-        kv::SettaGrafica(this, DMQuillon->Stile_1, DMQuillon->Stile_2, DMQuillon->Stile_3, DMQuillon->Stile_4,
-                         DMQuillon->Stile_5);
-    DSScoStateChange();
-    {
-        const QSignalBlocker b(CBlistino);
-        CBlistino->clear();
-        CBlistino->addItems(gruppiCatalogo());
-        CBlistino->setCurrentIndex(-1);
-    }
-    kv::GridColumn* daListino = GView->columnByFieldName(QStringLiteral("SCONTILIS"));
-    daListino->setVisible(false);
-    daListino->setCustomizable(false);
-    if (SchedaAlVolo()) {
-        GrigliaSco->setSelectionMode(QAbstractItemView::SingleSelection);
-        GrigliaSco->setSelectionBehavior(QAbstractItemView::SelectItems);
-        for (const char* c : {"SC1", "SC2", "SC3", "SC4", "SC5", "SCE1", "SCE2", "SCE3", "SCE4", "SCE5", "SCONTILIS"})
-            GView->columnByFieldName(QLatin1String(c))->setVisible(true);
-        daListino->setCustomizable(true);
-        Rinominascheda1->setEnabled(false);
-    }
-    autoEdit_ = IDSCHEDA != kDefault;
-    BCancellaTutto->setVisible(IDSCHEDA != kDefault);
-    // Cells are edited in the grid only where single cells can be selected (the sheets made on
-    // the fly) and the sheet can change; the detail page serves the other sheets. The group,
-    // the code, the list's discounts, the folded values (worked out again on every post) and
-    // the row's identity are never typed in.
-    const bool celle = SchedaAlVolo() && autoEdit_ && !SolaLettura();
-    static const QStringList fisse = {"LISTINO", "SIGLA",  "SCONTILIS", "SCACC",    "SCEACC",
-                                      "RICACC",  "ID",     "IDSCHEDA",  "KEYSCONTI"};
-    for (int i = 0; i < GView->columnCount(); ++i) {
-        kv::GridColumn* col = GView->column(i);
-        col->setEditable(celle && !fisse.contains(col->fieldName()));
-    }
-    PMenuResize();
-}
-
-void TFramePersonalizzaSconti::PreparaQuery() {
-    if (!TLookScontiListino.isOpen()) TLookScontiListino.open();
-    QuerySco.close();
-    QuerySco.open();
-    kv::SqlDatabase* db = Connessione();
-    if (db) {
-        kv::SqlQuery q(*db, QStringLiteral("Select * from SCHEDESCONTO where IDSCHEDA=:A order by SIGLA, FAMSCO, "
-                                           "FAMSTAT, ARTICOLO"));
-        q.bindValue(QStringLiteral("A"), IDSCHEDA);
-        if (q.open()) {
-            PB->setMaximum(qMax(1, q.recordCount()));
-            PB->setValue(0);
-            PB->show();
-            QuerySco.disableControls();
-            for (bool ok = q.first(); ok && !q.eof(); ok = q.next()) {
-                QVariantList v;
-                for (const FieldDef& f : QuerySco.fields()) {
-                    if (f.calculated) {
-                        v << QVariant();
-                        continue;
-                    }
-                    QVariant x = q.value(f.name);
-                    if (isTextual(f.type) && x.isNull()) x = QString(QLatin1String(""));
-                    v << x;
-                }
-                QuerySco.appendRowRaw(v);
-                PB->setValue(PB->value() + 1);
-                kv::pumpEvents();
-            }
-            QuerySco.enableControls();
-        }
-    }
-    QuerySco.first();
-    PB->hide();
-    Sincronizza();
-    caricaDettaglio();
-    DSScoStateChange();
-}
-
-bool TFramePersonalizzaSconti::PostaModifiche() {
-    if (QuerySco.state() != State::Edit && QuerySco.state() != State::Insert) return true;
-    try {
-        QuerySco.post();
-        DSScoStateChange();
-        return true;
-    } catch (const std::exception& e) {
-        kv::MessageDlg(QString::fromStdString(e.what()), kv::MsgType::Error, kv::mbOK);
-        return false;
-    }
-}
-
-void TFramePersonalizzaSconti::FinalizeFrame(int modo) {
-    if ((QuerySco.state() == State::Edit || QuerySco.state() == State::Insert) && !PostaModifiche()) {
-        QuerySco.cancel();
-        DSScoStateChange();
-    }
-    if (!attaccata_ || !Transazione) return;
-    if (Transazione->inTransaction()) {
-        if (modo == 1) Transazione->commit();
-        else Transazione->rollback();
-    }
-    attaccata_ = false;
-}
-
-bool TFramePersonalizzaSconti::Sincronizza(int) {
-    bool vis = false;
-    if (QuerySco.isOpen() && QuerySco.recNo() >= 0)
-        vis = QuerySco.value(QStringLiteral("ID")).toLongLong() > 0 && QuerySco.text(QStringLiteral("IDSCHEDA")) != kDefault;
-    const bool editing = QuerySco.state() == State::Edit || QuerySco.state() == State::Insert;
-    BCancella->setVisible(vis && !editing && !SolaLettura());
-    return true;
-}
-
-QString TFramePersonalizzaSconti::Listino2Sigle(const QString& listino) {
-    QStringList sigle;
-    kv::SqlDatabase* db = Connessione();
-    if (db && gruppiCatalogo().contains(listino))
-        for (const QString& p : kelvara::PartizioniListino()) {
-            const QString t = kelvara::GetNomeTabella(listino, p);
-            if (t.isEmpty()) break;
-            kv::SqlQuery q(*db, QStringLiteral("Select distinct SIGLA from ") + t + QStringLiteral(" order by SIGLA"));
-            if (!q.open()) break;
-            for (bool ok = q.first(); ok && !q.eof(); ok = q.next()) sigle << q.text(QStringLiteral("SIGLA"));
-        }
-    const QString testo = CBSigla->currentText();
-    const QSignalBlocker b(CBSigla);
-    CBSigla->clear();
-    CBSigla->addItems(sigle);
-    CBSigla->setEditText(testo);
-    return {};
-}
-
-int TFramePersonalizzaSconti::ControllaNomeScheda(const QString& nome) {
-    if (nome.isEmpty()) return 1;
-    const ushort primo = nome[0].unicode();
-    if ((primo >= '0' && primo <= '9') || nome.startsWith(QLatin1String("__"))) return 1;
-    int ultimo = 0;
-    for (int i = 0; i < nome.size(); ++i) {
-        const ushort u = nome[i].unicode();
-        const bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_';
-        if (!ok) ultimo = i + 1;
-    }
-    if (ultimo > 0) return ultimo;
-    if (nome.size() > 25) return 26;
-    return 0;
-}
-
-// --- rows ---------------------------------------------------------------------------------------
-
-void TFramePersonalizzaSconti::scriviRiga(kv::MemTable& T) {
-    kv::SqlDatabase* db = Connessione();
-    if (!db) throw std::runtime_error("Nessuna connessione all'archivio.");
-    // The folded values always follow the single ones.
-    auto n = [&](const QString& c) { return T.number(c); };
-    T.setValue(QStringLiteral("SCACC"), ScontoComposto(n("SC1"), n("SC2"), n("SC3"), n("SC4"), n("SC5"), 0));
-    T.setValue(QStringLiteral("SCEACC"), ScontoComposto(n("SCE1"), n("SCE2"), n("SCE3"), n("SCE4"), n("SCE5"), 0));
-    T.setValue(QStringLiteral("RICACC"), ScontoComposto(n("RIC1"), n("RIC2"), n("RIC3"), 0, 0, 0));
-    for (const char* c : {"SUBSTBASE", "SUBSTEXTRA"})
-        if (T.text(QLatin1String(c)) != QLatin1String("S")) T.setValue(QLatin1String(c), QStringLiteral("N"));
-    // Empty keys are stored as empty texts, never as NULL.
-    for (const char* c : kChiavi)
-        if (T.value(QLatin1String(c)).toString().isNull()) T.setValue(QLatin1String(c), QString(QLatin1String("")));
-    if (T.text(QStringLiteral("IDSCHEDA")).isEmpty()) T.setValue(QStringLiteral("IDSCHEDA"), IDSCHEDA);
-
-    qint64 id = T.value(QStringLiteral("ID")).toLongLong();
-    QString sql;
-    const QStringList& col = colonneScrittura();
-    if (id > 0) {
-        QStringList set;
-        for (const QString& c : col) set << c + QStringLiteral(" = :") + c;
-        sql = QStringLiteral("UPDATE SCHEDESCONTO SET ") + set.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ID = :ID");
-    } else {
-        QVariant gen;
-        int righe = 0;
-        if (!LeggiValoreSQL(QStringLiteral("Select GEN_ID (GEN_SCHEDESCONTO_ID,1) as G from RDB$DATABASE"), *db,
-                            QStringLiteral("G"), nullptr, gen, righe) ||
-            gen.isNull())
-            throw std::runtime_error("Impossibile leggere il numeratore delle schede sconto.");
-        id = gen.toLongLong();
-        sql = QStringLiteral("INSERT INTO SCHEDESCONTO (ID, ") + col.join(QStringLiteral(", ")) +
-              QStringLiteral(") VALUES (:ID, :") + col.join(QStringLiteral(", :")) + QLatin1Char(')');
-    }
-    kv::SqlQuery q(*db, sql);
-    q.bindValue(QStringLiteral("ID"), id);
-    for (const QString& c : col) q.bindValue(c, T.value(c));
-    if (!q.exec()) throw std::runtime_error(q.lastError().toStdString());
-    T.setValue(QStringLiteral("ID"), id);
-}
-
-void TFramePersonalizzaSconti::cancellaRiga(kv::MemTable& T) {
-    kv::SqlDatabase* db = Connessione();
-    if (!db) throw std::runtime_error("Nessuna connessione all'archivio.");
-    kv::SqlQuery q(*db, QStringLiteral("DELETE FROM SCHEDESCONTO WHERE ID = :ID"));
-    q.bindValue(QStringLiteral("ID"), T.value(QStringLiteral("ID")).toLongLong());
-    if (!q.exec()) throw std::runtime_error(q.lastError().toStdString());
-}
-
-void TFramePersonalizzaSconti::QueryScoCalcFields(kv::MemTable& T) {
-    const QString key = T.text(QStringLiteral("SIGLA")).trimmed() + T.text(QStringLiteral("FAMSCO")).trimmed() +
-                        T.text(QStringLiteral("FAMSTAT")).trimmed() + T.text(QStringLiteral("ARTICOLO")).trimmed();
-    T.setValue(QStringLiteral("KEYSCONTI"), key);
-    QString sconti = QStringLiteral("(...)");
-    if (TLookScontiListino.isOpen() && TLookScontiListino.locate(QStringLiteral("KEYSCONTI"), key))
-        sconti = TLookScontiListino.text(QStringLiteral("ScontiListino"));
-    T.setValue(QStringLiteral("SCONTILIS"), sconti);
-}
-
-// --- detail page --------------------------------------------------------------------------------
-
-void TFramePersonalizzaSconti::caricaDettaglio() {
-    caricando_ = true;
-    const bool riga = QuerySco.isOpen() && (QuerySco.recNo() >= 0 || QuerySco.state() == State::Insert);
-    auto v = [&](const QString& c) { return riga ? QuerySco.value(c) : QVariant(); };
-    for (int i = 0; i < 5; ++i) {
-        EdSc[size_t(i)]->setText(testoNumero(v(QStringLiteral("SC%1").arg(i + 1))));
-        EdSce[size_t(i)]->setText(testoNumero(v(QStringLiteral("SCE%1").arg(i + 1))));
-        EdRic[size_t(i)]->setText(testoNumero(v(QStringLiteral("RIC%1").arg(i + 1))));
-    }
-    EdScAcc->setText(testoNumero(v(QStringLiteral("SCACC"))));
-    EdSceAcc->setText(testoNumero(v(QStringLiteral("SCEACC"))));
-    EdRicAcc->setText(testoNumero(v(QStringLiteral("RICACC"))));
-    CBSubstBase->setChecked(v(QStringLiteral("SUBSTBASE")).toString() == QLatin1String("S"));
-    CBSubstExtra->setChecked(v(QStringLiteral("SUBSTEXTRA")).toString() == QLatin1String("S"));
-    CBlistino->setEditText(v(QStringLiteral("LISTINO")).toString());
-    CBSigla->setEditText(v(QStringLiteral("SIGLA")).toString());
-    CBFamSco->setEditText(v(QStringLiteral("FAMSCO")).toString());
-    CBFamStat->setEditText(v(QStringLiteral("FAMSTAT")).toString());
-    EdArt->setText(v(QStringLiteral("ARTICOLO")).toString());
-    caricando_ = false;
-    CBlistinoPropertiesChange();
-}
-
-bool TFramePersonalizzaSconti::iniziaModifica() {
-    const State s = QuerySco.state();
-    if (s == State::Edit || s == State::Insert) return true;
-    if (s != State::Browse || !autoEdit_ || QuerySco.recNo() < 0) return false;
-    QuerySco.edit();
-    DSScoStateChange();
-    return true;
-}
-
-void TFramePersonalizzaSconti::campoModificato(const QString& campo, const QVariant& valore) {
-    if (caricando_) return;
-    if (!iniziaModifica()) {
-        caricaDettaglio(); // the sheet cannot change: the fields show the row again
-        return;
-    }
-    QuerySco.setValue(campo, valore);
-}
-
-void TFramePersonalizzaSconti::CBlistinoPropertiesChange() {
-    if (caricando_ || PaginaPrinc->currentWidget() != AdvOfficePage2) return;
-    auto riga = [&](const char* c) {
-        return QuerySco.isOpen() && QuerySco.state() != State::Inactive ? QuerySco.text(QLatin1String(c)) : QString();
-    };
-    const bool gruppo = !riga("LISTINO").isEmpty() || !CBlistino->currentText().trimmed().isEmpty();
-    const bool sigla = !riga("SIGLA").isEmpty() || !CBSigla->currentText().trimmed().isEmpty();
-    LSigla->setVisible(gruppo);
-    CBSigla->setVisible(gruppo);
-    LFamSco->setVisible(sigla);
-    CBFamSco->setVisible(sigla);
-    LFamStat->setVisible(sigla);
-    CBFamStat->setVisible(sigla);
-    const bool articolo =
-        gruppo && CBSigla->currentText().trimmed().isEmpty() && CBFamSco->currentText().trimmed().isEmpty();
-    LArt->setVisible(articolo);
-    EdArt->setVisible(articolo);
-}
-
-void TFramePersonalizzaSconti::CBlistinoExit() {
-    kv::SqlDatabase* db = Connessione();
-    const QString G = CBlistino->currentText().trimmed(), C = CBSigla->currentText().trimmed(),
-                  F = CBFamSco->currentText().trimmed();
-    if (!db || G.isEmpty() || !gruppiCatalogo().contains(G)) return;
-    auto riempi = [](QComboBox* cb, const QStringList& voci) {
-        const QString testo = cb->currentText();
-        const QSignalBlocker b(cb);
-        cb->clear();
-        cb->addItems(voci);
-        cb->setEditText(testo);
-    };
-    try {
-        if (G == QLatin1String("LISTINI_METEL")) {
-            QStringList l;
-            CaricaListaDaQuery(QStringLiteral("Select distinct SIGLA from ELENCOLIS where GRUPPO=:G order by SIGLA"), *db,
-                               l, nullptr, QStringLiteral("SIGLA"), false, true, {{QStringLiteral("G"), G}});
-            riempi(CBSigla, l);
-        } else {
-            Listino2Sigle(G);
-        }
-    } catch (const std::exception&) {
-    }
-    const QString t = kelvara::GetNomeTabella(G, C);
-    try {
-        QStringList l;
-        if (!t.isEmpty())
-            CaricaListaDaQuery(QStringLiteral("Select distinct COD_FAMSCO from ") + t +
-                                   QStringLiteral(" where SIGLA=:C order by COD_FAMSCO"),
-                               *db, l, nullptr, QStringLiteral("COD_FAMSCO"), false, true, {{QStringLiteral("C"), C}});
-        riempi(CBFamSco, l);
-    } catch (const std::exception&) {
-    }
-    try {
-        QStringList l;
-        ValoriSQL v = {{QStringLiteral("C"), C}};
-        QString sql = QStringLiteral("Select distinct COD_FAMSTAT from ") + t + QStringLiteral(" where SIGLA=:C");
-        if (!F.isEmpty()) {
-            sql += QStringLiteral(" and COD_FAMSCO=:F");
-            v.push_back({QStringLiteral("F"), F});
-        }
-        if (!t.isEmpty())
-            CaricaListaDaQuery(sql + QStringLiteral(" order by COD_FAMSTAT"), *db, l, nullptr,
-                               QStringLiteral("COD_FAMSTAT"), false, true, v);
-        riempi(CBFamStat, l);
-    } catch (const std::exception&) {
-    }
-}
-
-// --- toolbar ------------------------------------------------------------------------------------
-
-void TFramePersonalizzaSconti::DSScoStateChange() {
-    if (!BSalva) return;
-    const State s = QuerySco.state();
-    const bool editing = s == State::Edit || s == State::Insert;
-    BSalva->setVisible(editing);
-    BAnnulla->setVisible(editing);
-    BNuova->setVisible(!editing);
-    BRefrescia->setVisible(!editing);
-    Sincronizza();
-    if (!QuerySco.isOpen() || SolaLettura()) {
-        BSalva->setVisible(false);
-        BAnnulla->setVisible(false);
-        BCancella->setVisible(false);
-        BNuova->setVisible(false);
-    }
-}
-
-void TFramePersonalizzaSconti::PaginaPrincChange() {
-    if (PaginaPrinc->currentWidget() == AdvOfficePage2) {
-        Sincronizza();
-        caricaDettaglio();
-    }
-}
-
-void TFramePersonalizzaSconti::BNuovaClick() {
-    if (!QuerySco.isOpen() || SolaLettura()) return;
-    if (!PostaModifiche()) return;
-    QuerySco.append();
-    QuerySco.setValue(QStringLiteral("ID"), 0);
-    QuerySco.setValue(QStringLiteral("IDSCHEDA"), IDSCHEDA);
-    for (const char* c : kChiavi) QuerySco.setValue(QLatin1String(c), QString(QLatin1String("")));
-    QuerySco.setValue(QStringLiteral("SUBSTBASE"), QStringLiteral("N"));
-    QuerySco.setValue(QStringLiteral("SUBSTEXTRA"), QStringLiteral("N"));
-    DSScoStateChange();
-    PaginaPrinc->setCurrentWidget(AdvOfficePage2);
-    caricaDettaglio();
-    EdSc[0]->setFocus();
-}
-
-void TFramePersonalizzaSconti::BSalvaClick() {
-    if (PostaModifiche()) caricaDettaglio();
-}
-
-void TFramePersonalizzaSconti::BAnnullaClick() {
-    if (QuerySco.state() == State::Edit || QuerySco.state() == State::Insert) QuerySco.cancel();
-    caricaDettaglio();
-    DSScoStateChange();
-}
-
-void TFramePersonalizzaSconti::EdScAccPropertiesButtonClick(int tag) {
-    const State s = QuerySco.state();
-    if (s != State::Edit && s != State::Insert) return;
-    auto n = [&](const QString& c) { return QuerySco.number(c); };
-    if (tag == 0)
-        QuerySco.setValue(QStringLiteral("SCACC"), ScontoComposto(n("SC1"), n("SC2"), n("SC3"), n("SC4"), n("SC5"), 0));
-    else if (tag == 1)
-        QuerySco.setValue(QStringLiteral("SCEACC"),
-                          ScontoComposto(n("SCE1"), n("SCE2"), n("SCE3"), n("SCE4"), n("SCE5"), 0));
-    else if (tag == 2)
-        QuerySco.setValue(QStringLiteral("RICACC"), ScontoComposto(n("RIC1"), n("RIC2"), n("RIC3"), 0, 0, 0));
-    caricaDettaglio();
-}
-
-void TFramePersonalizzaSconti::BCancellaClick() {
-    if (!QuerySco.isOpen() || QuerySco.recNo() < 0 || SolaLettura()) return;
-    if (QuerySco.value(QStringLiteral("ID")).toLongLong() == 0) return;
-    if (kv::MessageDlg(QStringLiteral("Sicuri di voler cancellare la regola corrente?"), kv::MsgType::Confirmation,
-                       kv::mbYesNo) == kv::mrNo)
-        return;
-    try {
-        QuerySco.deleteRecord();
-    } catch (const std::exception& e) {
-        kv::MessageDlg(QString::fromStdString(e.what()), kv::MsgType::Error, kv::mbOK);
-        return;
-    }
-    caricaDettaglio();
-    DSScoStateChange();
-    if (QuerySco.recordCount() == 0)
-        if (TWSchedeSconto* w = finestra()) {
-            w->NascondiLinguettaAttiva();
-            w->AttivaPrimaLinguetta();
-        }
-}
-
-void TFramePersonalizzaSconti::BCancellaTuttoClick() {
-    if (!QuerySco.isOpen() || QuerySco.recNo() < 0 || SolaLettura()) return;
-    if (QuerySco.value(QStringLiteral("ID")).toLongLong() == 0) return;
-    TWSchedeSconto* w = finestra();
-    const bool alVolo = w && !w->PerformOnShow;
-    const QString domanda = alVolo ? QStringLiteral("Si desidera azzerare l'attuale scheda sconti personalizzata?")
-                                   : QStringLiteral("Sicuri di voler cancellare le regole e la scheda sconti corrente?");
-    if (kv::MessageDlg(domanda, kv::MsgType::Confirmation, kv::mbYesNo) == kv::mrNo) return;
-    if (kv::SqlDatabase* db = Connessione())
-        EseguiSQL(QStringLiteral("DELETE FROM SCHEDESCONTO WHERE IDSCHEDA=:A"), *db, nullptr, false,
-                  {{QStringLiteral("A"), IDSCHEDA}});
-    if (alVolo) {
-        w->Tag = 1;
-        w->close();
-        return;
-    }
-    BRefresciaClick();
-    const QString nome = IDSCHEDA;
-    InviaMessaggioFinestra(QLatin1String(kClasseAvvisoListini), WM_AVVISO_LISTINI_OFFSET, 1);
-    if (w) w->RimuoviLinguetta(nome); // frees this frame: nothing after this line
-}
-
-void TFramePersonalizzaSconti::BRefresciaClick() {
-    qint64 id = -1;
-    if (QuerySco.isOpen() && QuerySco.recNo() >= 0) id = QuerySco.value(QStringLiteral("ID")).toLongLong();
-    PreparaQuery();
-    if (id > 0) QuerySco.locate(QStringLiteral("ID"), id);
-    caricaDettaglio();
-}
-
-void TFramePersonalizzaSconti::Rinominascheda1Click() {
-    if (!Rinominascheda1->isEnabled()) return;
-    kv::InputRequest r;
-    r.title = QStringLiteral("Denominazione:");
-    r.instruction = QStringLiteral("Nuova denominazione scheda:");
-    r.kind = kv::InputKind::Text;
-    r.initial = QString();
-    const std::optional<QVariant> a = kv::askInput(r);
-    if (!a || a->toString().trimmed().isEmpty()) return;
-    const QString nuovo = a->toString().trimmed();
-    if (ControllaNomeScheda(nuovo) > 0) {
-        kv::MessageDlg(QStringLiteral("Codice contenente caratteri non validi."), kv::MsgType::Error, kv::mbOK);
-        return;
-    }
-    const QString maiuscolo = nuovo.toUpper();
-    if (IDSCHEDA == kDefault || maiuscolo == kDefault) {
-        kv::MessageDlg(QStringLiteral("La scheda DEFAULT non può essere rinominata."), kv::MsgType::Error, kv::mbOK);
-        return;
-    }
-    kv::SqlDatabase* db = Connessione();
-    if (!db) return;
-    QVariant n;
-    int righe = 0;
-    if (!LeggiValoreSQL(QStringLiteral("Select count(*) as N from SCHEDESCONTO where IDSCHEDA=:A"), *db,
-                        QStringLiteral("N"), nullptr, n, righe, {{QStringLiteral("A"), maiuscolo}}))
-        return;
-    if (n.toInt() > 0) {
-        kv::MessageDlg(QStringLiteral("Scheda sconto già inserita. Codice non valido."), kv::MsgType::Error, kv::mbOK);
-        return;
-    }
-    if (!PostaModifiche()) return;
-    if (!EseguiSQL(QStringLiteral("Update SCHEDESCONTO set IDSCHEDA=:N where IDSCHEDA=:V"), *db, nullptr, !attaccata_,
-                   {{QStringLiteral("N"), maiuscolo}, {QStringLiteral("V"), IDSCHEDA}})) {
-        kv::MessageDlg(QStringLiteral("Impossibile rinominare la scheda: ") + db->lastError(), kv::MsgType::Error,
-                       kv::mbOK);
-        return;
-    }
-    kv::MessageDlg(QStringLiteral("Chiudere la finestra e riaprire."), kv::MsgType::Information, kv::mbOK);
-}

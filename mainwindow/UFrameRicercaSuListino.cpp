@@ -218,20 +218,20 @@ TFrameRicercaSuListino::TFrameRicercaSuListino(QWidget* parent) : QWidget(parent
     EdFiltro->setFixedWidth(170);
     EdFiltro->installEventFilter(this);
     h->addWidget(EdFiltro);
-    BCerca0 = new QToolButton(TopBarra);
-    BCerca0->setObjectName(QStringLiteral("BCerca0"));
-    BCerca0->setProperty("tag", 0);
-    BCerca0->setToolTip(QStringLiteral("RICERCA PER SIGLA (PIU' PERFORMANTE - F10)"));
-    BCerca0->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
-    BCerca0->setAutoRaise(true);
-    h->addWidget(BCerca0);
-    BCerca = new QToolButton(TopBarra);
-    BCerca->setObjectName(QStringLiteral("BCerca"));
-    BCerca->setProperty("tag", 1);
-    BCerca->setToolTip(QStringLiteral("RICERCA OVUNQUE (TIPO LIKE - F11)"));
-    BCerca->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    BCerca->setAutoRaise(true);
-    h->addWidget(BCerca);
+    auto bottoneCerca = [&](const char* nome, int tag, const QString& suggerimento, QStyle::StandardPixmap icona) {
+        auto* b = new QToolButton(TopBarra);
+        b->setObjectName(QLatin1String(nome));
+        b->setProperty("tag", tag);
+        b->setToolTip(suggerimento);
+        b->setIcon(style()->standardIcon(icona));
+        b->setAutoRaise(true);
+        h->addWidget(b);
+        return b;
+    };
+    BCerca0 = bottoneCerca("BCerca0", 0, QStringLiteral("RICERCA PER SIGLA (PIU' PERFORMANTE - F10)"),
+                           QStyle::SP_ArrowRight);
+    BCerca = bottoneCerca("BCerca", 1, QStringLiteral("RICERCA OVUNQUE (TIPO LIKE - F11)"),
+                          QStyle::SP_FileDialogContentsView);
     h->addStretch(1);
     // Placed by hand against the right edge (TopBarraResize).
     CBMetel = new QCheckBox(QStringLiteral("INCLUDI RICERCA PER CODICE METEL"), TopBarra);

@@ -200,16 +200,20 @@ void TFrameRicercaSuListino::EdFiltroChange(const QString& testo) {
     _BCercaClick(1);
 }
 
+namespace {
+
+// F10 searches by code, F11 anywhere; true when the key was one of them.
+bool tastoDiRicerca(TFrameRicercaSuListino& f, int key) {
+    if (key != Qt::Key_F10 && key != Qt::Key_F11) return false;
+    f._BCercaClick(key == Qt::Key_F10 ? 0 : 1);
+    return true;
+}
+
+} // namespace
+
 bool TFrameRicercaSuListino::EdFiltroKeyDown(int key) {
-    if (key == Qt::Key_F10 || key == Qt::Key_Return || key == Qt::Key_Enter) {
-        _BCercaClick(0);
-        return true;
-    }
-    if (key == Qt::Key_F11) {
-        _BCercaClick(1);
-        return true;
-    }
-    return false;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) key = Qt::Key_F10;
+    return tastoDiRicerca(*this, key);
 }
 
 bool TFrameRicercaSuListino::GViewKeyDown(int key) {
@@ -226,15 +230,7 @@ bool TFrameRicercaSuListino::GViewKeyDown(int key) {
         ModificaEdit = false;
         return true;
     }
-    if (key == Qt::Key_F10) {
-        _BCercaClick(0);
-        return true;
-    }
-    if (key == Qt::Key_F11) {
-        _BCercaClick(1);
-        return true;
-    }
-    return false;
+    return tastoDiRicerca(*this, key);
 }
 
 void TFrameRicercaSuListino::GViewKeyPress(const QString& testo) {

@@ -92,7 +92,8 @@ public:
     void MostraAbout();  // the about window of AboutBrenti (UMainListini_About.cpp)
     // The about items: last of the settings menu (after a separator), first of the update menu.
     void CostruisciComandoAbout();
-    // --- toolbar commands, launches, self-update, maker's messages (UMainListini_Toolbar.cpp) ---
+    // --- toolbar commands and launches (UMainListini_Toolbar.cpp), the self-update
+    // (UMainListini_Aggiornamento.cpp), the maker's messages (UMainListini_Messaggi.cpp) ---
     QAction* Liveupdate1 = nullptr; // settings menu: the maker's updater
     QAction* MenuLiveUpd = nullptr; // update menu: the program's own update
     // The export of the wholesaler's lists (UMainListini_EsportaBrenti.cpp): the toolbar calls

@@ -1,4 +1,5 @@
-// Detached signatures of downloaded files: the check (OpenSSL) and the download of a signature.
+// Detached signatures of downloaded files: the check (OpenSSL), the download of a signature and
+// the signed download.
 #include "platform/net/Signature.h"
 
 #include <QFile>
@@ -62,6 +63,13 @@ bool checkDownloadSignature(const DownloadToFile& download, const QString& url, 
     if (!ok) QFile::remove(file);
     QFile::remove(sig);
     return ok;
+}
+
+SignedDownload downloadSigned(const DownloadToFile& download, const QString& url, const QString& file,
+                              const QString& publicKey, QString* error) {
+    if (!download || !download(url, file)) return SignedDownload::NotDownloaded;
+    return checkDownloadSignature(download, url, file, publicKey, error) ? SignedDownload::Verified
+                                                                         : SignedDownload::NotVerified;
 }
 
 } // namespace kv

@@ -1,6 +1,6 @@
 #pragma once
-// Detached signatures of downloaded files: the check, and the download of a file's signature
-// (its address followed by ".sig") beside it. Nothing downloaded runs, and no downloaded archive
+// Detached signatures of downloaded files: the check, the download of a file's signature (its
+// address followed by ".sig") beside it, and the signed download of a file and its signature. Nothing downloaded runs, and no downloaded archive
 // is unpacked, unless its signature verifies with the public key of the settings.
 #include <QString>
 
@@ -22,5 +22,16 @@ using DownloadToFile = std::function<bool(const QString& url, const QString& des
 // signature is deleted in every case. True when the file is there and verified.
 bool checkDownloadSignature(const DownloadToFile& download, const QString& url, const QString& file,
                             const QString& publicKey, QString* error = nullptr);
+
+enum class SignedDownload {
+    Verified,      // the file is there and its signature verified
+    NotDownloaded, // `download` of the file itself failed; error is left as it was
+    NotVerified,   // checkDownloadSignature refused it (the file deleted), the reason in error
+};
+
+// The signed download: url into file with `download`, then checkDownloadSignature with the same
+// `download`. The one routine of everything downloaded to run or to unpack.
+SignedDownload downloadSigned(const DownloadToFile& download, const QString& url, const QString& file,
+                              const QString& publicKey, QString* error = nullptr);
 
 } // namespace kv
