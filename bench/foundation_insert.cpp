@@ -101,15 +101,11 @@ QString elencoColonne() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const qint64 n = argc > 1 ? QByteArray(argv[1]).toLongLong() : 200000;
-    if (n <= 0) {
-        std::fprintf(stderr, "usage: bench_foundation_insert [rows]\n");
-        return 2;
-    }
+    const qint64 n = kvbench::RigheRichieste(argc, argv, "bench_foundation_insert [rows]");
+    if (n <= 0) return 2;
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Quillon.FDB"));
     kv::SqlDatabase db;
-    if (!kvbench::ApriDatabaseNuovo(path, db)) return 1;
+    if (!kvbench::ApriDatabaseNuovo(dir, db)) return 1;
     // The second, identical set: same columns, key, indexes and trigger.
     for (const QString& p : kelvara::PartizioniListino()) kvbench::CreaPartizioneMotore(db, QStringLiteral("MEX_") + p);
     const QStringList& parts = kelvara::PartizioniListino();

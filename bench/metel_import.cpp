@@ -64,15 +64,11 @@ const char* const kMotore =
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const qint64 n = argc > 1 ? QByteArray(argv[1]).toLongLong() : 200000;
-    if (n <= 0) {
-        std::fprintf(stderr, "usage: bench_metel_import [lines]\n");
-        return 2;
-    }
+    const qint64 n = kvbench::RigheRichieste(argc, argv, "bench_metel_import [lines]");
+    if (n <= 0) return 2;
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Quillon.FDB"));
     kv::SqlDatabase db;
-    if (!kvbench::ApriDatabaseNuovo(path, db)) return 1;
+    if (!kvbench::ApriDatabaseNuovo(dir, db)) return 1;
     // The engine's partition: same columns, key, indexes and trigger as MET_A.
     kvbench::CreaPartizioneMotore(db, QStringLiteral("MEX_A"));
 

@@ -1,16 +1,30 @@
 #pragma once
-// What the database benchmarks share: a fresh database to write into, the engine's own copy of a
+// What the database benchmarks share: the count of rows asked for, a fresh database to write into,
+// the engine's own copy of a
 // Metel partition, and the timed "engine alone" run of PSQL blocks against which the client's
 // writing is measured. Header only: every bench/*.cpp is a program of its own.
 
 #include "database/UTabelleListino.h"
 #include "platform/data/SqlQuery.h"
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <cstdio>
 
 namespace kvbench {
+
+// How many rows the benchmark writes: its first argument, 200000 without one. When that is not a
+// positive number, says `uso` on stderr and gives 0.
+inline qint64 RigheRichieste(int argc, char** argv, const char* uso) {
+    const qint64 n = argc > 1 ? QByteArray(argv[1]).toLongLong() : 200000;
+    if (n <= 0) {
+        std::fprintf(stderr, "usage: %s\n", uso);
+        return 0;
+    }
+    return n;
+}
 
 // Makes an empty database at `path` and opens it on `db`. Writes are synchronous as in the shipped
 // database; KELVARA_BENCH_FORCED_WRITES=0 turns them off. Says why on stderr when it cannot.
@@ -26,6 +40,11 @@ inline bool ApriDatabaseNuovo(const QString& path, kv::SqlDatabase& db) {
         return false;
     }
     return true;
+}
+
+// The same in "Quillon.FDB" of the folder `dir`.
+inline bool ApriDatabaseNuovo(const QTemporaryDir& dir, kv::SqlDatabase& db) {
+    return ApriDatabaseNuovo(dir.filePath(QStringLiteral("Quillon.FDB")), db);
 }
 
 // A partition named `tabella` identical to the Metel ones: same columns, key, indexes and trigger.

@@ -56,7 +56,7 @@ const QString kTestaScont = "\"COD_FORNITORE\";\"SERIE_VENDITA\";\"DESC_SERIE_VE
                             "\"SCONTO3\";\"SCONTO4\";\"SCONTO5\";\"DATA_VALIDITA\"";
 const QString kTestaMarc = "\"RAGIONE_SOCIALE\";\"SIGLA\";\"DESCMA\";\"CODICE_FORNITORE\"";
 
-class EsportaBrenti : public ::testing::Test {
+class EsportaBrenti : public kvtest::ProvaConFinestre {
 protected:
     static void SetUpTestSuite() {
         fixture = new kvtest::TestDatabase(QStringLiteral("BRENTI"));
@@ -96,11 +96,6 @@ protected:
         delete fixture;
         fixture = nullptr;
     }
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        precedente = kv::setProgressFactory([this](QObject* owner) { return new FinestraRegistrata(owner, &reg); });
-    }
-    void TearDown() override { kv::setProgressFactory(precedente); }
 
     void esporta(int tracciato, int codifica) {
         reg.finestre.clear();
@@ -115,9 +110,6 @@ protected:
     }
 
     static kvtest::TestDatabase* fixture;
-    QTemporaryDir dir;
-    Registro reg;
-    kv::ProgressFactory precedente;
     // In navigator order: BTI before ABB.
     std::vector<ListinoBrenti> listini = {{"BTI", "BTI SRL", QDate(2024, 6, 1)}, {"ABB", "ABB SPA", QDate()}};
 };

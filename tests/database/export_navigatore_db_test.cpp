@@ -50,7 +50,7 @@ const Articolo kArticoli[] = {
 
 QString blanks(const QString& t, int n) { return t.leftJustified(n, QLatin1Char(' ')); }
 
-class EsportaNavigatore : public ::testing::Test {
+class EsportaNavigatore : public kvtest::ProvaConFinestre {
 protected:
     static void SetUpTestSuite() {
         fixture = new kvtest::TestDatabase();
@@ -76,11 +76,6 @@ protected:
         delete fixture;
         fixture = nullptr;
     }
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        precedente = kv::setProgressFactory([this](QObject* owner) { return new FinestraRegistrata(owner, &reg); });
-    }
-    void TearDown() override { kv::setProgressFactory(precedente); }
 
     // The navigator's table of lists: (group, code, name, mark) rows.
     static std::unique_ptr<kv::MemTable> elenco(const std::vector<std::array<QString, 4>>& righe) {
@@ -113,9 +108,6 @@ protected:
     }
 
     static kvtest::TestDatabase* fixture;
-    QTemporaryDir dir;
-    Registro reg;
-    kv::ProgressFactory precedente;
 };
 kvtest::TestDatabase* EsportaNavigatore::fixture = nullptr;
 

@@ -4,6 +4,7 @@
 // execute bit of its Unix mode, so that it starts.
 #include "database/UFunzioniUtili_Sistema.h"
 #include "database/UInternet.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/Firma.h"
 #include "tests/support/HttpServer.h"
 
@@ -23,17 +24,8 @@ using kvtest::Membro;
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
+using kvtest::LeggiFile;
+using kvtest::ScriviFileConCartelle;
 
 // Every file under a folder with its content (links by their target).
 std::map<QString, QByteArray> snapshot(const QString& folder) {
@@ -44,7 +36,7 @@ std::map<QString, QByteArray> snapshot(const QString& folder) {
         const QString p = it.next();
         const QFileInfo fi(p);
         out[QDir(folder).relativeFilePath(p)] =
-            fi.isSymLink() ? ("-> " + fi.symLinkTarget().toUtf8()) : fi.isDir() ? QByteArray("<dir>") : readAll(p);
+            fi.isSymLink() ? ("-> " + fi.symLinkTarget().toUtf8()) : fi.isDir() ? QByteArray("<dir>") : LeggiFile(p);
     }
     return out;
 }
@@ -60,10 +52,10 @@ protected:
         OpzioniInternet().connectTimeoutMs = 2000;
         OpzioniInternet().stallTimeoutMs = 2000;
         // A program folder as installed: the program, a library, the settings and the key.
-        writeFile(prg("Kelvara"), "the program");
-        writeFile(prg("AboutBrenti.so"), "the about library");
-        writeFile(prg("CFGDB.txt"), "[Listini]\r\n");
-        writeFile(prg("Aggiornamento.pem"), chiave_.pubblica());
+        ScriviFileConCartelle(prg("Kelvara"), "the program");
+        ScriviFileConCartelle(prg("AboutBrenti.so"), "the about library");
+        ScriviFileConCartelle(prg("CFGDB.txt"), "[Listini]\r\n");
+        ScriviFileConCartelle(prg("Aggiornamento.pem"), chiave_.pubblica());
         QDir().mkpath(served_.filePath("Downloads/orviklis/Quendar"));
     }
     void TearDown() override { qputenv("TMPDIR", oldTmp_); }
@@ -76,9 +68,9 @@ protected:
         ASSERT_TRUE(kvtest::ScriviZip(archivio(), membri));
         QFile::remove(archivio() + ".sig");
         if (!chi) return;
-        QByteArray dati = readAll(archivio());
+        QByteArray dati = LeggiFile(archivio());
         if (alterato) dati.append('!');
-        writeFile(archivio() + ".sig", chi->firma(dati));
+        ScriviFileConCartelle(archivio() + ".sig", chi->firma(dati));
     }
     QString installa(QString* errore = nullptr) {
         return ScaricaQuendar(server_.url("/"), program_.path(), [](const QString&) { return 0; },
@@ -133,12 +125,12 @@ TEST_F(Quendar, SignedArchiveGoesIntoItsOwnFolderWithItsExecuteBitAndStarts) {
     ASSERT_EQ(installa(&errore), "OK") << errore.toStdString();
     const QString exe = FileImportatore(program_.path());
     EXPECT_EQ(exe, prg("Quendar/") + kQuendarExe);
-    EXPECT_EQ(readAll(exe), kImportatore);
+    EXPECT_EQ(LeggiFile(exe), kImportatore);
     EXPECT_TRUE(QFileInfo(exe).isExecutable());
     EXPECT_FALSE(QFileInfo(prg("Quendar/dati/leggimi.txt")).isExecutable());
     EXPECT_FALSE(QFileInfo(prg("Quendar/vecchio.cfg")).isExecutable()); // no Unix mode: no execute bit
     EXPECT_FALSE(QFileInfo::exists(prg(kQuendarExe)));                  // nothing beside the program
-    EXPECT_EQ(readAll(prg("Aggiornamento.pem")), chiave_.pubblica());
+    EXPECT_EQ(LeggiFile(prg("Aggiornamento.pem")), chiave_.pubblica());
 
     QProcess p;
     p.start(exe, {QStringLiteral("listino.xls")});
@@ -149,7 +141,7 @@ TEST_F(Quendar, SignedArchiveGoesIntoItsOwnFolderWithItsExecuteBitAndStarts) {
     const QByteArray nuovo = "#!/bin/sh\necho nuovo\n";
     pubblica({{kQuendarExe, nuovo, 0755}}, &chiave_);
     ASSERT_EQ(installa(&errore), "OK") << errore.toStdString();
-    EXPECT_EQ(readAll(exe), nuovo);
+    EXPECT_EQ(LeggiFile(exe), nuovo);
     EXPECT_TRUE(QFileInfo(exe).isExecutable());
 }
 
@@ -158,7 +150,7 @@ TEST_F(Quendar, AFileOfTheImportersFolderLinkedToAProgramFileIsNotWrittenThrough
     ASSERT_TRUE(QFile::link(prg("AboutBrenti.so"), FileImportatore(program_.path())));
     pubblica({{kQuendarExe, kImportatore, 0755}}, &chiave_);
     EXPECT_EQ(installa(), "ERR");
-    EXPECT_EQ(readAll(prg("AboutBrenti.so")), "the about library");
+    EXPECT_EQ(LeggiFile(prg("AboutBrenti.so")), "the about library");
 }
 
 TEST_F(Quendar, NothingIsDownloadedWhileTheImporterRunsAndAMissingArchiveFails) {

@@ -18,9 +18,7 @@ namespace {
 kvtest::TestDatabase* g = nullptr;
 
 void esegui(const QString& sql, const std::vector<std::pair<QString, QVariant>>& v = {}) {
-    kv::SqlQuery q(g->db(), sql);
-    for (const auto& [n, x] : v) q.bindValue(n, x);
-    ASSERT_TRUE(q.exec()) << q.lastError().toStdString() << " in " << sql.toStdString();
+    kvtest::EseguiConValori(g->db(), sql, v);
 }
 
 void articolo(const QString& tabella, const QString& sc, const QString& sigla, const QString& famsco,

@@ -2,6 +2,7 @@
 #include "database/UFunzioniUtili_Sistema.h"
 #include "database/UInternet.h"
 #include "platform/net/Zip.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/HttpServer.h"
 
 #include <QDir>
@@ -16,17 +17,8 @@ using kv::test::HttpServer;
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
+using kvtest::LeggiFile;
+using kvtest::ScriviFileConCartelle;
 
 QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -74,7 +66,7 @@ protected:
         OpzioniInternet().stallTimeoutMs = 400;
         dl.options().connectTimeoutMs = 2000;
         dl.options().stallTimeoutMs = 400;
-        writeFile(served.filePath("files/list.txt"), payload);
+        ScriviFileConCartelle(served.filePath("files/list.txt"), payload);
         server.setBody("/chunks", QByteArray(2000, 'c'));
         server.setChunks("/chunks", 500, 60);
     }
@@ -108,10 +100,10 @@ TEST_F(Internet, DoDownloadSavesFollowsRedirectsAndLeavesNothingOnErrors) {
     for (const Case& c : {Case{"/files/list.txt", true}, Case{"/r301", true}, Case{"/r302", true}, Case{"/missing", false},
                           Case{"/e500", false}, Case{"/dropped", false}, Case{"/silent", false}}) {
         const QString dest = out.filePath("dest.txt");
-        writeFile(dest, "previous download");
+        ScriviFileConCartelle(dest, "previous download");
         EXPECT_EQ(dl.DoDownload(server.url(c.path), dest), c.saved) << c.path;
         EXPECT_EQ(QFile::exists(dest), c.saved) << c.path;
-        if (c.saved) EXPECT_EQ(readAll(dest), payload) << c.path;
+        if (c.saved) EXPECT_EQ(LeggiFile(dest), payload) << c.path;
         else EXPECT_FALSE(dl.lastError().isEmpty()) << c.path;
         EXPECT_EQ(entries(out.path()), c.saved ? QStringList{"dest.txt"} : QStringList{}) << c.path;
         EXPECT_EQ(dl._PBType, TDownload::pbNessuno);
@@ -120,13 +112,13 @@ TEST_F(Internet, DoDownloadSavesFollowsRedirectsAndLeavesNothingOnErrors) {
 
 TEST_F(Internet, DoDownloadTouchesNothingOfflineOrWhenTheDestinationCannotGo) {
     const QString dest = out.filePath("dest.txt");
-    writeFile(dest, "kept");
+    ScriviFileConCartelle(dest, "kept");
     online = false;
     EXPECT_FALSE(dl.DoDownload(server.url("/files/list.txt"), dest));
-    EXPECT_EQ(readAll(dest), "kept");
+    EXPECT_EQ(LeggiFile(dest), "kept");
     online = true;
     // A destination that cannot be deleted (here a folder with something in it).
-    writeFile(out.filePath("busy/inside.txt"), "x");
+    ScriviFileConCartelle(out.filePath("busy/inside.txt"), "x");
     EXPECT_FALSE(dl.DoDownload(server.url("/files/list.txt"), out.filePath("busy")));
     EXPECT_EQ(server.requestCount("/files/list.txt"), 0);
 }
@@ -166,7 +158,7 @@ TEST_F(Internet, ProgressOnEachKindOfTarget) {
 
 TEST_F(Internet, ASecondDownloadIsRefusedWhileOneRuns) {
     const QString second = out.filePath("second.txt");
-    writeFile(second, "must stay");
+    ScriviFileConCartelle(second, "must stay");
     bool answer = true;
     int tries = 0;
     Recorder cell;
@@ -177,7 +169,7 @@ TEST_F(Internet, ASecondDownloadIsRefusedWhileOneRuns) {
     EXPECT_TRUE(dl.DoDownload(server.url("/chunks"), out.filePath("first"), &cell, TDownload::pbGriglia, {}, 1, 2));
     EXPECT_GT(tries, 0);
     EXPECT_FALSE(answer);
-    EXPECT_EQ(readAll(second), "must stay");
+    EXPECT_EQ(LeggiFile(second), "must stay");
     EXPECT_EQ(server.requestCount("/files/list.txt"), 0);
     EXPECT_EQ(cell.cells.back(), 100);
     EXPECT_FALSE(dl.running());
@@ -221,7 +213,7 @@ TEST_F(Internet, VerificaUrlAndScaricaFileUrl) {
 
     const QString dest = out.filePath("got.txt");
     EXPECT_TRUE(ScaricaFileUrl(bare, dest));
-    EXPECT_EQ(readAll(dest), payload);
+    EXPECT_EQ(LeggiFile(dest), payload);
     EXPECT_EQ(server.requestCount("/files/list.txt"), before + 2); // the check, then the download
     EXPECT_FALSE(ScaricaFileUrl(server.url("/missing"), out.filePath("none.txt")));
     EXPECT_FALSE(QFile::exists(out.filePath("none.txt")));
@@ -233,7 +225,7 @@ TEST_F(Internet, AServerRefusingHeadIsCheckedWithAGet) {
     QTemporaryDir tmp;
     const QByteArray oldTmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(tmp.path()));
-    writeFile(out.filePath(kQuendarExe), "importer");
+    ScriviFileConCartelle(out.filePath(kQuendarExe), "importer");
     QDir().mkpath(served.filePath("Downloads/orviklis/Quendar"));
     ASSERT_TRUE(kv::zip::create(served.filePath("Downloads/orviklis/Quendar/Quendar.zip"), {out.filePath(kQuendarExe)}));
     const QString zipPath = kQuendarZipPath;
@@ -246,13 +238,13 @@ TEST_F(Internet, AServerRefusingHeadIsCheckedWithAGet) {
 
         const QString dest = out.filePath(QString("head%1.txt").arg(rifiuto));
         EXPECT_TRUE(ScaricaFileUrl(server.url("/files/list.txt"), dest));
-        EXPECT_EQ(readAll(dest), payload);
+        EXPECT_EQ(LeggiFile(dest), payload);
         EXPECT_FALSE(ScaricaFileUrl(server.url("/missing"), out.filePath("none.txt")));
         EXPECT_FALSE(QFile::exists(out.filePath("none.txt")));
 
         const QString program = out.filePath(QString("program%1").arg(rifiuto));
         EXPECT_TRUE(ScaricaEScompattaZip(server.url(zipPath), program));
-        EXPECT_EQ(readAll(program + "/" + kQuendarExe), "importer");
+        EXPECT_EQ(LeggiFile(program + "/" + kQuendarExe), "importer");
     }
     // A large body does not stand in the way of the check.
     server.setBody("/big", QByteArray(8 * 1024 * 1024, 'b'));
@@ -267,16 +259,16 @@ TEST_F(Internet, ScaricaEScompattaZip) {
     const QByteArray oldTmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(tmp.path()));
 
-    writeFile(out.filePath("a.txt"), "A new");
-    writeFile(out.filePath("b.txt"), "B new");
+    ScriviFileConCartelle(out.filePath("a.txt"), "A new");
+    ScriviFileConCartelle(out.filePath("b.txt"), "B new");
     QDir().mkpath(served.filePath("pack"));
     ASSERT_TRUE(kv::zip::create(served.filePath("pack/lists.zip"), {out.filePath("a.txt"), out.filePath("b.txt")}));
     const QString target = out.filePath("not/there/yet");
     EXPECT_TRUE(ScaricaEScompattaZip(server.url("/pack/lists.zip"), target));
-    EXPECT_EQ(readAll(target + "/b.txt"), "B new");
-    writeFile(target + "/a.txt", "A old and longer");
+    EXPECT_EQ(LeggiFile(target + "/b.txt"), "B new");
+    ScriviFileConCartelle(target + "/a.txt", "A old and longer");
     EXPECT_TRUE(ScaricaEScompattaZip(server.url("/pack/lists.zip"), target));
-    EXPECT_EQ(readAll(target + "/a.txt"), "A new");
+    EXPECT_EQ(LeggiFile(target + "/a.txt"), "A new");
     EXPECT_TRUE(entries(tmp.path()).isEmpty()) << entries(tmp.path()).join(",").toStdString();
 
     makeZip(served.filePath("pack/evil.zip"), {{"fine.txt", "fine"}, {"../escaped.txt", "evil"}});

@@ -11,6 +11,7 @@
 #include "platform/gui/GridQueryModel.h"
 #include "platform/gui/GridView.h"
 #include "tests/support/ArticleFixture.h"
+#include "tests/support/GruppoDiProva.h"
 #include "tests/support/Attesa.h"
 #include "tests/support/TestDatabase.h"
 
@@ -54,9 +55,7 @@ void doppioClic(kv::GridView* v, int row) {
 class SearchFilter : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        db_ = new kvtest::TestDatabase(QStringLiteral("ZELVO"));
-        ASSERT_TRUE(db_->valid()) << db_->error().toStdString();
-        ASSERT_TRUE(db_->dm()->CreaTabellaListino(kGruppo));
+        ASSERT_NO_FATAL_FAILURE(kvtest::NuovoDatabaseConGruppo(db_, kGruppo));
         kvtest::OpzioniArticoli o;
         o.quanti = 300;
         o.sigle = {"ABB", "ACQ"}; // both in partition A
@@ -72,10 +71,7 @@ protected:
         delete db_;
     }
     void SetUp() override {
-        kv::MemTable& sel = db_->dm()->Selezione->TMemSelezionati;
-        sel.close();
-        sel.open();
-        QFile::remove(QDir(db_->programDir()).filePath("GrigliaLis_" + kGruppo + ".ini"));
+        kvtest::AzzeraSelezione(*db_, kGruppo);
     }
     static int conta(const QString& sigla, const QString& famiglia = QString()) {
         int n = 0;

@@ -11,6 +11,7 @@
 #include "platform/gui/GridView.h"
 #include "platform/sys/MessageDlg.h"
 #include "tests/support/ArticleFixture.h"
+#include "tests/support/GruppoDiProva.h"
 #include "tests/support/Attesa.h"
 #include "tests/support/LettureTabelle.h"
 #include "tests/support/Schermate.h"
@@ -81,9 +82,7 @@ void rigaScheda(kv::SqlDatabase& db, const QString& scheda, const QString& listi
 class SearchPage : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        db_ = new kvtest::TestDatabase(QStringLiteral("ZELVO"));
-        ASSERT_TRUE(db_->valid()) << db_->error().toStdString();
-        ASSERT_TRUE(db_->dm()->CreaTabellaListino(kGruppo));
+        ASSERT_NO_FATAL_FAILURE(kvtest::NuovoDatabaseConGruppo(db_, kGruppo));
         ASSERT_TRUE(db_->dm()->CreaTabellaListino(kAltro));
         kvtest::OpzioniArticoli o;
         o.quanti = 1500;
@@ -102,12 +101,9 @@ protected:
         delete db_;
     }
     void SetUp() override {
-        kv::MemTable& sel = db_->dm()->Selezione->TMemSelezionati;
-        sel.close();
-        sel.open();
+        kvtest::AzzeraSelezione(*db_, kGruppo);
         db_->dm()->Selezione->TMemSchedeAttive.close();
         db_->dm()->Selezione->TMemSchedeAttive.open();
-        QFile::remove(QDir(db_->programDir()).filePath("GrigliaLis_" + kGruppo + ".ini"));
     }
 
     static int conta(const std::function<bool(const kvtest::ArticoloGenerato&)>& f) {

@@ -10,6 +10,7 @@
 #include "platform/gui/GridQueryModel.h"
 #include "platform/gui/GridView.h"
 #include "tests/support/ArticleFixture.h"
+#include "tests/support/GruppoDiProva.h"
 #include "tests/support/Schermate.h"
 #include "tests/support/TestDatabase.h"
 
@@ -40,9 +41,7 @@ const QSet<QString> kTestoLibero = {"DESCRIZIONE", "FAMSCO", "FAMSTAT", "PRODUTT
 class SelectionPage : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        db_ = new kvtest::TestDatabase(QStringLiteral("ZELVO"));
-        ASSERT_TRUE(db_->valid()) << db_->error().toStdString();
-        ASSERT_TRUE(db_->dm()->CreaTabellaListino(kGruppo));
+        ASSERT_NO_FATAL_FAILURE(kvtest::NuovoDatabaseConGruppo(db_, kGruppo));
         kvtest::OpzioniArticoli o;
         o.quanti = 200;
         QString errore;

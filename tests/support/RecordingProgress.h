@@ -1,7 +1,8 @@
 #pragma once
-// Test helpers for the exports: a progress window that records what was done with it, the
-// navigator's table of lists they read, and the lines of a text file as the exports write it
-// (Windows-1252, every line ended by CR LF).
+// Test helpers for the exports: a progress window that records what was done with it (and a
+// suite base that records every window a test opens), the navigator's table of lists they
+// read, and the lines of a text file as the exports write it (Windows-1252, every line ended
+// by CR LF).
 #include "platform/data/MemTable.h"
 #include "platform/sys/Progress.h"
 
@@ -9,9 +10,11 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <array>
 #include <functional>
 #include <memory>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace kvtest {
@@ -64,6 +67,21 @@ public:
     }
     Registro* reg;
     int i;
+};
+
+// The base of an export suite: each test has a temporary folder (dir) and its progress windows
+// recorded in reg; the previous window factory is put back after the test.
+class ProvaConFinestre : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        precedente = kv::setProgressFactory([this](QObject* owner) { return new FinestraRegistrata(owner, &reg); });
+    }
+    void TearDown() override { kv::setProgressFactory(precedente); }
+
+    QTemporaryDir dir;
+    Registro reg;
+    kv::ProgressFactory precedente;
 };
 
 // The navigator's table of lists (GRUPPO, SIGLA, DENOMINAZIONE, SELEZIONATO), one row per

@@ -1,6 +1,9 @@
+// The program-folder fixture with a fresh database (TestDatabase) and the SQL step of the
+// database tests.
 #include "tests/support/TestDatabase.h"
 #include "database/UConnessione.h"
 #include "database/UTabelleListino.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/sys/MessageDlg.h"
 #include <QDir>
 #include <QFile>
@@ -92,6 +95,12 @@ std::unique_ptr<kv::SqlDatabase> TestDatabase::openConnection() const {
     auto db = std::make_unique<kv::SqlDatabase>();
     if (!db->openFile(databasePath())) return nullptr;
     return db;
+}
+
+void EseguiConValori(kv::SqlDatabase& db, const QString& sql, const std::vector<std::pair<QString, QVariant>>& valori) {
+    kv::SqlQuery q(db, sql);
+    for (const auto& [n, x] : valori) q.bindValue(n, x);
+    ASSERT_TRUE(q.exec()) << q.lastError().toStdString() << " in " << sql.toStdString();
 }
 
 } // namespace kvtest

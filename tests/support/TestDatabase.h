@@ -13,12 +13,18 @@
 //
 // While the module is created a message hook records every message (messages()) instead of
 // showing it; the global DMQuillon points at the module until the fixture is destroyed.
+//
+// EseguiConValori runs one statement with named values as a test step. SuiteDatabase<Suite> is a test suite over one such fixture of the "ZELVO" edition, made for
+// the whole suite.
 #include "database/UDMQuillon.h"
 #include "platform/data/SqlDatabase.h"
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace kvtest {
 
@@ -72,6 +78,28 @@ private:
     QString error_;
     std::unique_ptr<TDMQuillon> dm_;
     QStringList messages_;
+};
+
+// Runs a statement with its named values on `db`; a test failure naming the statement when it
+// fails.
+void EseguiConValori(kv::SqlDatabase& db, const QString& sql,
+                     const std::vector<std::pair<QString, QVariant>>& valori = {});
+
+// The base of a suite that shares one database of the "ZELVO" edition (t_): made before the
+// suite's first test, destroyed after its last; each test begins by asserting it was made (a
+// suite's own SetUp calls this one under ASSERT_NO_FATAL_FAILURE first). `Suite` is the
+// deriving class, so that each suite has a database of its own.
+template <typename Suite>
+class SuiteDatabase : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { t_ = new TestDatabase("ZELVO"); }
+    static void TearDownTestSuite() {
+        delete t_;
+        t_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(t_->valid()) << t_->error().toStdString(); }
+
+    static inline TestDatabase* t_ = nullptr;
 };
 
 } // namespace kvtest

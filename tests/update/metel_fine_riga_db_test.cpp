@@ -122,15 +122,10 @@ struct Articolo {
     }
 };
 
-class MetelFineRiga : public ::testing::Test {
+class MetelFineRiga : public kvtest::SuiteDatabase<MetelFineRiga> {
 protected:
-    static void SetUpTestSuite() { t_ = new kvtest::TestDatabase("ZELVO"); }
-    static void TearDownTestSuite() {
-        delete t_;
-        t_ = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(t_->valid()) << t_->error().toStdString();
+        ASSERT_NO_FATAL_FAILURE(SuiteDatabase::SetUp());
         temp_ = tmp_.path() + "/TEMP";
         QDir().mkpath(temp_);
         imp_ = std::make_unique<TAggioListiniMetel>(db(), dl_, temp_, "http://127.0.0.1:1/");
@@ -171,7 +166,6 @@ protected:
         }
     }
 
-    static inline kvtest::TestDatabase* t_ = nullptr;
     QTemporaryDir tmp_;
     QString temp_;
     TDownload dl_;

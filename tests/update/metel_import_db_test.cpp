@@ -26,15 +26,10 @@ struct Cella : DownloadTarget {
     void setCellPercent(int, int, int p) override { valori.push_back(p); }
 };
 
-class MetelImport : public ::testing::Test {
+class MetelImport : public kvtest::SuiteDatabase<MetelImport> {
 protected:
-    static void SetUpTestSuite() { t_ = new kvtest::TestDatabase("ZELVO"); }
-    static void TearDownTestSuite() {
-        delete t_;
-        t_ = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(t_->valid()) << t_->error().toStdString();
+        ASSERT_NO_FATAL_FAILURE(SuiteDatabase::SetUp());
         tmp_ = std::make_unique<QTemporaryDir>();
         temp_ = tmp_->path() + "/TEMP";
         server_ = tmp_->path() + "/server";
@@ -60,7 +55,6 @@ protected:
         EXPECT_TRUE(QFile::copy(z, dest));
         return dest;
     }
-    static inline kvtest::TestDatabase* t_ = nullptr;
     std::unique_ptr<QTemporaryDir> tmp_;
     QString temp_, server_;
     TDownload dl_;

@@ -25,15 +25,10 @@ namespace {
 
 const QString kPrefisso = QStringLiteral("LISTINO_Orvik");
 
-class XlsImport : public ::testing::Test {
+class XlsImport : public kvtest::SuiteDatabase<XlsImport> {
 protected:
-    static void SetUpTestSuite() { t_ = new kvtest::TestDatabase("ZELVO"); }
-    static void TearDownTestSuite() {
-        delete t_;
-        t_ = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(t_->valid()) << t_->error().toStdString();
+        ASSERT_NO_FATAL_FAILURE(SuiteDatabase::SetUp());
         ASSERT_TRUE(tmp_.isValid());
         dir_ = tmp_.path() + "/lista";
         QDir().mkpath(dir_);
@@ -70,13 +65,11 @@ protected:
         return a;
     }
 
-    static kvtest::TestDatabase* t_;
     QTemporaryDir tmp_;
     QString dir_;
     std::unique_ptr<TImportaListinoXLS> imp_;
     QStringList messaggi_;
 };
-kvtest::TestDatabase* XlsImport::t_ = nullptr;
 
 TEST(IndicePartizione, CodesAndTheirPartitions) {
     const struct {
