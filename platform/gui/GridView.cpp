@@ -87,6 +87,10 @@ GridView::GridView(QWidget* parent) : QTableView(parent) {
 
 GridView::~GridView() {
     for (auto& l : links_) disconnect(l);
+    // The header and the scroll bar are destroyed after this part of the grid: what they signal
+    // while they go must not reach the grid's handlers.
+    if (header_) header_->disconnect(this);
+    horizontalScrollBar()->disconnect(this);
 }
 
 void GridView::setGridModel(GridModelBase* model) {
