@@ -5,6 +5,7 @@
 #include "platform/data/SqlQuery.h"
 #include "tests/support/MetelFixture.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/update/SuiteZelvo.h"
 #include "update/UAggioListiniMetel.h"
 
 #include <QDir>
@@ -122,13 +123,8 @@ struct Articolo {
     }
 };
 
-class MetelFineRiga : public ::testing::Test {
+class MetelFineRiga : public kvtest::SuiteZelvo {
 protected:
-    static void SetUpTestSuite() { t_ = new kvtest::TestDatabase("ZELVO"); }
-    static void TearDownTestSuite() {
-        delete t_;
-        t_ = nullptr;
-    }
     void SetUp() override {
         ASSERT_TRUE(t_->valid()) << t_->error().toStdString();
         temp_ = tmp_.path() + "/TEMP";
@@ -136,7 +132,6 @@ protected:
         imp_ = std::make_unique<TAggioListiniMetel>(db(), dl_, temp_, "http://127.0.0.1:1/");
         imp_->Oggi = kOggi;
     }
-    static kv::SqlDatabase& db() { return t_->db(); }
     // Imports the file's bytes as the code's archive; false with the reason on failure.
     ::testing::AssertionResult importa(const QString& sigla, const QByteArray& file) {
         const QString archivio = imp_->NomeArchivio(sigla);
@@ -171,7 +166,6 @@ protected:
         }
     }
 
-    static inline kvtest::TestDatabase* t_ = nullptr;
     QTemporaryDir tmp_;
     QString temp_;
     TDownload dl_;

@@ -5,6 +5,7 @@
 #include "platform/data/SqlQuery.h"
 #include "tests/support/MetelFixture.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/update/SuiteZelvo.h"
 #include "update/UAggioListiniMetel.h"
 
 #include <QDir>
@@ -26,13 +27,8 @@ struct Cella : DownloadTarget {
     void setCellPercent(int, int, int p) override { valori.push_back(p); }
 };
 
-class MetelImport : public ::testing::Test {
+class MetelImport : public kvtest::SuiteZelvo {
 protected:
-    static void SetUpTestSuite() { t_ = new kvtest::TestDatabase("ZELVO"); }
-    static void TearDownTestSuite() {
-        delete t_;
-        t_ = nullptr;
-    }
     void SetUp() override {
         ASSERT_TRUE(t_->valid()) << t_->error().toStdString();
         tmp_ = std::make_unique<QTemporaryDir>();
@@ -44,7 +40,6 @@ protected:
         imp_->Oggi = kOggi;
         imp_->Target = &cella_;
     }
-    static kv::SqlDatabase& db() { return t_->db(); }
     static void sql(const QString& s) { ASSERT_TRUE(db().exec(s)) << db().lastError().toStdString(); }
     static QVariant uno(const QString& s, const QVariant& p = {}) {
         kv::SqlQuery q(db(), s);
@@ -60,7 +55,6 @@ protected:
         EXPECT_TRUE(QFile::copy(z, dest));
         return dest;
     }
-    static inline kvtest::TestDatabase* t_ = nullptr;
     std::unique_ptr<QTemporaryDir> tmp_;
     QString temp_, server_;
     TDownload dl_;

@@ -6,6 +6,7 @@
 #include "platform/sys/MessageDlg.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/update/SuiteZelvo.h"
 #include "tests/update/ListinoXlsFixture.h"
 #include "update/UImportaListinoXLS.h"
 
@@ -25,13 +26,8 @@ namespace {
 
 const QString kPrefisso = QStringLiteral("LISTINO_Orvik");
 
-class XlsImport : public ::testing::Test {
+class XlsImport : public kvtest::SuiteZelvo {
 protected:
-    static void SetUpTestSuite() { t_ = new kvtest::TestDatabase("ZELVO"); }
-    static void TearDownTestSuite() {
-        delete t_;
-        t_ = nullptr;
-    }
     void SetUp() override {
         ASSERT_TRUE(t_->valid()) << t_->error().toStdString();
         ASSERT_TRUE(tmp_.isValid());
@@ -48,7 +44,6 @@ protected:
         sql("delete from ELENCOLIS");
     }
     void TearDown() override { kv::setMessageDlgHook({}); }
-    static kv::SqlDatabase& db() { return t_->db(); }
     static void sql(const QString& s) { ASSERT_TRUE(db().exec(s)) << s.toStdString() << db().lastError().toStdString(); }
     static QVariant uno(const QString& s, const QVariantList& p = {}) {
         kv::SqlQuery q(db(), s);
@@ -70,13 +65,11 @@ protected:
         return a;
     }
 
-    static kvtest::TestDatabase* t_;
     QTemporaryDir tmp_;
     QString dir_;
     std::unique_ptr<TImportaListinoXLS> imp_;
     QStringList messaggi_;
 };
-kvtest::TestDatabase* XlsImport::t_ = nullptr;
 
 TEST(IndicePartizione, CodesAndTheirPartitions) {
     const struct {
