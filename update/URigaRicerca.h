@@ -2,7 +2,9 @@
 // The pieces the price-list windows share: the "search a list by description"
 // block, the pair of update/interrupt buttons (and the two together as an update
 // window's commands), the selection items of the grid's pop-up menu, the rows
-// those items work on, and the progress bar drawn in a row's AVANZAMENTO cell.
+// those items work on, the grid's column layout and search condition, the
+// outcome picture of a row's ESITO cell and the progress bar drawn in its
+// AVANZAMENTO cell.
 
 #include <QString>
 #include <QStyledItemDelegate>
