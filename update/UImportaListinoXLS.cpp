@@ -1,3 +1,5 @@
+// The import of the maker's lists published as XLS workbooks: the kinds, the index workbook, the
+// rows of a list's workbooks into the partitions of its table prefix, and the catalogue row.
 #include "update/UImportaListinoXLS.h"
 
 #include "database/UFunzioniUtili_Numeri.h"
@@ -33,24 +35,51 @@ const std::array<TipoListinoXLS, 4> kTipi = {{
      "LISTINI_METEL", -1, true},
 }};
 
-// Column kinds of the workbook rows, by RecordArticolo index.
+// The columns of RecordArticolo that the reading of a row treats apart, named after the
+// record's fields; a workbook row holds the record's columns in the record's order.
+enum CampoRecord : int {
+    SIGLA = 1,
+    CODICE = 2,
+    NPEZZI = 8,
+    PRZPUBBLICO = 9,
+    SC1 = 10,           // first of the discounts and net prices read as numbers ...
+    PRZNETTISSIMO = 23, // ... and the last of them
+    RAEE = 24,
+    QTARAEE = 25,
+    RAEEVISIBLE = 26,
+    ULTAGGIORNAMENTO = 27,
+    CATEGORIE_MERC = 34,
+    PESORAME = 35,
+    VALRAME = 36,
+    IMMAGINI = 40,
+    P1STR = 41,
+    P2STR = 42,
+    P3STR = 43,
+    DATAVAR = 49,
+    DATADECOR = 50,
+    FILLER = 51,
+};
+static_assert(FILLER + 1 == NumeroCampiArticolo, "FILLER is the record's last column");
+
+// A price-list workbook has at least the record's columns up to ULTAGGIORNAMENTO.
+constexpr int kColonneMinime = ULTAGGIORNAMENTO + 1;
+
+// How a column of a workbook row is read, by its place in RecordArticolo.
 enum class Lettura { Testo, Intero, Numero, NumeroProtetto, InteroProtetto, Data, TestoVuoto, Zero };
 
 Lettura lettura(int i) {
     switch (i) {
-    case 8: return Lettura::Intero;                  // NPEZZI
-    case 9: case 24: case 35: return Lettura::NumeroProtetto; // PRZPUBBLICO, RAEE, PESORAME
-    case 25: return Lettura::InteroProtetto;          // QTARAEE
-    case 27: case 49: case 50: return Lettura::Data;  // ULTAGGIORNAMENTO, DATAVAR, DATADECOR
-    case 34: case 41: case 42: case 43: case 51: return Lettura::TestoVuoto; // not read
-    case 36: case 40: return Lettura::Zero;           // VALRAME, IMMAGINI
+    case NPEZZI: return Lettura::Intero;
+    case PRZPUBBLICO: case RAEE: case PESORAME: return Lettura::NumeroProtetto;
+    case QTARAEE: return Lettura::InteroProtetto;
+    case ULTAGGIORNAMENTO: case DATAVAR: case DATADECOR: return Lettura::Data;
+    case CATEGORIE_MERC: case P1STR: case P2STR: case P3STR: case FILLER: return Lettura::TestoVuoto; // not read
+    case VALRAME: case IMMAGINI: return Lettura::Zero;
     default: break;
     }
-    if ((i >= 10 && i <= 23)) return Lettura::Numero; // discounts and net prices
+    if (i >= SC1 && i <= PRZNETTISSIMO) return Lettura::Numero; // discounts and net prices
     return Lettura::Testo;
 }
-
-constexpr int kColonnaRaee = 24, kColonnaQtaRaee = 25, kColonnaRaeeVisible = 26;
 
 // A code names the archive in an address: letters, digits, "_" and "-" only.
 bool siglaPerIndirizzo(const QString& s) {
@@ -303,9 +332,9 @@ QVariantList TImportaListinoXLS::leggiRiga(const kv::XlsReader& x, int r) const 
             break;
         }
         }
-        if (i == kColonnaRaeeVisible) {
-            const double raee = v.at(kColonnaRaee).toDouble(), qta = v.at(kColonnaQtaRaee).toDouble();
-            if (raee * qta == 0) v[kColonnaRaeeVisible] = QStringLiteral("N");
+        if (i == RAEEVISIBLE) {
+            const double raee = v.at(RAEE).toDouble(), qta = v.at(QTARAEE).toDouble();
+            if (raee * qta == 0) v[RAEEVISIBLE] = QStringLiteral("N");
         }
     }
     return v;
@@ -327,8 +356,9 @@ bool TImportaListinoXLS::ImportaFileXLS(const QString& cartella, const QString& 
     // Only a price-list workbook is read: its header names the record's first columns. Another
     // workbook would delete the codes' rows and write nothing sensible in their place.
     if (x.rowCount() > 0 &&
-        (x.columnCount() < 28 || x.cellText(0, 1).trimmed().compare(QStringLiteral("SIGLA"), Qt::CaseInsensitive) != 0 ||
-         x.cellText(0, 2).trimmed().compare(QStringLiteral("CODICE"), Qt::CaseInsensitive) != 0)) {
+        (x.columnCount() < kColonneMinime ||
+         x.cellText(0, SIGLA).trimmed().compare(QLatin1String(RecordArticolo[SIGLA].nome), Qt::CaseInsensitive) != 0 ||
+         x.cellText(0, CODICE).trimmed().compare(QLatin1String(RecordArticolo[CODICE].nome), Qt::CaseInsensitive) != 0)) {
         Errore = nomeFile + QStringLiteral(": non è un listino nel tracciato previsto");
         return false;
     }
@@ -341,7 +371,7 @@ bool TImportaListinoXLS::ImportaFileXLS(const QString& cartella, const QString& 
             break;
         }
         ++RigheLette;
-        const QString sigla = x.cellText(r, 1);
+        const QString sigla = x.cellText(r, SIGLA);
         const int p = IndicePartizione(sigla);
         if (sigla != ultimaSigla_) {
             ultimaSigla_ = sigla;

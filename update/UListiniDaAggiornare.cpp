@@ -1,3 +1,5 @@
+// The Metel update window: its pages of activated and not yet activated codes, the manufacturer
+// list loaded when it opens, the filters and counts, and the update run over the ticked codes.
 #include "update/UListiniDaAggiornare.h"
 
 #include "database/UDMQuillon.h"
@@ -25,7 +27,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTimer>
@@ -108,14 +109,9 @@ TWListiniDaAggiornare::TWListiniDaAggiornare(QWidget* owner) : kv::FormDialog(ow
     auto* h = new QHBoxLayout(top);
     Filtro2 = new QCheckBox(QStringLiteral("Visualizza solo listini  da aggiornare"), top);
     Filtro2->setObjectName(QStringLiteral("Filtro2"));
-    auto* cerca = new QVBoxLayout;
-    kelvara::CreaRigaRicerca(cerca, top, QStringLiteral("Cerca un listino per descrizione (anche parziale)"),
-                             QStringLiteral("AGGIORNA VISUALIZZAZIONE (F10)"), 0, Filtro3, Filtro3Bottone);
-    kelvara::CreaBottoniAggiorna(top, BAggiorna, BInterrompi);
     h->addWidget(Filtro2);
-    h->addLayout(cerca, 1);
-    h->addWidget(BAggiorna);
-    h->addWidget(BInterrompi);
+    AccodaComandi(h, top, QStringLiteral("Cerca un listino per descrizione (anche parziale)"),
+                  QStringLiteral("AGGIORNA VISUALIZZAZIONE (F10)"));
     v->addWidget(top);
 
     Pager = new QTabWidget(this);
@@ -151,10 +147,8 @@ TWListiniDaAggiornare::TWListiniDaAggiornare(QWidget* owner) : kv::FormDialog(ow
     TTT->setSingleShot(true);
     connect(TTT, &QTimer::timeout, this, &TWListiniDaAggiornare::TTTTimer);
     connect(Filtro2, &QCheckBox::clicked, this, &TWListiniDaAggiornare::Filtro1Click);
-    connect(Filtro3Bottone, &QPushButton::clicked, this, &TWListiniDaAggiornare::Filtro3PropertiesButtonClick);
-    connect(Filtro3, &QLineEdit::returnPressed, this, &TWListiniDaAggiornare::Filtro3PropertiesButtonClick);
-    connect(BAggiorna, &QPushButton::clicked, this, &TWListiniDaAggiornare::BAggiornaClick);
-    connect(BInterrompi, &QPushButton::clicked, this, &TWListiniDaAggiornare::BInterrompiClick);
+    CollegaComandi(this, [this] { Filtro3PropertiesButtonClick(); }, [this] { BAggiornaClick(); },
+                   [this] { BInterrompiClick(); });
 
     if (DMQuillon)
         kv::SettaGrafica(this, DMQuillon->Stile_1, DMQuillon->Stile_2, DMQuillon->Stile_3, DMQuillon->Stile_4,
@@ -232,14 +226,8 @@ void TWListiniDaAggiornare::GViewAttivatiCustomDrawCell(kv::GridView* view, cons
         o.palette.setColor(QPalette::HighlightedText, c);
     } else if (campo == QLatin1String("ESITO")) {
         // The outcome as a picture, centred: done or failed.
-        const QString e = m->value(index.row(), QStringLiteral("ESITO")).toString();
         o.text.clear();
-        if (e != QLatin1String("S") && e != QLatin1String("N")) return;
-        o.icon = view->style()->standardIcon(e == QLatin1String("S") ? QStyle::SP_DialogApplyButton
-                                                                     : QStyle::SP_DialogCancelButton);
-        o.features |= QStyleOptionViewItem::HasDecoration;
-        o.decorationAlignment = Qt::AlignHCenter | Qt::AlignTop;
-        o.decorationSize = QSize(16, 16);
+        kelvara::DisegnaEsito(o, m->value(index.row(), QStringLiteral("ESITO")).toString(), view);
     }
 }
 

@@ -9,6 +9,7 @@
 // loop starts, the grid, filters and search are disabled, and closing asks to stop first.
 #include "database/UDownload.h"
 #include "update/UAggioListiniMetel.h"
+#include "update/URigaRicerca.h"
 
 #include "platform/gui/FormDialog.h"
 #include <QString>
@@ -33,7 +34,7 @@ class GridView;
 class MemTable;
 } // namespace kv
 
-class TWListiniDaAggiornare : public kv::FormDialog {
+class TWListiniDaAggiornare : public kv::FormDialog, public kelvara::TComandiAggiornamento {
     Q_OBJECT
 public:
     explicit TWListiniDaAggiornare(QWidget* owner = nullptr);
@@ -72,16 +73,12 @@ public:
     // The outcome of the last update of each code ("S"/"N").
     QString Esito(const QString& sigla) const;
 
-    // Components.
+    // Components (the search field, its button and the two buttons are TComandiAggiornamento's).
     std::unique_ptr<kv::MemTable> TLisA, TLisNA;
     QTabWidget* Pager = nullptr;
     kv::GridView* GViewAttivati = nullptr;
     kv::GridView* cxGridDBTableView1 = nullptr;
     QCheckBox* Filtro2 = nullptr;
-    QLineEdit* Filtro3 = nullptr;
-    QPushButton* Filtro3Bottone = nullptr;
-    QPushButton* BAggiorna = nullptr;
-    QPushButton* BInterrompi = nullptr;
     QStatusBar* Barra = nullptr;
     QLabel* BarraTesto = nullptr;
     QProgressBar* BarraProgresso = nullptr;

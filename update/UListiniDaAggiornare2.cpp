@@ -1,3 +1,5 @@
+// The special-lists update window: the index of one folder of the maker's server, the filters
+// and counts, and the run that downloads and imports the ticked lists one after another.
 #include "update/UListiniDaAggiornare2.h"
 
 #include "database/UDMQuillon.h"
@@ -70,14 +72,9 @@ TWListiniDaAggiornare2::TWListiniDaAggiornare2(QWidget* owner) : kv::FormDialog(
     Filtro2->setChecked(true);
     filtri->addWidget(Filtro1);
     filtri->addWidget(Filtro2);
-    auto* cerca = new QVBoxLayout;
-    kelvara::CreaRigaRicerca(cerca, top, QStringLiteral("Cerca un listino per descrizione (anche parziale)"),
-                             QStringLiteral("cerca (F10)"), 0, Filtro3, Filtro3Bottone);
-    kelvara::CreaBottoniAggiorna(top, BAggiorna, BInterrompi);
     h->addLayout(filtri);
-    h->addLayout(cerca, 1);
-    h->addWidget(BAggiorna);
-    h->addWidget(BInterrompi);
+    AccodaComandi(h, top, QStringLiteral("Cerca un listino per descrizione (anche parziale)"),
+                  QStringLiteral("cerca (F10)"));
     v->addWidget(top);
 
     GView = new kv::GridView(this);
@@ -127,10 +124,8 @@ TWListiniDaAggiornare2::TWListiniDaAggiornare2(QWidget* owner) : kv::FormDialog(
 
     connect(Filtro1, &QCheckBox::clicked, this, &TWListiniDaAggiornare2::Filtro1Click);
     connect(Filtro2, &QCheckBox::clicked, this, &TWListiniDaAggiornare2::Filtro1Click);
-    connect(Filtro3Bottone, &QPushButton::clicked, this, &TWListiniDaAggiornare2::Filtro3PropertiesButtonClick);
-    connect(Filtro3, &QLineEdit::returnPressed, this, &TWListiniDaAggiornare2::Filtro3PropertiesButtonClick);
-    connect(BAggiorna, &QPushButton::clicked, this, &TWListiniDaAggiornare2::BAggiornaClick);
-    connect(BInterrompi, &QPushButton::clicked, this, &TWListiniDaAggiornare2::BInterrompiClick);
+    CollegaComandi(this, [this] { Filtro3PropertiesButtonClick(); }, [this] { BAggiornaClick(); },
+                   [this] { BInterrompiClick(); });
 
     if (DMQuillon) {
         kv::SettaGrafica(this, DMQuillon->Stile_1, DMQuillon->Stile_2, DMQuillon->Stile_3, DMQuillon->Stile_4,

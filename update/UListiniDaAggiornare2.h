@@ -9,6 +9,7 @@
 // table: 0 normal (the two check boxes and the search text filter), 1 loading (every row), 2
 // only the ticked rows (during an update, and after a failed one until a filter is used).
 #include "platform/data/MemTable.h"
+#include "update/URigaRicerca.h"
 
 #include <QDate>
 #include "platform/gui/FormDialog.h"
@@ -33,7 +34,7 @@ namespace kelvara {
 class TImportaListinoXLS;
 }
 
-class TWListiniDaAggiornare2 : public kv::FormDialog {
+class TWListiniDaAggiornare2 : public kv::FormDialog, public kelvara::TComandiAggiornamento {
     Q_OBJECT
 public:
     explicit TWListiniDaAggiornare2(QWidget* owner = nullptr);
@@ -72,14 +73,10 @@ public:
     QString TestoStato(int panel) const;
     QStringList SigleVisibili(); // SIGLA of the rows shown, in order
 
-    // Components.
+    // Components (the search field, its button and the two buttons are TComandiAggiornamento's).
     std::unique_ptr<kv::MemTable> TLis;
     QCheckBox* Filtro1 = nullptr;
     QCheckBox* Filtro2 = nullptr;
-    QLineEdit* Filtro3 = nullptr;
-    QPushButton* Filtro3Bottone = nullptr;
-    QPushButton* BAggiorna = nullptr;
-    QPushButton* BInterrompi = nullptr;
     QStatusBar* Barra = nullptr;
     QLabel* Pannelli[3] = {nullptr, nullptr, nullptr};
     kv::GridView* GView = nullptr;

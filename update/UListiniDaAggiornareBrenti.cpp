@@ -1,3 +1,5 @@
+// The behaviour of the wholesaler edition's update window: the brand list refreshed and loaded
+// at start-up, the filter and the counts, the selection, the importer's progress hooks, closing.
 #include "update/UListiniDaAggiornareBrenti.h"
 
 #include "database/UBulkUpload.h"
@@ -25,18 +27,13 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
-#include <QStyleOptionViewItem>
 #include <QTimer>
-#include <QVBoxLayout>
 
 TWAggiornaBrenti* WAggiornaBrenti = nullptr;
 
@@ -112,93 +109,22 @@ TWAggiornaBrenti::TWAggiornaBrenti(QWidget* owner) : kv::FormDialog(owner) {
     TLis->beforePost = [this](MemTable& t) { TLisBeforePost(t); };
     TLis->afterPost = [this](MemTable& t) { TLisAfterPost(t); };
 
-    auto* v = new QVBoxLayout(this);
-    PMenu = new QWidget(this);
-    PMenu->setObjectName(QStringLiteral("PMenu"));
-    auto* h = new QHBoxLayout(PMenu);
-    auto* g1 = new QGroupBox(PMenu);
-    auto* g1l = new QVBoxLayout(g1);
-    Filtro1 = new QCheckBox(QStringLiteral("Visualizza solo listini attivati"), g1);
-    Filtro1->setObjectName(QStringLiteral("Filtro1"));
-    Filtro2 = new QCheckBox(QStringLiteral("Visualizza solo listini  da aggiornare"), g1);
-    Filtro2->setObjectName(QStringLiteral("Filtro2"));
-    CBSigleMetel = new QCheckBox(QStringLiteral("Visualizza sigle METEL"), g1);
-    CBSigleMetel->setObjectName(QStringLiteral("CBSigleMetel"));
-    Filtro1->setChecked(true);
-    Filtro2->setChecked(true);
-    g1l->addWidget(Filtro1);
-    g1l->addWidget(Filtro2);
-    g1l->addWidget(CBSigleMetel);
-    auto* g2 = new QGroupBox(PMenu);
-    auto* g2l = new QVBoxLayout(g2);
-    kelvara::CreaRigaRicerca(g2l, g2, QStringLiteral("Cerca un listino per descrizione"), QStringLiteral("..."), 1,
-                             Filtro3, Filtro3Bottone);
-    auto* g3 = new QGroupBox(PMenu);
-    auto* g3l = new QVBoxLayout(g3);
-    kelvara::CreaBottoniAggiorna(g3, BAggiorna, BInterrompi);
-    g3l->addWidget(BAggiorna);
-    g3l->addWidget(BInterrompi);
-    h->addWidget(g1);
-    h->addWidget(g2, 1);
-    h->addWidget(g3);
-    v->addWidget(PMenu);
+    creaComponenti();
+    collegaComandi();
+    collegaImportazione();
+    FormCreate();
+}
 
-    PSconti = new QWidget(this);
-    PSconti->setObjectName(QStringLiteral("PSconti"));
-    auto* ps = new QHBoxLayout(PSconti);
-    Label2 = new QLabel(QStringLiteral("Preparazione tabelle di sconto:"), PSconti);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    PBSconti = new QProgressBar(PSconti);
-    PBSconti->setObjectName(QStringLiteral("PBSconti"));
-    ps->addWidget(Label2);
-    ps->addWidget(PBSconti, 1);
-    v->addWidget(PSconti);
-
-    GView = new kv::GridView(this);
-    GView->setObjectName(QStringLiteral("Listini"));
-    model_ = new kv::GridModel(TLis.get(), GView);
-    // Grouped by the initial-letter group of the name, groups always expanded.
-    gruppi_ = new kv::GridGroupModel(model_, QStringLiteral("INIZIALE"), GView);
-    gruppi_->groupCaption = [](const QString& key, int) { return key; };
-    GView->setGridModel(gruppi_);
-    creaColonne();
-    v->addWidget(GView, 1);
-
-    PTotSel = new QWidget(this);
-    PTotSel->setObjectName(QStringLiteral("PTotSel"));
-    auto* pt = new QHBoxLayout(PTotSel);
-    LTotSel = new QLabel(PTotSel);
-    LTotSel->setObjectName(QStringLiteral("LTotSel"));
-    GruppoMarchi = new QGroupBox(QStringLiteral("Elaboraz. elenco marchi:"), PTotSel);
-    GruppoMarchi->setObjectName(QStringLiteral("GruppoMarchi"));
-    auto* gm = new QHBoxLayout(GruppoMarchi);
-    PBMarchi = new QProgressBar(GruppoMarchi);
-    PBMarchi->setObjectName(QStringLiteral("PBMarchi"));
-    gm->addWidget(PBMarchi);
-    pt->addWidget(LTotSel, 1);
-    pt->addWidget(GruppoMarchi);
-    v->addWidget(PTotSel);
-
-    Popup = new QMenu(this);
-    kelvara::AggiungiVociSelezione(Popup, this, [this](int modo) { Selezionatutto1Click(modo); });
-    Popup->addSeparator();
-    Popup->addSeparator();
-    Popup->addAction(QStringLiteral("Ricarica elenco"), this, [this] { Refresh1Click(); });
-    Popup->addAction(QStringLiteral("Stampa elenco"), this, [this] { Stampaelenco1Click(); });
-    GView->setPopupMenu(Popup);
-
-    TTT = new QTimer(this);
-    TTT->setInterval(100);
-    TTT->setSingleShot(true);
+void TWAggiornaBrenti::collegaComandi() {
     connect(TTT, &QTimer::timeout, this, &TWAggiornaBrenti::TTTTimer);
     connect(Filtro1, &QCheckBox::clicked, this, &TWAggiornaBrenti::Filtro1Click);
     connect(Filtro2, &QCheckBox::clicked, this, &TWAggiornaBrenti::Filtro1Click);
     connect(CBSigleMetel, &QCheckBox::clicked, this, &TWAggiornaBrenti::CBSigleMetelClick);
-    connect(Filtro3, &QLineEdit::returnPressed, this, &TWAggiornaBrenti::Filtro3PropertiesButtonClick);
-    connect(Filtro3Bottone, &QPushButton::clicked, this, &TWAggiornaBrenti::Filtro3PropertiesButtonClick);
-    connect(BAggiorna, &QPushButton::clicked, this, &TWAggiornaBrenti::BAggiornaClick);
-    connect(BInterrompi, &QPushButton::clicked, this, &TWAggiornaBrenti::BInterrompiClick);
+    CollegaComandi(this, [this] { Filtro3PropertiesButtonClick(); }, [this] { BAggiornaClick(); },
+                   [this] { BInterrompiClick(); });
+}
 
+void TWAggiornaBrenti::collegaImportazione() {
     barraMarchi_ = std::make_unique<Barra>(PBMarchi);
     cella_ = std::make_unique<Cella>(*this);
     if (DMQuillon && DMQuillon->Connessione) {
@@ -211,7 +137,6 @@ TWAggiornaBrenti::TWAggiornaBrenti(QWidget* owner) : kv::FormDialog(owner) {
         Importa->DidascaliaSconti = [this](const QString& s) { Label2->setText(s); };
         Importa->BarraUpload = PBSconti;
     }
-    FormCreate();
 }
 
 TWAggiornaBrenti::~TWAggiornaBrenti() {
@@ -228,74 +153,6 @@ QString TWAggiornaBrenti::CartellaBase() const {
     if (c.isEmpty() && DMQuillon) c = CartellaSpeciale(CSIDL_APPDATA) + u'/' + DMQuillon->Progetto + QStringLiteral("LIS");
     if (!c.isEmpty()) QDir().mkpath(c);
     return c;
-}
-
-void TWAggiornaBrenti::creaColonne() {
-    auto* ini = GView->createColumn(QStringLiteral("INIZIALE"));
-    ini->setVisible(false);
-    auto* sel = GView->createColumn(QStringLiteral("SELEZIONATO"));
-    sel->setKind(kv::GridColumnKind::CheckBox);
-    sel->setCheckValues(QStringLiteral("S"), QStringLiteral("N"));
-    sel->setEditable(true);
-    // The code column shows the brand code, or its Metel code while CBSigleMetel is ticked.
-    impostaColonnaSigla();
-    // In the order of the view's items, which the update run counts on.
-    for (const char* campo : {"SIGLAVISTA", "ICO", "DENOMINAZIONE", "ULTIMOAGGIORNAMENTO", "DATADISPONIBILE",
-                              "AVANZAMENTO", "ATTIVATO", "ESITO"})
-        GView->createColumn(QLatin1String(campo));
-    GView->columnByFieldName(QStringLiteral("ICO"))->setVisible(false);
-    GView->columnByFieldName(QStringLiteral("ATTIVATO"))->setVisible(false);
-    // The check box, the progress bar and the outcome have no caption.
-    kelvara::DisponiColonneGriglia(*GView, {{"SELEZIONATO", "", 24},
-                                            {"SIGLAVISTA", "Sigla", 65},
-                                            {"DENOMINAZIONE", "Denominazione", 166},
-                                            {"ULTIMOAGGIORNAMENTO", "Ult. agg.to", 80},
-                                            {"DATADISPONIBILE", "Data disponibile", 80},
-                                            {"AVANZAMENTO", "", 70},
-                                            {"ESITO", "", 30}});
-    kelvara::TBarraAvanzamento::Installa(GView, QStringLiteral("AVANZAMENTO"));
-    for (kv::GridColumn* c : GView->columnsInOrder()) {
-        c->setGroupable(false);
-        c->setFilterable(false);
-    }
-    GView->customDrawCell = [this](const QModelIndex& index, QStyleOptionViewItem& o) {
-        const int row = index.row();
-        if (gruppi_->isGroupRow(row)) return;
-        const QString campo = GView->fieldNameAt(index);
-        const bool attivato = gruppi_->value(row, QStringLiteral("ATTIVATO")).toString() == QLatin1String("S");
-        QColor testo = attivato ? QColor(Qt::black) : QColor(Qt::gray);
-        if (campo == QLatin1String("DATADISPONIBILE")) {
-            const QDate d = gruppi_->value(row, QStringLiteral("DATADISPONIBILE")).toDate();
-            const QDate u = gruppi_->value(row, QStringLiteral("ULTIMOAGGIORNAMENTO")).toDate();
-            testo = d > u ? QColor(Qt::darkGreen) : d == u ? QColor(Qt::black) : QColor(Qt::red);
-        }
-        if (campo == QLatin1String("ESITO")) {
-            // The outcome as a picture, centred: done or failed.
-            const QString esito = gruppi_->value(row, QStringLiteral("ESITO")).toString();
-            if (esito == QLatin1String("S") || esito == QLatin1String("N")) {
-                o.icon = GView->style()->standardIcon(esito == QLatin1String("S") ? QStyle::SP_DialogApplyButton
-                                                                                  : QStyle::SP_DialogCancelButton);
-                o.features |= QStyleOptionViewItem::HasDecoration;
-                o.decorationAlignment = Qt::AlignHCenter | Qt::AlignTop;
-                o.decorationSize = QSize(16, 16);
-                o.text.clear();
-            }
-        }
-        o.palette.setColor(QPalette::Text, testo);
-        o.palette.setColor(QPalette::HighlightedText, testo);
-        if (o.state & QStyle::State_Selected) {
-            // The focused row keeps its content colours, in bold.
-            o.state &= ~QStyle::State_Selected;
-            o.font.setBold(true);
-        }
-    };
-}
-
-void TWAggiornaBrenti::impostaColonnaSigla() {
-    gruppi_->setCalculated(QStringLiteral("SIGLAVISTA"), [this](const kv::GridModelBase& m, int row) {
-        if (gruppi_->isGroupRow(row)) return QVariant();
-        return m.value(row, sigleMetel_ ? QStringLiteral("SIGLAMET") : QStringLiteral("SIGLA"));
-    });
 }
 
 void TWAggiornaBrenti::FormCreate() {
@@ -480,18 +337,30 @@ void TWAggiornaBrenti::TLisFilterRecord() {
     if (modo_ == 3) {
         cond = QStringLiteral("SELEZIONATO = 'S' OR ESITO = 'N'");
     } else if (modo_ == 0) {
-        QStringList parti;
-        if (Filtro1->isChecked()) parti << QStringLiteral("ATTIVATO = 'S'");
-        if (Filtro2->isChecked()) parti << QStringLiteral("DATADISPONIBILE > ULTIMOAGGIORNAMENTO");
-        if (!Filtro3->text().isEmpty())
-            parti << kelvara::CondizioneTestoCercato(Filtro3->text(), {"DENOMINAZIONE", "SIGLA", "SIGLAMET"});
-        cond = parti.join(QStringLiteral(" AND "));
+        cond = condizioniFiltro(nullptr);
     }
     try {
         TLis->setFilter(cond);
     } catch (...) {
         TLis->clearFilter();
     }
+}
+
+QString TWAggiornaBrenti::condizioniFiltro(QVariantList* valori) const {
+    QStringList parti;
+    if (valori) parti << QStringLiteral("coalesce(SIGLA, '') <> ''");
+    if (Filtro1->isChecked()) parti << QStringLiteral("ATTIVATO = 'S'");
+    if (Filtro2->isChecked()) parti << QStringLiteral("DATADISPONIBILE > ULTIMOAGGIORNAMENTO");
+    if (!Filtro3->text().isEmpty()) {
+        if (!valori) {
+            parti << kelvara::CondizioneTestoCercato(Filtro3->text(), {"DENOMINAZIONE", "SIGLA", "SIGLAMET"});
+        } else {
+            const QString modello = u'%' + Filtro3->text().trimmed().toUpper() + u'%';
+            parti << QStringLiteral("(upper(DENOMINAZIONE) like :P0 OR upper(SIGLA) like :P1)");
+            *valori << modello << modello;
+        }
+    }
+    return parti.join(QStringLiteral(" AND "));
 }
 
 int TWAggiornaBrenti::conta(const QString& condizioni, const QVariantList& valori) {
@@ -508,17 +377,8 @@ void TWAggiornaBrenti::ContaTotali() {
         LTotSel->clear();
         return;
     }
-    QStringList c;
     QVariantList valori;
-    c << QStringLiteral("coalesce(SIGLA, '') <> ''");
-    if (Filtro1->isChecked()) c << QStringLiteral("ATTIVATO = 'S'");
-    if (Filtro2->isChecked()) c << QStringLiteral("DATADISPONIBILE > ULTIMOAGGIORNAMENTO");
-    if (!Filtro3->text().isEmpty()) {
-        const QString modello = u'%' + Filtro3->text().trimmed().toUpper() + u'%';
-        c << QStringLiteral("(upper(DENOMINAZIONE) like :P0 OR upper(SIGLA) like :P1)");
-        valori << modello << modello;
-    }
-    const QString base = c.join(QStringLiteral(" AND "));
+    const QString base = condizioniFiltro(&valori);
     // The counts look at every row, not only those the filter shows.
     const QString filtro = TLis->filter();
     TLis->disableControls();

@@ -9,7 +9,11 @@
 //
 // The window refuses to close while the list loads, the discount tables are prepared or the
 // brands are imported; on close the downloaded files are deleted and the window is freed.
+//
+// The widgets, the grid's columns and the drawing of its cells are built in
+// UListiniDaAggiornareBrenti_Layout.cpp; the window's behaviour is in UListiniDaAggiornareBrenti.cpp.
 #include "update/UListiniDaAggiornareBrenti_Import.h"
+#include "update/URigaRicerca.h"
 
 #include "platform/gui/FormDialog.h"
 
@@ -22,6 +26,8 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QModelIndex;
+class QStyleOptionViewItem;
 class QProgressBar;
 class QPushButton;
 class QTimer;
@@ -34,7 +40,7 @@ class GridView;
 class MemTable;
 } // namespace kv
 
-class TWAggiornaBrenti : public kv::FormDialog {
+class TWAggiornaBrenti : public kv::FormDialog, public kelvara::TComandiAggiornamento {
     Q_OBJECT
 public:
     explicit TWAggiornaBrenti(QWidget* owner = nullptr);
@@ -82,17 +88,13 @@ public:
     QString TestoErroreAvvio() const;
     void AggiornaTestoVuoto();
 
-    // --- components ---
+    // --- components (the search field, its button and the two buttons are TComandiAggiornamento's) ---
     std::unique_ptr<kv::MemTable> TLis;
     std::unique_ptr<kelvara::TImportaBrenti> Importa;
     QWidget* PMenu = nullptr;
     QCheckBox* Filtro1 = nullptr;
     QCheckBox* Filtro2 = nullptr;
     QCheckBox* CBSigleMetel = nullptr;
-    QLineEdit* Filtro3 = nullptr;
-    QPushButton* Filtro3Bottone = nullptr;
-    QPushButton* BAggiorna = nullptr;
-    QPushButton* BInterrompi = nullptr;
     QWidget* PSconti = nullptr;
     QLabel* Label2 = nullptr;
     QProgressBar* PBSconti = nullptr;
@@ -118,7 +120,18 @@ private:
     void TLisBeforePost(kv::MemTable& t);
     void TLisAfterPost(kv::MemTable& t);
     void TLisFilterRecord();
+    // The mode-0 conditions of the check boxes and the search text, joined by AND, for the
+    // grid's filter (valori null: the text as one literal, looked for in the name, the code and
+    // the Metel code) or for the counts (the rows with a code; the text as a pattern bound to
+    // P0 and P1 and added to valori, looked for in the name and the code only).
+    QString condizioniFiltro(QVariantList* valori) const;
+    // The layout: the panels, the grid with its columns, the pop-up menu and the timer.
+    void creaComponenti();
     void creaColonne();
+    void GViewCustomDrawCell(const QModelIndex& index, QStyleOptionViewItem& o);
+    // The behaviour: the signals of the controls, and the importer with its progress hooks.
+    void collegaComandi();
+    void collegaImportazione();
     void esitoRiga(const QString& sigla, const QString& esito, int avanzamento);
     void colonneRun(bool visibili);
     int conta(const QString& condizioni, const QVariantList& valori);

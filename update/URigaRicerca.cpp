@@ -1,3 +1,6 @@
+// The pieces the price-list windows share: the search block, the update/interrupt buttons and
+// the commands of an update window, the pop-up selection items and the rows they work on, the
+// grid's column layout, the search condition and the progress bar of a row's AVANZAMENTO cell.
 #include "update/URigaRicerca.h"
 
 #include "database/UDMQuillon_Selezione.h"
@@ -15,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSet>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
@@ -38,6 +42,25 @@ void CreaBottoniAggiorna(QWidget* parent, QPushButton*& aggiorna, QPushButton*& 
     aggiorna->setObjectName(QStringLiteral("BAggiorna"));
     interrompi = new QPushButton(QStringLiteral("Interrompi"), parent);
     interrompi->setObjectName(QStringLiteral("BInterrompi"));
+}
+
+void TComandiAggiornamento::AccodaComandi(QHBoxLayout* riga, QWidget* parent, const QString& didascalia,
+                                          const QString& testoBottone) {
+    auto* cerca = new QVBoxLayout;
+    CreaRigaRicerca(cerca, parent, didascalia, testoBottone, 0, Filtro3, Filtro3Bottone);
+    CreaBottoniAggiorna(parent, BAggiorna, BInterrompi);
+    riga->addLayout(cerca, 1);
+    riga->addWidget(BAggiorna);
+    riga->addWidget(BInterrompi);
+}
+
+void TComandiAggiornamento::CollegaComandi(QObject* contesto, const std::function<void()>& cerca,
+                                           const std::function<void()>& aggiorna,
+                                           const std::function<void()>& interrompi) {
+    QObject::connect(Filtro3, &QLineEdit::returnPressed, contesto, [cerca] { cerca(); });
+    QObject::connect(Filtro3Bottone, &QPushButton::clicked, contesto, [cerca] { cerca(); });
+    QObject::connect(BAggiorna, &QPushButton::clicked, contesto, [aggiorna] { aggiorna(); });
+    QObject::connect(BInterrompi, &QPushButton::clicked, contesto, [interrompi] { interrompi(); });
 }
 
 void AggiungiVociSelezione(QMenu* menu, QObject* contesto, const std::function<void(int)>& scelta) {
@@ -97,7 +120,17 @@ void SelezionaRigheGriglia(kv::MemTable& T, int quale, const kv::GridView* vista
     TSelezioneSchede::SelezionaRighe(T, quale, nullptr, campo);
 }
 
-// ---------------------------------------------------------------- progress bar
+// ---------------------------------------------------------------- outcome and progress bar
+
+void DisegnaEsito(QStyleOptionViewItem& o, const QString& esito, const QWidget* vista) {
+    if (esito != QLatin1String("S") && esito != QLatin1String("N")) return;
+    o.icon = vista->style()->standardIcon(esito == QLatin1String("S") ? QStyle::SP_DialogApplyButton
+                                                                      : QStyle::SP_DialogCancelButton);
+    o.features |= QStyleOptionViewItem::HasDecoration;
+    o.decorationAlignment = Qt::AlignHCenter | Qt::AlignTop;
+    o.decorationSize = QSize(16, 16);
+    o.text.clear();
+}
 
 TBarraAvanzamento::TBarraAvanzamento(kv::GridView* vista, const QString& campo)
     : QStyledItemDelegate(vista), vista_(vista), campo_(campo) {}

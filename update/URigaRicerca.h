@@ -1,8 +1,10 @@
 #pragma once
 // The pieces the price-list windows share: the "search a list by description"
-// block, the pair of update/interrupt buttons, the selection items of the
-// grid's pop-up menu, the rows those items work on, and the progress bar
-// drawn in a row's AVANZAMENTO cell.
+// block, the pair of update/interrupt buttons (and the two together as an update
+// window's commands), the selection items of the grid's pop-up menu, the rows
+// those items work on, the grid's column layout and search condition, the
+// outcome picture of a row's ESITO cell and the progress bar drawn in its
+// AVANZAMENTO cell.
 
 #include <QString>
 #include <QStyledItemDelegate>
@@ -10,10 +12,12 @@
 #include <functional>
 #include <initializer_list>
 
+class QHBoxLayout;
 class QLineEdit;
 class QMenu;
 class QObject;
 class QPushButton;
+class QStyleOptionViewItem;
 class QVBoxLayout;
 class QWidget;
 
@@ -33,6 +37,24 @@ void CreaRigaRicerca(QVBoxLayout* dentro, QWidget* parent, const QString& didasc
 // The " Aggiorna" and "Interrompi" buttons (named "BAggiorna", "BInterrompi");
 // the caller lays them out.
 void CreaBottoniAggiorna(QWidget* parent, QPushButton*& aggiorna, QPushButton*& interrompi);
+
+// The commands of an update window: the search field "Filtro3" with its button, and the
+// " Aggiorna" / "Interrompi" buttons. The windows inherit them, so each names them as its own.
+struct TComandiAggiornamento {
+    QLineEdit* Filtro3 = nullptr;
+    QPushButton* Filtro3Bottone = nullptr;
+    QPushButton* BAggiorna = nullptr;
+    QPushButton* BInterrompi = nullptr;
+
+    // The search block (CreaRigaRicerca, the field at its natural stretch) and, after it, the two
+    // buttons (CreaBottoniAggiorna) at the end of `riga`; the search block takes the row's spare
+    // width. The widgets belong to `parent`.
+    void AccodaComandi(QHBoxLayout* riga, QWidget* parent, const QString& didascalia, const QString& testoBottone);
+    // While `contesto` lives: the field's button and Enter in the field call `cerca`, the two
+    // buttons `aggiorna` and `interrompi`.
+    void CollegaComandi(QObject* contesto, const std::function<void()>& cerca, const std::function<void()>& aggiorna,
+                        const std::function<void()>& interrompi);
+};
 
 // Adds "Seleziona tutto", "Deseleziona tutto", a separator and "Inverti selezione";
 // each calls `scelta` with its selection mode (1 all, 2 none, 3 inverted) while
@@ -65,6 +87,11 @@ void DisponiColonneGriglia(kv::GridView& vista, std::initializer_list<ColonnaGri
 // of the fields (upper-cased). A text of blanks only is found nowhere ("0 = 1"). The text goes in
 // as one quoted literal, so it can only be compared, never change the condition.
 QString CondizioneTestoCercato(const QString& testo, const QStringList& campi);
+
+// The outcome cell of an update window's grid: "S" (done) or "N" (failed) drawn as the picture of
+// `vista`'s style, 16 pixels, centred at the top of the cell, in place of the text; any other
+// value is left as it is.
+void DisegnaEsito(QStyleOptionViewItem& o, const QString& esito, const QWidget* vista);
 
 // Draws the cells of a percentage field (0 to 100) as a bar of lit segments, green
 // at the start and lime at the end, without text, over the cell's usual background.

@@ -131,7 +131,6 @@ protected:
         imp_ = std::make_unique<TAggioListiniMetel>(db(), dl_, temp_, "http://127.0.0.1:1/");
         imp_->Oggi = kOggi;
     }
-    static kv::SqlDatabase& db() { return t_->db(); }
     // Imports the file's bytes as the code's archive; false with the reason on failure.
     ::testing::AssertionResult importa(const QString& sigla, const QByteArray& file) {
         const QString archivio = imp_->NomeArchivio(sigla);

@@ -39,7 +39,6 @@ protected:
         imp_->Oggi = kOggi;
         imp_->Target = &cella_;
     }
-    static kv::SqlDatabase& db() { return t_->db(); }
     static void sql(const QString& s) { ASSERT_TRUE(db().exec(s)) << db().lastError().toStdString(); }
     static QVariant uno(const QString& s, const QVariant& p = {}) {
         kv::SqlQuery q(db(), s);

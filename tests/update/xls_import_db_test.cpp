@@ -43,7 +43,6 @@ protected:
         sql("delete from ELENCOLIS");
     }
     void TearDown() override { kv::setMessageDlgHook({}); }
-    static kv::SqlDatabase& db() { return t_->db(); }
     static void sql(const QString& s) { ASSERT_TRUE(db().exec(s)) << s.toStdString() << db().lastError().toStdString(); }
     static QVariant uno(const QString& s, const QVariantList& p = {}) {
         kv::SqlQuery q(db(), s);
