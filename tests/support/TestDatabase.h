@@ -98,6 +98,7 @@ protected:
         t_ = nullptr;
     }
     void SetUp() override { ASSERT_TRUE(t_->valid()) << t_->error().toStdString(); }
+    static kv::SqlDatabase& db() { return t_->db(); }
 
     static inline TestDatabase* t_ = nullptr;
 };
