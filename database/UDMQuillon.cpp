@@ -176,9 +176,15 @@ void TDMQuillon::righeDefaultEAdeguamento() {
 
 void TDMQuillon::scriviVersione() {
     kv::SqlDatabase& db = *Connessione;
-    kv::SqlQuery t(db, QStringLiteral("Select count(*) from TRACCIATO"));
-    const bool vuota = !t.open() || t.value(0).toInt() == 0;
+    kv::SqlQuery t(db, QStringLiteral(
+        "Select count(*), min(VERSIONE_PRG), max(VERSIONE_PRG) from TRACCIATO"));
+    const bool letta = t.open();
+    const bool vuota = !letta || t.value(0).toInt() == 0;
+    // A database that already carries this version is left as it is (no write at every start).
+    const bool giaScritta = letta && !vuota && t.value(1).toString() == VERSIONE_ARCHIVI &&
+                            t.value(2).toString() == VERSIONE_ARCHIVI;
     t.close();
+    if (giaScritta) return;
     kv::SqlQuery w(db, vuota ? QStringLiteral("insert into TRACCIATO (VERSIONE_PRG) values (:V)")
                              : QStringLiteral("update TRACCIATO set VERSIONE_PRG = :V"));
     w.bindValue(QStringLiteral("V"), VERSIONE_ARCHIVI);

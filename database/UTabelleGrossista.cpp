@@ -1,5 +1,8 @@
+// The wholesaler edition's own tables: its manufacturers (AZIENDE + code) and its discounts
+// (TABSCO + code, with the view ELENCOSCONTI + code), made when they are missing.
 #include "database/UTabelleGrossista.h"
 #include "database/UTabelleListino.h"
+#include "platform/data/SqlQuery.h"
 
 namespace kelvara {
 
@@ -72,20 +75,40 @@ QStringList IstruzioniScontiGrossista(const QString& gros) {
 }
 
 namespace {
-bool esegui(kv::SqlDatabase& db, const QString& gros, const QStringList& istruzioni) {
+// True when the tables or views, the key and the trigger that the statements make are all in
+// the database already: then every statement would fail, and none is run (a start saves them).
+bool tuttiPresenti(kv::SqlDatabase& db, const QStringList& relazioni, const QString& chiave, const QString& trigger) {
+    QStringList segnaposto;
+    for (int i = 0; i < relazioni.size(); ++i) segnaposto << QStringLiteral(":R%1").arg(i);
+    kv::SqlQuery q(db, QStringLiteral("select (select count(*) from rdb$relations where rdb$relation_name in (%1))"
+                                      " + (select count(*) from rdb$relation_constraints where rdb$constraint_name = :K)"
+                                      " + (select count(*) from rdb$triggers where rdb$trigger_name = :T)"
+                                      " from rdb$database")
+                           .arg(segnaposto.join(QStringLiteral(", "))));
+    for (int i = 0; i < relazioni.size(); ++i) q.bindValue(QStringLiteral("R%1").arg(i), relazioni.at(i));
+    q.bindValue(QStringLiteral("K"), chiave);
+    q.bindValue(QStringLiteral("T"), trigger);
+    return q.open() && !q.eof() && q.value(0).toInt() == relazioni.size() + 2;
+}
+
+bool esegui(kv::SqlDatabase& db, const QString& gros, const QStringList& istruzioni, const QStringList& relazioni,
+            const QString& tabella) {
     // ELENCOSCONTI + code is the longest name formed from the edition code.
     if (!NomeTabellaValido(QStringLiteral("ELENCOSCONTI") + gros) || !db.isOpen()) return false;
+    if (tuttiPresenti(db, relazioni, QStringLiteral("PK_") + tabella, tabella + QStringLiteral("_BIU0"))) return true;
     for (const QString& st : istruzioni) db.exec(st); // each failure ignored
     return true;
 }
 } // namespace
 
 bool CreaTabellaAziendeGrossista(kv::SqlDatabase& db, const QString& gros) {
-    return esegui(db, gros, IstruzioniAziendeGrossista(gros));
+    const QString t = QStringLiteral("AZIENDE") + gros.toUpper();
+    return esegui(db, gros, IstruzioniAziendeGrossista(gros), {t}, t);
 }
 
 bool CreaTabellaScontiGrossista(kv::SqlDatabase& db, const QString& gros) {
-    return esegui(db, gros, IstruzioniScontiGrossista(gros));
+    const QString t = QStringLiteral("TABSCO") + gros.toUpper();
+    return esegui(db, gros, IstruzioniScontiGrossista(gros), {t, QStringLiteral("ELENCOSCONTI") + gros.toUpper()}, t);
 }
 
 } // namespace kelvara

@@ -139,12 +139,18 @@ TEST(DataModule, DefaultSheetRowsAndSecondStartChangesNothing) {
     groups.sort();
     EXPECT_EQ(groups, QStringList({"ALTRO", "GARVEL", "LISTINI_METEL", "ZUB"}));
 
-    // A second start: same rows, same version, same schema.
+    // A second start: same rows, same version, same schema, and the version row is not written
+    // again (a watcher counts its updates).
+    ASSERT_TRUE(t.db().exec(QStringLiteral("CREATE SEQUENCE KV_SCRITTURE")));
+    ASSERT_TRUE(t.db().exec(QStringLiteral(
+        "CREATE TRIGGER KV_SCRITTURE_AU FOR TRACCIATO AFTER UPDATE AS declare variable n bigint; "
+        "BEGIN n = gen_id(KV_SCRITTURE, 1); END")));
     const QStringList before = relations(t.db(), false) + constraints(t.db()) + triggers(t.db());
     t.createModule();
     ASSERT_TRUE(t.dm());
     EXPECT_EQ(column(t.db(), dump), rows);
     EXPECT_EQ(column(t.db(), QStringLiteral("select VERSIONE_PRG from TRACCIATO")), QStringList{"4.0.0.0"});
+    EXPECT_EQ(column(t.db(), QStringLiteral("select gen_id(KV_SCRITTURE, 0) from rdb$database")), QStringList{"0"});
     const QStringList after = relations(t.db(), false) + constraints(t.db()) + triggers(t.db());
     EXPECT_EQ(QSet<QString>(after.begin(), after.end()), QSet<QString>(before.begin(), before.end()));
 }
