@@ -155,12 +155,7 @@ void TFAbout::CambiaStile(const QString& nome) {
 }
 
 void TFAbout::SettaStili() {
-    kv::Stili s{Stile_1, Stile_2, Stile_3, Stile_4, Stile_5};
-    kv::theme::deriveStyles(s);
-    Stile_2 = s.stile2;
-    Stile_3 = s.stile3;
-    Stile_4 = s.stile4;
-    Stile_5 = s.stile5;
+    kv::theme::deriveStyles(Stile_1, Stile_2, Stile_3, Stile_4, Stile_5);
 }
 
 void TFAbout::SettaGrafica() {

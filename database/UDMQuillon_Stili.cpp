@@ -7,10 +7,5 @@
 
 void TDMQuillon::SettaStili() {
     // Any index without a row keeps the derived styles as they were.
-    kv::Stili s{Stile_1, Stile_2, Stile_3, Stile_4, Stile_5};
-    kv::theme::deriveStyles(s);
-    Stile_2 = s.stile2;
-    Stile_3 = s.stile3;
-    Stile_4 = s.stile4;
-    Stile_5 = s.stile5;
+    kv::theme::deriveStyles(Stile_1, Stile_2, Stile_3, Stile_4, Stile_5);
 }

@@ -27,4 +27,13 @@ void deriveStyles(Stili& s) {
     }
 }
 
+void deriveStyles(int stile1, int& stile2, int& stile3, int& stile4, int& stile5) {
+    Stili s{stile1, stile2, stile3, stile4, stile5};
+    deriveStyles(s);
+    stile2 = s.stile2;
+    stile3 = s.stile3;
+    stile4 = s.stile4;
+    stile5 = s.stile5;
+}
+
 } // namespace kv::theme

@@ -19,6 +19,8 @@ namespace theme {
 // Stile_2..Stile_5 from Stile_1 by the table of derived styles; an index without a row
 // (2, 3, 4, 6, 7, 11, 12, 13, out of range) leaves them as they were.
 void deriveStyles(Stili& stili);
+// The same on the five numbers a window or the data module keeps as its own fields.
+void deriveStyles(int stile1, int& stile2, int& stile3, int& stile4, int& stile5);
 
 } // namespace theme
 } // namespace kv
