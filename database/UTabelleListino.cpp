@@ -7,6 +7,7 @@
 #include "platform/sys/EventPump.h"
 #include "platform/sys/Progress.h"
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -408,8 +409,9 @@ bool AttivaDisattivaIndiciTriggerListino(kv::SqlDatabase& db, const QString& L, 
 }
 
 QString CartellaSchema() {
+    // A relative folder is the current folder's, taken when it is read.
     const QString env = qEnvironmentVariable("KELVARA_SCHEMA_DIR");
-    return env.isEmpty() ? QStringLiteral(KELVARA_SCHEMA_DIR) : env;
+    return env.isEmpty() ? QStringLiteral(KELVARA_SCHEMA_DIR) : QFileInfo(env).absoluteFilePath();
 }
 
 bool CreaDatabaseVuoto(const QString& path, const QString& edizione, QString* errore, bool forcedWrites) {

@@ -116,7 +116,8 @@ QStringList PartizioniDaAdeguare(kv::SqlDatabase& db, const QString& listino);
 bool AttivaDisattivaIndiciTriggerListino(kv::SqlDatabase& db, const QString& L, bool attiva,
                                          kv::ProgressWindow* PB);
 
-// Folder of the schema files (KELVARA_SCHEMA_DIR in the environment, else the build's).
+// Folder of the schema files (KELVARA_SCHEMA_DIR in the environment, a relative one taken from
+// the current folder; else the build's).
 QString CartellaSchema();
 // Makes the shipped database at path: the schema files, then the Metel partitions of the edition.
 // forcedWrites: synchronous writes of the finished file (off only for throw-away copies).

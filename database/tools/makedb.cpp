@@ -1,8 +1,10 @@
 // kelvara_makedb <path> [edition]: makes the shipped price-list database at <path> from the
-// schema files, with the Metel partition tables of the edition (default: this build's).
+// schema files, with the Metel partition tables of the edition (default: this build's). A
+// relative path is taken from the current folder.
 #include "database/UTabelleListino.h"
 #include "platform/data/FbCreate.h"
 #include "platform/data/SqlDatabase.h"
+#include "platform/sys/MessageDlg.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -19,7 +21,7 @@ int main(int argc, char** argv) {
     const QString edition = args.size() > 2 ? args.at(2).toUpper() : QStringLiteral(KELVARA_EDITION);
     QString error;
     if (!kelvara::CreaDatabaseVuoto(path, edition, &error)) {
-        std::fprintf(stderr, "kelvara_makedb: %s\n", qPrintable(error));
+        std::fprintf(stderr, "kelvara_makedb: %s\n", qPrintable(kv::consoleText(error)));
         return 1;
     }
     std::printf("kelvara_makedb: made %s (edition %s)\n", qPrintable(path), qPrintable(edition));

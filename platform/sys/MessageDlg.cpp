@@ -22,11 +22,18 @@ MessageHandler setMessageDlgHook(MessageHandler hook) {
     return old;
 }
 
+QString consoleText(const QString& text) {
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(u'\r', u'\n');
+    return out;
+}
+
 int MessageDlg(const QString& text, MsgType type, int buttons) {
     MessageRequest req{text, type, buttons};
     if (hookRef()) return hookRef()(req);
     if (implRef()) return implRef()(req);
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", consoleText(text).toLocal8Bit().constData());
     return (buttons & mbYesNo) ? mrYes : mrOk;
 }
 

@@ -22,6 +22,11 @@ using MessageHandler = std::function<int(const MessageRequest&)>;
 
 int MessageDlg(const QString& text, MsgType type, int buttons = mbOK);
 
+// A message as a terminal shows it: the carriage returns that part the lines of a message (the
+// dialog breaks the lines there) become line feeds, so that written to standard error its
+// lines neither run together nor overwrite each other.
+QString consoleText(const QString& text);
+
 // The widget layer's dialog (set once by the GUI library).
 void setMessageDialogImpl(MessageHandler impl);
 // A test hook that takes precedence over the dialog; returns the previous hook. Pass {} to remove.
