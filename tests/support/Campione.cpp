@@ -358,7 +358,10 @@ QString ScriviProduttore(const QString& cartella, const QList<MarcaCampione>& ma
     QList<QVariantList> aziende;
     for (const MarcaCampione& m : marche) {
         const QDate d = DataListinoCampione(m, oggi);
-        aziende << RigaAzienda(m.metel, m.ragsoc, d);
+        const QString numero = QStringLiteral("%1/%2").arg(d.year()).arg(d.month(), 2, 10, QLatin1Char('0'));
+        QVariantList azienda = RigaAzienda(m.metel, m.ragsoc, d);
+        azienda[IntestazioniAziende().indexOf(QStringLiteral("NLISTINO"))] = numero;
+        aziende << azienda;
         const QString data = kv::it::formatDate(d);
         QStringList righe;
         for (const ArticoloCampione& a : m.articoli) {
@@ -384,7 +387,7 @@ QString ScriviProduttore(const QString& cartella, const QList<MarcaCampione>& ma
                               {"PRODUTTORE", m.ragsoc},
                               {"VALUTA", "EUR"},
                               {"KIT", "N"},
-                              {"NLISTINO", QStringLiteral("%1/%2").arg(d.year()).arg(d.month(), 2, 10, QLatin1Char('0'))},
+                              {"NLISTINO", numero},
                               {"DESCLISTINO", QStringLiteral("LISTINO PREZZI %1").arg(d.year())},
                               {"DATAVAR", data},
                               {"DATADECOR", data}});
