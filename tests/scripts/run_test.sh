@@ -69,7 +69,10 @@ run() {
   [ "${1:-}" = -- ] && shift
   : >"$log"
   out="$work/$case.out"
-  (cd "$cwd" && env -i PATH="$bin:/usr/local/bin:/usr/bin:/bin" HOME="$work" KV_LOG="$log" "${vars[@]}" \
+  # The sanitizers' settings pass through (a sanitizer build's tools run inside).
+  local keep=()
+  for v in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do [ -n "${!v:-}" ] && keep+=("$v=${!v}"); done
+  (cd "$cwd" && env -i PATH="$bin:/usr/local/bin:/usr/bin:/bin" HOME="$work" KV_LOG="$log" "${keep[@]}" "${vars[@]}" \
     bash "$tree/scripts/$script" "$@") >"$out" 2>&1
   rc=$?
 }
