@@ -114,15 +114,24 @@ QVariant valore(TFrameRicercaSuListino& f, const QString& siglacodice, const cha
 }
 
 // Runs `passo` on the modal window that `apri` opens, once `pronta` says it has loaded; the window
-// is closed afterwards so that its loop ends.
+// is closed afterwards so that its loop ends (also when it never loads: the answer is then false).
 template <typename W>
 bool NellaFinestra(W*& globale, const std::function<bool(W&)>& pronta, const std::function<void(W&)>& passo,
                    const std::function<void()>& apri) {
     bool fatto = false;
     QTimer timer;
+    QElapsedTimer attesa;
+    attesa.start();
     QObject::connect(&timer, &QTimer::timeout, [&] {
         W* w = globale;
-        if (fatto || !w || !pronta(*w)) return;
+        if (fatto || !w) return;
+        if (!pronta(*w)) {
+            if (attesa.elapsed() > 120000) {
+                timer.stop();
+                w->close();
+            }
+            return;
+        }
         fatto = true;
         timer.stop();
         passo(*w);
