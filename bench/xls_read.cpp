@@ -11,12 +11,12 @@
 #include "bench/support/ArticoliXls.h"
 #include "platform/xls/XlsReader.h"
 #include "tests/freexl/FreeXlReference.h"
+#include "tests/support/Xlrd.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -98,20 +98,6 @@ for f in sys.argv[1:]:
 print(time.perf_counter() - t, time.process_time() - cpu, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss, rows, cells)
 )";
 
-// A Python that has xlrd: Debian's first, then the one on the path.
-QString pythonWithXlrd() {
-    QStringList candidates{QStringLiteral("/usr/bin/python3")};
-    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (!onPath.isEmpty()) candidates << onPath;
-    for (const QString& p : candidates) {
-        if (!QFileInfo(p).isExecutable()) continue;
-        QProcess q;
-        q.start(p, {QStringLiteral("-c"), QStringLiteral("import xlrd")});
-        if (q.waitForFinished(60000) && q.exitStatus() == QProcess::NormalExit && q.exitCode() == 0) return p;
-    }
-    return {};
-}
-
 Reading readXlrd(const QString& python, const QStringList& files) {
     QProcess q;
     q.start(python, QStringList{QStringLiteral("-c"), QString::fromLatin1(kXlrdScript)} + files);
@@ -151,7 +137,7 @@ int main(int argc, char** argv) {
     std::printf("XLS reading: %d rows x 52 columns (3 date columns) in %d workbooks, %.1f MB, written in %.2f s\n", rows,
                 int(written.files.size()), bytes / 1048576.0, written.seconds);
 
-    const QString python = pythonWithXlrd();
+    const QString python = kvtest::pythonWithXlrd();
     struct Row {
         const char* name;
         std::vector<double> seconds, cpu;

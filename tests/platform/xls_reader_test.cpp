@@ -135,34 +135,38 @@ TEST_F(XlsRead, DatesAcrossTheCalendarAndTheDay) {
         int format;           // 14 date, 22 date-time, 21 time
         CT type;
         const char* text;
-        double number;        // what number() gives (day numbers from 1899-12-30); NAN: not ok
     };
     const Case cases[] = {
-        {41699, false, 14, CT::Date, "01/03/2014", 41699},
-        {41699.75, false, 14, CT::Date, "01/03/2014", 41699},
-        {41699.75, false, 22, CT::DateTime, "01/03/2014 18:00:00", 41699.75},
-        {41699.75, false, 21, CT::Time, "18:00:00", 0.75},
-        {73109, false, 14, CT::Date, "28/02/2100", 73109},
-        {73110, false, 14, CT::Date, "01/03/2100", 73110},        // 2100 is no leap year
-        {109575, false, 14, CT::Date, "01/01/2200", 109575},
-        {2958465, false, 14, CT::Date, "31/12/9999", 2958465},
-        {2958466, false, 14, CT::Number, "2958466", 2958466},     // past the calendar: a number
-        {-1, false, 14, CT::Number, "-1", -1},                    // before it: a number
-        {-0.25, false, 22, CT::Number, "-0,25", -0.25},
-        {61, false, 14, CT::Date, "01/03/1900", 61},
-        {59, false, 14, CT::Date, "28/02/1900", 60},              // spreadsheets count 29/02/1900
-        {1, false, 14, CT::Date, "01/01/1900", 2},
-        {0.5, false, 22, CT::DateTime, "01/01/1900 12:00:00", 2.5},
-        {60, false, 14, CT::Date, "1900-02-29", NAN},             // the day that does not exist
-        {41699.999999, false, 22, CT::DateTime, "02/03/2014 00:00:00", 41700}, // rounds to the next midnight
-        {41699.999999, false, 21, CT::Time, "00:00:00", 0},
-        {0.5 / 86400, false, 21, CT::Time, "00:00:01", 1 / 86400.0},
-        {40237, true, 14, CT::Date, "01/03/2014", 41699},         // 1904 system: days from 1904-01-01
-        {40237.5, true, 22, CT::DateTime, "01/03/2014 12:00:00", 41699.5},
-        {1, true, 14, CT::Date, "02/01/1904", 1463},
-        {0, true, 14, CT::Date, "02/01/1904", 1463},
-        {2957003, true, 14, CT::Date, "31/12/9999", 2958465},
-        {2957004, true, 14, CT::Number, "2957004", 2957004},
+        {41699, false, 14, CT::Date, "01/03/2014"},
+        {41699.75, false, 14, CT::Date, "01/03/2014"},
+        {41699.75, false, 22, CT::DateTime, "01/03/2014 18:00:00"},
+        {41699.75, false, 21, CT::Time, "18:00:00"},
+        {73109, false, 14, CT::Date, "28/02/2100"},
+        {73110, false, 14, CT::Date, "01/03/2100"},        // 2100 is no leap year
+        {109575, false, 14, CT::Date, "01/01/2200"},
+        {2958465, false, 14, CT::Date, "31/12/9999"},
+        {2958466, false, 14, CT::Number, "2958466"},     // past the calendar: a number
+        {-1, false, 14, CT::Number, "-1"},                    // before it: a number
+        {-0.25, false, 22, CT::Number, "-0,25"},
+        {61, false, 14, CT::Date, "01/03/1900"},
+        {59, false, 14, CT::Date, "28/02/1900"},              // spreadsheets count 29/02/1900
+        {1, false, 14, CT::Date, "01/01/1900"},
+        {0, false, 14, CT::Date, "31/12/1899"},               // the "0 January 1900" before day 1
+        {0.5, false, 22, CT::DateTime, "31/12/1899 12:00:00"},
+        {60, false, 14, CT::Date, "1900-02-29"},             // the day that does not exist
+        {41699.999999, false, 22, CT::DateTime, "02/03/2014 00:00:00"}, // rounds to the next midnight
+        {41699.999999, false, 21, CT::Time, "00:00:00"},
+        {0.5 / 86400, false, 21, CT::Time, "00:00:01"},
+        {1.5, false, 46, CT::Time, "12:00:00"},              // [h]:mm:ss past a day
+        {40237, true, 14, CT::Date, "01/03/2014"},         // 1904 system: day 0 is 1904-01-01
+        {40237.5, true, 22, CT::DateTime, "01/03/2014 12:00:00"},
+        {1, true, 14, CT::Date, "02/01/1904"},
+        {0, true, 14, CT::Date, "01/01/1904"},
+        {0.5, true, 22, CT::DateTime, "01/01/1904 12:00:00"},
+        {59, true, 14, CT::Date, "29/02/1904"},            // no day missing in this system
+        {60, true, 14, CT::Date, "01/03/1904"},
+        {2957003, true, 14, CT::Date, "31/12/9999"},
+        {2957004, true, 14, CT::Number, "2957004"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -176,12 +180,10 @@ TEST_F(XlsRead, DatesAcrossTheCalendarAndTheDay) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(r.cellType(0, 0), c.type);
         EXPECT_EQ(r.cellText(0, 0), c.text);
+        // The number is the one stored, whatever the format shows of it.
         bool ok = false;
-        const double v = r.number(0, 0, &ok);
-        EXPECT_EQ(ok, !std::isnan(c.number));
-        if (ok) {
-            EXPECT_NEAR(v, c.number, 1e-9);
-        }
+        EXPECT_EQ(r.number(0, 0, &ok), c.serial);
+        EXPECT_TRUE(ok);
         if (c.type == CT::Date) {
             EXPECT_EQ(r.value(0, 0).typeId(), QMetaType::QDate);
         }
@@ -337,9 +339,11 @@ TEST_F(XlsRead, DamagedStreamsAndOldOrProtectedWorkbooksAreRefused) {
         // Sheet offsets move with the insertion; the record only needs to be met first.
         return s;
     };
-    QByteArray biff5 = stream;
-    biff5[4] = 0x00;
-    biff5[5] = 0x05; // BOF version 0x0500
+    QByteArray biff4 = stream;
+    biff4[4] = 0x00;
+    biff4[5] = 0x04; // BOF version 0x0400
+    QByteArray biff9 = stream;
+    biff9[5] = 0x07; // a version after BIFF8 that no program writes
     QByteArray sstCut = stream;
     const qsizetype sst = recordAt(sstCut, 0x00FC);
     ASSERT_GT(sst, 0);
@@ -352,13 +356,11 @@ TEST_F(XlsRead, DamagedStreamsAndOldOrProtectedWorkbooksAreRefused) {
     ASSERT_GT(bs, 0);
     put32(badOffset, bs + 4, 0x7FFFFFF0u);
 
-    CfbOptions book;
-    book.streamName = QStringLiteral("Book");
     CfbOptions other;
     other.streamName = QStringLiteral("Foglio");
     refused("protetto.xls", compoundFile(withRecordAfterBof(0x002F, Le().u16(1).u16(0x1234).u16(0x5678).b)), "protetto da password");
-    refused("excel95.xls", compoundFile(stream, book), "troppo vecchio");
-    refused("biff5.xls", compoundFile(biff5), "troppo vecchio");
+    refused("biff4.xls", compoundFile(biff4), "troppo vecchio (Excel 4");
+    refused("biff9.xls", compoundFile(biff9), "non contiene una cartella di lavoro");
     refused("excel4.xls", Le().u16(0x0409).u16(6).u16(0).u16(0x10).u16(0).raw(QByteArray(1200, '\0')).b, "troppo vecchio");
     refused("altro.xls", compoundFile(stream, other), "non contiene una cartella di lavoro");
     refused("sst_corto.xls", compoundFile(sstCut), "tabella dei testi");
