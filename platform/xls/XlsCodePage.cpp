@@ -18,6 +18,7 @@ QByteArray converterName(unsigned id) {
     case 10007: return "x-mac-cyrillic";
     case 10029: return "x-mac-centraleurroman";
     case 10081: return "x-mac-turkish";
+    case 65001: return "UTF-8";
     default: break;
     }
     if (id == 437 || id == 737 || id == 775 || id == 850 || id == 852 || id == 855 || id == 857 || id == 858 ||
@@ -28,7 +29,7 @@ QByteArray converterName(unsigned id) {
     return {};
 }
 
-bool multiByte(unsigned id) { return id == 932 || id == 936 || id == 949 || id == 950; }
+bool multiByte(unsigned id) { return id == 932 || id == 936 || id == 949 || id == 950 || id == 65001; }
 
 } // namespace
 

@@ -1,9 +1,9 @@
 #pragma once
 // The code page of the 8-bit texts of an Excel 5.0/95 workbook, as its CODEPAGE record names
 // it: Windows-1252 (the code page of the system's own files) through the system's own table;
-// the other Windows code pages, the DOS and the Macintosh ones through Qt's converters (which
-// know them where Qt is built with ICU, as Debian's is). Texts in a code page that neither
-// knows are not guessed at: select() answers false.
+// the other Windows code pages (UTF-8 among them), the DOS and the Macintosh ones through
+// Qt's converters (which know them where Qt is built with ICU, as Debian's is). Texts in a
+// code page that neither knows are not guessed at: select() answers false.
 #include <QString>
 #include <QStringDecoder>
 #include <array>

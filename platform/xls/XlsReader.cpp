@@ -236,6 +236,17 @@ double XlsReader::number(int row, int column, bool* ok) const {
     return v;
 }
 
+double XlsReader::dayNumber(int row, int column, bool* ok) const {
+    Raw r = raw(row, column);
+    if (r.kind != Kind::Date && r.kind != Kind::DateTime && r.kind != Kind::Time) return number(row, column, ok);
+    // Worked out from the day and the time as they are, never through the local clock.
+    resolve(r);
+    const QDate d = r.kind == Kind::Time ? QDate(1899, 12, 30) : r.date;
+    if (ok) *ok = d.isValid();
+    if (!d.isValid()) return 0;
+    return it::toSerialDate(d) + (r.kind == Kind::Date ? 0 : r.time.msecsSinceStartOfDay() / 86400000.0);
+}
+
 QString XlsReader::cellText(int row, int column) const {
     Raw r = raw(row, column);
     resolve(r);

@@ -58,6 +58,11 @@ public:
     // Italian or plain form as that number; ok is false (and the result 0) for an empty cell
     // or other text.
     double number(int row, int column, bool* ok = nullptr) const;
+    // A day number from 1899-12-30 as the cell shows it, in either date system: a date cell's
+    // day (without a time its format does not show), a date-time's day and time, a time's
+    // time alone (from day 0); other cells as number() reads them. ok is false for the day
+    // that does not exist (29/02/1900) as for an empty cell or a text that is no number.
+    double dayNumber(int row, int column, bool* ok = nullptr) const;
     // The cell as text: texts as they are, whole numbers without decimals ("12", never
     // "12.0"), other numbers with the decimal comma and as many digits as they need, dates
     // as dd/MM/yyyy (date-times add hh:mm:ss), empty for an empty cell.

@@ -133,9 +133,13 @@ void WorkbookBuilder::mulrk(int row, int firstCol, const std::vector<std::pair<d
 }
 
 QByteArray WorkbookBuilder::encoded(const QString& s) const {
-    if (codePage == 1252 || codePage == 0) return kv::toWin1252(s);
     const bool windows = codePage == 874 || (codePage >= 932 && codePage <= 950) || (codePage >= 1250 && codePage <= 1258);
-    QStringEncoder e((windows ? "windows-" : "cp") + QByteArray::number(codePage));
+    const QByteArray name = codePage == 10000 ? QByteArray("macintosh")
+                            : codePage == 65001 ? QByteArray("UTF-8")
+                                                : (windows ? "windows-" : "cp") + QByteArray::number(codePage);
+    QStringEncoder e(name.constData());
+    // Windows-1252, and code pages that no converter knows (their tests give plain ASCII).
+    if (codePage == 1252 || !e.isValid()) return kv::toWin1252(s);
     return e(s);
 }
 
