@@ -162,15 +162,12 @@ public:
         }
         return true;
     }
-    // A BIFF5 string: a one- or two-byte length in bytes, then the bytes.
-    bool byteString(const CodePage& cp, StringPool& pool, bool shortLength = false) {
-        unsigned char h[2] = {0, 0};
-        if (!bytes(h, shortLength ? 1 : 2)) return false;
-        return codePageChars(shortLength ? h[0] : le16(h), cp, pool);
-    }
-    // A string of the workbook's version: BIFF8's with its flag, or BIFF5's in the code page.
-    bool string(int biff, const CodePage& cp, StringPool& pool, bool shortLength = false) {
-        return biff >= 8 ? unicodeString(pool, shortLength) : byteString(cp, pool, shortLength);
+    // A cell's string in the workbook's version: BIFF8's (a two-byte length and a flag), or
+    // BIFF5's (a two-byte length in bytes, then the bytes in the code page).
+    bool string(int biff, const CodePage& cp, StringPool& pool) {
+        if (biff >= 8) return unicodeString(pool);
+        unsigned char h[2];
+        return bytes(h, 2) && codePageChars(le16(h), cp, pool);
     }
     // A string with a two-byte length and a flag (formatting runs and extended data skipped).
     bool unicodeString(StringPool& pool, bool shortLength = false) {
