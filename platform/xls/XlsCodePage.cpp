@@ -38,7 +38,7 @@ CodePage::CodePage() {
 }
 
 bool CodePage::select(unsigned id) {
-    if (id == 1252 || id == 32769) { // 32769: how Excel 5.0 names Windows-1252 in some files
+    if (id == 1252 || id == 32769) { // 32769: Windows-1252 as older versions of Excel name it
         *this = CodePage();
         id_ = id;
         return true;
