@@ -5,18 +5,21 @@
 // installed (the same cells, dates turned into dates). Each reader runs `runs` times; the
 // medians go side by side, with the peak memory of reading one workbook and all of them (the
 // readers free a workbook before the next: the peak should not grow with the rows). The
-// ratio against the goal, at least 5 times faster than xlrd, comes last.
+// ratio against the goal, at least 5 times faster than xlrd, comes last. Then the same rows
+// (at most 64,000) as Excel 95 workbooks of 16,000 rows, made record by record (texts in
+// LABEL records, in Windows-1252), read by the project's reader and by xlrd.
 //
 //     bench_xls_read [rows] [runs] [folder]
 #include "bench/support/ArticoliXls.h"
 #include "platform/xls/XlsReader.h"
 #include "tests/freexl/FreeXlReference.h"
+#include "tests/support/BiffBuilder.h"
+#include "tests/support/Xlrd.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -98,20 +101,6 @@ for f in sys.argv[1:]:
 print(time.perf_counter() - t, time.process_time() - cpu, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss, rows, cells)
 )";
 
-// A Python that has xlrd: Debian's first, then the one on the path.
-QString pythonWithXlrd() {
-    QStringList candidates{QStringLiteral("/usr/bin/python3")};
-    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (!onPath.isEmpty()) candidates << onPath;
-    for (const QString& p : candidates) {
-        if (!QFileInfo(p).isExecutable()) continue;
-        QProcess q;
-        q.start(p, {QStringLiteral("-c"), QStringLiteral("import xlrd")});
-        if (q.waitForFinished(60000) && q.exitStatus() == QProcess::NormalExit && q.exitCode() == 0) return p;
-    }
-    return {};
-}
-
 Reading readXlrd(const QString& python, const QStringList& files) {
     QProcess q;
     q.start(python, QStringList{QStringLiteral("-c"), QString::fromLatin1(kXlrdScript)} + files);
@@ -129,6 +118,34 @@ Reading readXlrd(const QString& python, const QStringList& files) {
         out.cells = f[4].toLongLong();
     }
     return out;
+}
+
+// The rows as Excel 95 workbooks of 16,000 rows (Excel 95 holds 16,384), in dir.
+QStringList writeExcel95(int rows, const QString& dir) {
+    QStringList files;
+    Articoli a(rows);
+    bool more = a.first();
+    kvtest::CfbOptions book;
+    book.streamName = QStringLiteral("Book");
+    for (int part = 1; more; ++part) {
+        kvtest::WorkbookBuilder w;
+        w.biff = 5;
+        const int dateXf = w.xf(14);
+        w.sheet(QStringLiteral("Articoli"));
+        for (int c = 0; c < 52; ++c) w.label(0, c, QString::fromLatin1(kColonne[c]));
+        for (int r = 1; r <= 16000 && more; ++r, more = a.next())
+            for (int c = 0; c < 52; ++c) {
+                const QVariant v = a.value(c);
+                if (v.typeId() == QMetaType::QDate) w.number(r, c, double(QDate(1899, 12, 30).daysTo(v.toDate())), dateXf);
+                else if (v.typeId() == QMetaType::QString && !v.toString().isEmpty()) w.label(r, c, v.toString());
+                else if (v.isValid() && v.typeId() != QMetaType::QString) w.number(r, c, v.toDouble());
+            }
+        const QString f = QDir(dir).filePath(QStringLiteral("listino95_%1.xls").arg(part));
+        QFile out(f);
+        if (!out.open(QIODevice::WriteOnly) || out.write(kvtest::compoundFile(w.stream(), book)) < 0) break;
+        files << f;
+    }
+    return files;
 }
 
 double median(std::vector<double> v) {
@@ -151,7 +168,7 @@ int main(int argc, char** argv) {
     std::printf("XLS reading: %d rows x 52 columns (3 date columns) in %d workbooks, %.1f MB, written in %.2f s\n", rows,
                 int(written.files.size()), bytes / 1048576.0, written.seconds);
 
-    const QString python = pythonWithXlrd();
+    const QString python = kvtest::pythonWithXlrd();
     struct Row {
         const char* name;
         std::vector<double> seconds, cpu;
@@ -189,5 +206,17 @@ int main(int argc, char** argv) {
     if (!xlrd.seconds.empty()) std::printf("processor time vs xlrd: %.1fx less\n", median(xlrd.cpu) / median(ours.cpu));
     if (xlrd.seconds.empty()) std::printf("ratio vs xlrd: not measured (python3-xlrd not installed; goal: at least 5x faster)\n");
     else std::printf("ratio vs xlrd: %.1fx faster (goal: at least 5x faster)\n", median(xlrd.seconds) / mine);
+
+    const QStringList old = writeExcel95(std::min(rows, 64000), dir);
+    Row ours95{"kelvara", {}, {}, {}}, xlrd95{"xlrd", {}, {}, {}};
+    for (int run = 0; run < runs; ++run) {
+        ours95.add(readAll<XlsReader, XlsReader::CellType>(old));
+        if (!python.isEmpty()) xlrd95.add(readXlrd(python, old));
+    }
+    std::printf("\nExcel 95: %lld rows in %d workbooks: kelvara %.2f s (cpu %.2f s, %lld cells)", ours95.last.rows,
+                int(old.size()), median(ours95.seconds), median(ours95.cpu), ours95.last.cells);
+    if (xlrd95.seconds.empty()) std::printf(", xlrd not measured\n");
+    else std::printf(", xlrd %.2f s (%lld cells): %.1fx faster\n", median(xlrd95.seconds), xlrd95.last.cells,
+                     median(xlrd95.seconds) / median(ours95.seconds));
     return 0;
 }

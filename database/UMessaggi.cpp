@@ -28,9 +28,10 @@ int intero(const kv::XlsReader& x, int row, int column) {
     return static_cast<int>(std::llround(v));
 }
 
+// The day a date cell shows, in either date system.
 double giorno(const kv::XlsReader& x, int row, int column) {
     bool ok = false;
-    const double v = x.number(row, column, &ok);
+    const double v = x.dayNumber(row, column, &ok);
     return ok && std::isfinite(v) ? v : 0.0;
 }
 

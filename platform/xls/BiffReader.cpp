@@ -1,4 +1,4 @@
-// BIFF8 workbook reader: records, shared strings, formats, sheets and cells; see BiffReader.h.
+// Workbook reader (BIFF5 and BIFF8): records, strings, formats, sheets and cells; see BiffReader.h.
 #include "platform/xls/BiffReader.h"
 
 #include <algorithm>
@@ -10,7 +10,7 @@ namespace kv::xls {
 namespace {
 
 enum : uint16_t {
-    rtFormula = 0x0006, rtEof = 0x000A, rtDateMode = 0x0022, rtFilePass = 0x002F, rtContinue = 0x003C,
+    rtFormula = 0x0006, rtEof = 0x000A, rtDateMode = 0x0022, rtFilePass = 0x002F, rtContinue = 0x003C, rtCodePage = 0x0042,
     rtBoundSheet = 0x0085, rtMulRk = 0x00BD, rtMulBlank = 0x00BE, rtRString = 0x00D6, rtXf = 0x00E0,
     rtSst = 0x00FC, rtLabelSst = 0x00FD, rtDimensions = 0x0200, rtBlank = 0x0201, rtNumber = 0x0203,
     rtLabel = 0x0204, rtBoolErr = 0x0205, rtString = 0x0207, rtRk = 0x027E, rtFormat = 0x041E, rtBof = 0x0809
@@ -32,6 +32,10 @@ double leDouble(const unsigned char* p) {
 }
 
 QString noWorkbook() { return QStringLiteral("il file non contiene una cartella di lavoro valida."); }
+QString tooOld() { return QStringLiteral("il formato della cartella di lavoro è troppo vecchio (Excel 4 o precedente)."); }
+QString unknownCodePage(unsigned id) {
+    return QStringLiteral("la codifica dei testi della cartella di lavoro (code page %1) non è supportata.").arg(id);
+}
 
 // Records of a stream read one after the other through a read-ahead buffer. data points
 // into the buffer until the next call.
@@ -140,6 +144,31 @@ public:
         }
         return true;
     }
+    // n bytes of 8-bit text in the code page (BIFF5), going on across records as they are.
+    bool codePageChars(size_t n, const CodePage& cp, StringPool& pool) {
+        if (!cp.singleByte()) { // a character of two bytes may be cut between records
+            std::vector<unsigned char> raw(n);
+            if (!bytes(raw.data(), n)) return false;
+            pool.append(cp.text(raw.data(), n));
+            return true;
+        }
+        while (n > 0) {
+            if (left_ == 0 && !more()) return false;
+            const size_t k = std::min(n, left_);
+            pool.append(p_, k, cp.table());
+            p_ += k;
+            left_ -= k;
+            n -= k;
+        }
+        return true;
+    }
+    // A cell's string in the workbook's version: BIFF8's (a two-byte length and a flag), or
+    // BIFF5's (a two-byte length in bytes, then the bytes in the code page).
+    bool string(int biff, const CodePage& cp, StringPool& pool) {
+        if (biff >= 8) return unicodeString(pool);
+        unsigned char h[2];
+        return bytes(h, 2) && codePageChars(le16(h), cp, pool);
+    }
     // A string with a two-byte length and a flag (formatting runs and extended data skipped).
     bool unicodeString(StringPool& pool, bool shortLength = false) {
         unsigned char h[3];
@@ -171,6 +200,74 @@ private:
     const unsigned char* p_;
     size_t left_;
 };
+
+// The text result of a formula: a STRING record and the CONTINUE records after it, gathered
+// into `all`. In BIFF8 Excel starts each CONTINUE with the option byte of the characters
+// that follow; some writers (Gnumeric) fill each record to the brim instead, cutting even a
+// character of two bytes in half, and go on without it. The first reading that accounts for
+// every byte counts; failing both, one that reads every character; else the text is damaged.
+// In BIFF5 the bytes go on as they are.
+bool formulaText(RecordReader& r, int biff, const CodePage& cp, std::vector<unsigned char>& all, StringPool& pool) {
+    all.assign(r.data, r.data + r.size);
+    std::vector<size_t> cuts; // where the data of each CONTINUE begins in `all`
+    while (r.nextIf(rtContinue)) {
+        cuts.push_back(all.size());
+        all.insert(all.end(), r.data, r.data + r.size);
+    }
+    const size_t size = all.size();
+    if (biff < 8) {
+        if (size < 2 || size - 2 < le16(all.data())) return false;
+        const size_t n = le16(all.data());
+        if (cp.singleByte()) pool.append(all.data() + 2, n, cp.table());
+        else pool.append(cp.text(all.data() + 2, n));
+        return true;
+    }
+    if (size < 3) return false;
+    const size_t cch = le16(all.data());
+    const uint8_t flags = all[2];
+    size_t start = 3, after = 0;
+    if (flags & 0x08) { // formatting runs, which a formula's text does not have as a rule
+        if (size < start + 2) return false;
+        after += size_t(le16(all.data() + start)) * 4;
+        start += 2;
+    }
+    if (flags & 0x04) {
+        if (size < start + 4) return false;
+        after += le32(all.data() + start);
+        start += 4;
+    }
+    // With option bytes: the characters, and where they end (0 when they are not all there).
+    const uint32_t mark = pool.mark();
+    auto withOptions = [&]() -> size_t {
+        size_t pos = start, left = cch, next = 0;
+        bool wide = flags & 1;
+        while (next < cuts.size() && cuts[next] < pos) ++next;
+        while (left > 0) {
+            const size_t end = next < cuts.size() ? cuts[next] : size;
+            if (pos == end) {
+                if (next >= cuts.size() || pos >= size || all[pos] > 1) return 0;
+                wide = all[pos++] == 1;
+                ++next;
+                continue;
+            }
+            const size_t k = std::min(left, wide ? (end - pos) / 2 : end - pos);
+            if (k == 0) return 0; // half a character at the end of a record
+            if (wide) pool.appendWide(all.data() + pos, k);
+            else pool.append(all.data() + pos, k);
+            pos += wide ? 2 * k : k;
+            left -= k;
+        }
+        return size - pos >= after ? pos : 0;
+    };
+    const size_t width = (flags & 1) ? 2 : 1;
+    const size_t optionsEnd = withOptions();
+    if (optionsEnd && (optionsEnd + after == size || start + cch * width + after != size)) return true;
+    pool.rewind(mark);
+    if (size - start < cch * width + after) return false;
+    if (width == 2) pool.appendWide(all.data() + start, cch);
+    else pool.append(all.data() + start, cch);
+    return true;
+}
 
 } // namespace
 
@@ -205,6 +302,14 @@ uint32_t StringPool::finish() {
 }
 
 void StringPool::append(const unsigned char* latin1, size_t n) { chars_.insert(chars_.end(), latin1, latin1 + n); }
+
+void StringPool::append(const unsigned char* bytes, size_t n, const char16_t* table) {
+    const size_t at = chars_.size();
+    chars_.resize(at + n);
+    for (size_t i = 0; i < n; ++i) chars_[at + i] = table[bytes[i]];
+}
+
+void StringPool::append(QStringView text) { chars_.insert(chars_.end(), text.utf16(), text.utf16() + text.size()); }
 
 void StringPool::appendWide(const unsigned char* utf16le, size_t n) {
     for (size_t i = 0; i < n; ++i) chars_.push_back(char16_t(le16(utf16le + 2 * i)));
@@ -252,6 +357,8 @@ void Workbook::close() {
     sheets_.clear();
     xfKinds_.clear();
     sst_.clear();
+    biff_ = 8;
+    codePage_ = CodePage();
     date1904_ = false;
 }
 
@@ -264,10 +371,11 @@ QStringList Workbook::sheetNames() const {
 QString Workbook::open(const QString& path) {
     close();
     QString e = cfb_.open(path);
+    // Excel 97 and later write the "Workbook" stream, Excel 5.0 and 95 the "Book" stream; the
+    // version is the one the stream's first record gives.
     if (e.isEmpty()) {
-        if (!cfb_.hasStream(QStringLiteral("Workbook")) && cfb_.hasStream(QStringLiteral("Book")))
-            e = QStringLiteral("il formato della cartella di lavoro è troppo vecchio (Excel 95 o precedente).");
-        else e = cfb_.stream(QStringLiteral("Workbook"), stream_);
+        const bool book = !cfb_.hasStream(QStringLiteral("Workbook")) && cfb_.hasStream(QStringLiteral("Book"));
+        e = cfb_.stream(book ? QStringLiteral("Book") : QStringLiteral("Workbook"), stream_);
     }
     if (e.isEmpty()) e = readGlobals();
     if (!e.isEmpty()) close();
@@ -276,14 +384,22 @@ QString Workbook::open(const QString& path) {
 
 QString Workbook::readGlobals() {
     RecordReader r(stream_, 0);
-    if (!r.next() || r.type != rtBof || r.size < 4) return r.failed ? CompoundReader::damaged() : noWorkbook();
-    if (le16(r.data) != 0x0600)
-        return QStringLiteral("il formato della cartella di lavoro è troppo vecchio (Excel 95 o precedente).");
+    if (!r.next()) return r.failed ? CompoundReader::damaged() : noWorkbook();
+    if (r.type == 0x0009 || r.type == 0x0209 || r.type == 0x0409) return tooOld(); // BIFF2 to BIFF4
+    if (r.type != rtBof || r.size < 4) return noWorkbook();
+    const uint16_t version = le16(r.data);
+    if (version == 0x0600) biff_ = 8;
+    else if (version == 0x0500) biff_ = 5;
+    else return version < 0x0500 ? tooOld() : noWorkbook();
     if (le16(r.data + 2) != 0x0005) return noWorkbook();
     // Number formats that the file defines replace the built-in ones of the same number.
     std::vector<int8_t> formats(65536, -1);
     std::vector<uint16_t> xfFormats;
     StringPool scratch;
+    // BIFF5 texts wait for the code page, which may come after them: formats and sheet names.
+    std::vector<std::pair<uint16_t, QByteArray>> byteFormats;
+    std::vector<QByteArray> byteNames;
+    unsigned codePage = 1252; // when the workbook does not say: Windows' Western code page
     bool ended = false;
     while (!ended && r.next()) {
         switch (r.type) {
@@ -293,7 +409,16 @@ QString Workbook::readGlobals() {
             if (r.size < 2) return CompoundReader::damaged();
             date1904_ = le16(r.data) == 1;
             break;
+        case rtCodePage:
+            if (r.size < 2) return CompoundReader::damaged();
+            codePage = le16(r.data);
+            break;
         case rtFormat: {
+            if (biff_ < 8) {
+                if (r.size < 3 || r.size < 3 + r.data[2]) return CompoundReader::damaged();
+                byteFormats.emplace_back(le16(r.data), QByteArray(reinterpret_cast<const char*>(r.data + 3), r.data[2]));
+                break;
+            }
             if (r.size < 5) return CompoundReader::damaged();
             Continued c(r, 2);
             if (!c.unicodeString(scratch)) return CompoundReader::damaged();
@@ -307,15 +432,25 @@ QString Workbook::readGlobals() {
             xfFormats.push_back(le16(r.data + 2));
             break;
         case rtBoundSheet: {
+            if (biff_ < 8) {
+                if (r.size < 7 || r.size < 7 + r.data[6]) return CompoundReader::damaged();
+                if (r.data[5] == 0) { // worksheets only
+                    sheets_.push_back({QString(), le32(r.data)});
+                    byteNames.emplace_back(reinterpret_cast<const char*>(r.data + 7), r.data[6]);
+                }
+                break;
+            }
             if (r.size < 8) return CompoundReader::damaged();
+            const bool worksheet = r.data[5] == 0;
             Continued c(r, 6);
             if (!c.unicodeString(scratch, true)) return CompoundReader::damaged();
             const uint32_t i = scratch.finish();
-            if (r.data[5] == 0) sheets_.push_back({scratch.at(i), le32(r.data)}); // worksheets only
+            if (worksheet) sheets_.push_back({scratch.at(i), le32(r.data)}); // worksheets only
             scratch.clear();
             break;
         }
         case rtSst: {
+            if (biff_ < 8) break; // not of this version
             if (r.size < 8) return textsDamaged();
             const uint32_t unique = le32(r.data + 4);
             Continued c(r, 8);
@@ -330,6 +465,12 @@ QString Workbook::readGlobals() {
     }
     if (r.failed) return CompoundReader::damaged();
     if (!ended) return noWorkbook();
+    if (biff_ < 8) {
+        if (!codePage_.select(codePage)) return unknownCodePage(codePage);
+        auto text = [&](const QByteArray& b) { return codePage_.text(reinterpret_cast<const uchar*>(b.constData()), size_t(b.size())); };
+        for (const auto& [id, code] : byteFormats) formats[id] = int8_t(formatKind(text(code)));
+        for (size_t i = 0; i < sheets_.size(); ++i) sheets_[i].name = text(byteNames[i]);
+    }
     xfKinds_.resize(xfFormats.size());
     for (size_t i = 0; i < xfFormats.size(); ++i) {
         const int8_t defined = formats[xfFormats[i]];
@@ -389,6 +530,7 @@ QString Workbook::load(int index, Sheet& out) const {
     };
     // A formula whose text result comes in the next STRING record.
     int pendingRow = -1, pendingCol = -1;
+    std::vector<unsigned char> scratch;
 
     int depth = 0;
     bool ended = false;
@@ -445,10 +587,10 @@ QString Workbook::load(int index, Sheet& out) const {
         }
         case rtLabel:
         case rtRString: {
-            if (n < 9) return CompoundReader::damaged();
+            if (n < (biff_ >= 8 ? 9 : 8)) return CompoundReader::damaged();
             const int row = le16(d), col = le16(d + 2);
             Continued c(r, 6);
-            if (!c.unicodeString(out.texts)) return CompoundReader::damaged();
+            if (!c.string(biff_, codePage_, out.texts)) return CompoundReader::damaged();
             out.texts.finish();
             sheetText(row, col);
             break;
@@ -487,9 +629,7 @@ QString Workbook::load(int index, Sheet& out) const {
         }
         case rtString: {
             if (pendingRow < 0) break;
-            if (n < 3) return CompoundReader::damaged();
-            Continued c(r);
-            if (!c.unicodeString(out.texts)) return CompoundReader::damaged();
+            if (!formulaText(r, biff_, codePage_, scratch, out.texts)) return CompoundReader::damaged();
             out.texts.finish();
             sheetText(pendingRow, pendingCol);
             pendingRow = -1;

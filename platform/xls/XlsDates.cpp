@@ -89,7 +89,7 @@ bool isDateValue(double value, bool date1904) {
 }
 
 QDate serialDate(int64_t day, bool date1904) {
-    if (day < 1) day = 1;
+    if (day < 0) day = 0; // not a date value; read as the first day
     if (date1904) return QDate::fromJulianDay(Jd19040101 + day);
     if (day < 60) return QDate::fromJulianDay(Jd18991230 + 1 + day);
     if (day == 60) return {};

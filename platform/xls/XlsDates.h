@@ -21,11 +21,11 @@ DateKind formatKind(const QString& code);
 // Day numbers a cell may hold as a date: from 0 to the last day of 9999; others are plain numbers.
 bool isDateValue(double value, bool date1904);
 
-// The date of a cell's day number. Days before the first day read as the first day
-// (1900-01-01, or 1904-01-02 in the 1904 system). In the 1900 system days 1 to 59 are January
-// and February 1900 and day 60 is the 29 February 1900 that spreadsheets count but that does
-// not exist: it gives an invalid date (its text is "1900-02-29"). Later days count from
-// 1899-12-30.
+// The date of a cell's day number (0 or more). In the 1904 system day 0 is 1904-01-01. In
+// the 1900 system day 1 is 1900-01-01 and day 0 the day before it (the "0 January 1900" that
+// spreadsheets show), days up to 59 are January and February 1900, and day 60 is the 29
+// February 1900 that spreadsheets count but that does not exist: it gives an invalid date
+// (its text is "1900-02-29"). Later days count from 1899-12-30.
 QDate serialDate(int64_t day, bool date1904);
 
 // The time of a day number's fraction, rounded to the second; *nextDay is set when it rounds

@@ -1,4 +1,4 @@
-// Workbook reader: the cell accessors over the BIFF8 reader; see XlsReader.h.
+// Workbook reader: the cell accessors over the BIFF reader; see XlsReader.h.
 #include "platform/xls/XlsReader.h"
 
 #include "platform/text/ItFormat.h"
@@ -217,21 +217,13 @@ double XlsReader::number(int row, int column, bool* ok) const {
     double v = 0;
     switch (r.kind) {
     case Kind::Number:
+    case Kind::Date:
+    case Kind::DateTime:
+    case Kind::Time:
+        // A date or time cell is a number under a date or time format: the number as stored.
         v = r.value;
         good = true;
         break;
-    case Kind::Date:
-    case Kind::DateTime:
-    case Kind::Time: {
-        // Worked out from the day and the time as they are, never through the local clock.
-        resolve(r);
-        const QDate d = r.kind == Kind::Time ? QDate(1899, 12, 30) : r.date;
-        if (d.isValid()) {
-            v = it::toSerialDate(d) + (r.kind == Kind::Date ? 0 : r.time.msecsSinceStartOfDay() / 86400000.0);
-            good = true;
-        }
-        break;
-    }
     case Kind::SharedText:
     case Kind::SheetText:
     case Kind::Error:
@@ -242,6 +234,17 @@ double XlsReader::number(int row, int column, bool* ok) const {
     }
     if (ok) *ok = good;
     return v;
+}
+
+double XlsReader::dayNumber(int row, int column, bool* ok) const {
+    Raw r = raw(row, column);
+    if (r.kind != Kind::Date && r.kind != Kind::DateTime && r.kind != Kind::Time) return number(row, column, ok);
+    // Worked out from the day and the time as they are, never through the local clock.
+    resolve(r);
+    const QDate d = r.kind == Kind::Time ? QDate(1899, 12, 30) : r.date;
+    if (ok) *ok = d.isValid();
+    if (!d.isValid()) return 0;
+    return it::toSerialDate(d) + (r.kind == Kind::Date ? 0 : r.time.msecsSinceStartOfDay() / 86400000.0);
 }
 
 QString XlsReader::cellText(int row, int column) const {

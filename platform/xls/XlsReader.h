@@ -1,6 +1,7 @@
 #pragma once
-// Workbook (.xls) reader: BIFF8 workbooks (Excel 97 and later) in their compound file, read by
-// the project's own reader (BiffReader, CompoundReader). open() answers an error text (empty
+// Workbook (.xls) reader: BIFF8 workbooks (Excel 97 and later) and BIFF5/BIFF7 ones (Excel
+// 5.0 and 95, their texts in the code page the workbook names) in their compound file, read
+// by the project's own reader (BiffReader, CompoundReader); older workbooks are refused. open() answers an error text (empty
 // when the workbook opened); a damaged or foreign file is an error, never a crash. Rows and
 // columns are 0-based and cover the used range of the selected sheet; the sheets are the
 // workbook's worksheets. Selecting a sheet reads its cells into memory (the cells that hold a
@@ -8,8 +9,8 @@
 //
 // Cells are empty, numbers (booleans as 1 and 0), texts (an error value as the text a
 // spreadsheet shows, "#N/A"), or dates (date, date-time or time cells: numbers under a date
-// or time format, with dates from 1899-12-30 or, in workbooks of the 1904 date system, from
-// 1904-01-01). Formulas give their last computed result.
+// or time format, day 1 being 1900-01-01 or, in workbooks of the 1904 date system, day 0
+// being 1904-01-01). Formulas give their last computed result.
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -51,10 +52,17 @@ public:
 
     CellType cellType(int row, int column) const;
     bool isEmpty(int row, int column) const { return cellType(row, column) == CellType::Empty; }
-    // Numeric value: numbers as they are, dates as day numbers from 1899-12-30 (with the
-    // time as the fraction), a text that is a number in the Italian or plain form as that
-    // number; ok is false (and the result 0) for an empty cell or other text.
+    // Numeric value: numbers, and date and time cells, as the workbook stores them (a date
+    // cell's day number in the workbook's date system, with its time as the fraction, even
+    // where its format shows only the day or only the time); a text that is a number in the
+    // Italian or plain form as that number; ok is false (and the result 0) for an empty cell
+    // or other text.
     double number(int row, int column, bool* ok = nullptr) const;
+    // A day number from 1899-12-30 as the cell shows it, in either date system: a date cell's
+    // day (without a time its format does not show), a date-time's day and time, a time's
+    // time alone (from day 0); other cells as number() reads them. ok is false for the day
+    // that does not exist (29/02/1900) as for an empty cell or a text that is no number.
+    double dayNumber(int row, int column, bool* ok = nullptr) const;
     // The cell as text: texts as they are, whole numbers without decimals ("12", never
     // "12.0"), other numbers with the decimal comma and as many digits as they need, dates
     // as dd/MM/yyyy (date-times add hh:mm:ss), empty for an empty cell.

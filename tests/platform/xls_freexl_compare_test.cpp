@@ -47,8 +47,13 @@ void compareReaders(const QString& path, int* cellsCompared = nullptr) {
                 ++compared;
                 bool okRef = false, okOurs = false;
                 const double nRef = ref.number(r, c, &okRef), nOurs = ours.number(r, c, &okOurs);
-                const bool same = int(ours.cellType(r, c)) == int(ref.cellType(r, c)) &&
-                                  ours.cellText(r, c) == ref.cellText(r, c) && okOurs == okRef && nOurs == nRef &&
+                // FreeXL gives a date cell as its date and time only, not the number it stores:
+                // its day and time are compared.
+                const XlsReader::CellType type = ours.cellType(r, c);
+                const bool dated = type == XlsReader::CellType::Date || type == XlsReader::CellType::DateTime ||
+                                   type == XlsReader::CellType::Time;
+                const bool same = int(type) == int(ref.cellType(r, c)) && ours.cellText(r, c) == ref.cellText(r, c) &&
+                                  (dated || (okOurs == okRef && nOurs == nRef)) &&
                                   ours.date(r, c) == ref.date(r, c) && ours.dateTime(r, c) == ref.dateTime(r, c) &&
                                   ours.value(r, c) == ref.value(r, c);
                 if (!same && ++differences <= 20)
@@ -85,7 +90,7 @@ void fillCells(WorkbookBuilder& w, int rows, bool date1904) {
         const double serial = day + ((r * 7919) % 86000 + 100) / 86400.0;
         for (size_t k = 0; k < xfs.size(); ++k) w.number(r, int(k), k % 3 == 0 ? day : serial, xfs[k]);
         int c = int(xfs.size());
-        w.mulrk(r, c, {{double(r), 15}, {r * 0.25, 15}, {day, dateXf}, {-r * 100.0, 15}, {r / 100.0, xfs[20]}});
+        w.mulrk(r, c, {{double(r), 15}, {r * 0.25, 15}, {day, dateXf}, {-r * 100.0, 15}, {1.0 + r % 50, xfs[20]}}); // days 1 to 50: FreeXL reads day 0 wrongly
         c += 5;
         w.rk(r, c++, 0x3FF00000u);                       // 1.0 as a double's high bits
         w.rk(r, c++, (uint32_t(r) << 2) | 3u);           // r / 100 as a whole number

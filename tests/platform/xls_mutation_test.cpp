@@ -1,4 +1,5 @@
-// Damaged workbooks at random: a few thousand copies of the test workbooks, each with bit
+// Damaged workbooks at random: a few thousand copies of the test workbooks (Excel 97 ones,
+// and Excel 95 ones in a code page of one byte and of two bytes a character), each with bit
 // flips, a cut, byte runs repeated elsewhere or zeroed (in the file, or in the workbook
 // stream inside a sound container), must each be either read (every sheet, every accessor)
 // or refused with an error that names the file; never a crash, never a hang. The rounds are
@@ -61,8 +62,10 @@ std::vector<Base> workbooks(const QString& dir) {
         }
         out.push_back({readFile(p), stream, {}});
     }
-    auto builder = [](bool date1904, int rows) {
+    auto builder = [](bool date1904, int rows, int biff = 8, unsigned codePage = 1252) {
         WorkbookBuilder w;
+        w.biff = biff;
+        w.codePage = codePage;
         w.date1904 = date1904;
         w.richStrings = true;
         w.sstRecordLimit = 48;
@@ -73,8 +76,9 @@ std::vector<Base> workbooks(const QString& dir) {
             w.text(r, 0, QStringLiteral("testo %1").arg(r));
             w.mulrk(r, 1, {{double(r), 15}, {41699.0 + r, d}, {r / 4.0, 15}});
             w.number(r, 4, 41699.5 + r, dt);
-            w.label(r, 5, QString::fromUtf8("Ж %1").arg(r));
-            w.formulaText(r, 6, QStringLiteral("f%1").arg(r), 15, r % 3 + 1);
+            w.label(r, 5, QString::fromUtf8(codePage == 1252 && biff < 8 ? "è € %1" : "Ж %1").arg(r));
+            if (biff < 8) w.richLabel(r, 11, QStringLiteral("r%1").arg(r));
+            w.formulaText(r, 6, QString::fromUtf8(codePage == 932 ? "テキ%1" : "f%1").arg(r), 15, r % 3 + 1);
             w.formulaNumber(r, 7, r * 3.0);
             w.boolean(r, 8, r % 2);
             w.error(r, 9, 7);
@@ -91,9 +95,15 @@ std::vector<Base> workbooks(const QString& dir) {
     v4.shuffleSeed = 3;
     CfbOptions shuffled;
     shuffled.shuffleSeed = 5;
+    CfbOptions book;
+    book.streamName = QStringLiteral("Book");
+    CfbOptions bookShuffled = book;
+    bookShuffled.shuffleSeed = 9;
     for (const auto& [stream, cfb] : {std::pair{builder(false, 3), CfbOptions{}}, // in the mini stream
                                       std::pair{builder(true, 30), shuffled},     // sectors out of order
-                                      std::pair{builder(false, 20), v4}})         // 4,096-byte sectors
+                                      std::pair{builder(false, 20), v4},          // 4,096-byte sectors
+                                      std::pair{builder(true, 12, 5), book},      // Excel 95, Windows-1252
+                                      std::pair{builder(false, 25, 5, 932), bookShuffled}}) // Excel 95, Japanese
         out.push_back({compoundFile(stream, cfb), stream, cfb});
     return out;
 }
@@ -146,7 +156,8 @@ TEST(XlsMutation, DamagedCopiesAreReadOrRefusedNeverCrash) {
     {
         // The undamaged ones read.
         int i = 0;
-        for (const QByteArray& b : {bases[0].file, bases[1].file, bases[2].file, bases[3].file}) {
+        for (const Base& base : bases) {
+            const QByteArray& b = base.file;
             const QString p = dir.filePath(QStringLiteral("base%1.xls").arg(i++));
             QFile f(p);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -157,7 +168,7 @@ TEST(XlsMutation, DamagedCopiesAreReadOrRefusedNeverCrash) {
             EXPECT_GT(readAll(r), 10);
         }
     }
-    const int rounds = envInt("KELVARA_XLS_ROUNDS", 4000);
+    const int rounds = envInt("KELVARA_XLS_ROUNDS", 6000);
     const unsigned seed = unsigned(envInt("KELVARA_XLS_SEED", 20240611));
     std::printf("mutation rounds %d, seed %u, files in %s\n", rounds, seed, qPrintable(dir.path()));
     std::mt19937 rng(seed);

@@ -135,7 +135,7 @@ TEST_F(XlsRead, DatesAcrossTheCalendarAndTheDay) {
         int format;           // 14 date, 22 date-time, 21 time
         CT type;
         const char* text;
-        double number;        // what number() gives (day numbers from 1899-12-30); NAN: not ok
+        double day;           // what dayNumber() gives (days from 1899-12-30 as shown); NAN: not ok
     };
     const Case cases[] = {
         {41699, false, 14, CT::Date, "01/03/2014", 41699},
@@ -152,15 +152,20 @@ TEST_F(XlsRead, DatesAcrossTheCalendarAndTheDay) {
         {61, false, 14, CT::Date, "01/03/1900", 61},
         {59, false, 14, CT::Date, "28/02/1900", 60},              // spreadsheets count 29/02/1900
         {1, false, 14, CT::Date, "01/01/1900", 2},
-        {0.5, false, 22, CT::DateTime, "01/01/1900 12:00:00", 2.5},
+        {0, false, 14, CT::Date, "31/12/1899", 1},                // the "0 January 1900" before day 1
+        {0.5, false, 22, CT::DateTime, "31/12/1899 12:00:00", 1.5},
         {60, false, 14, CT::Date, "1900-02-29", NAN},             // the day that does not exist
         {41699.999999, false, 22, CT::DateTime, "02/03/2014 00:00:00", 41700}, // rounds to the next midnight
         {41699.999999, false, 21, CT::Time, "00:00:00", 0},
         {0.5 / 86400, false, 21, CT::Time, "00:00:01", 1 / 86400.0},
-        {40237, true, 14, CT::Date, "01/03/2014", 41699},         // 1904 system: days from 1904-01-01
+        {1.5, false, 46, CT::Time, "12:00:00", 0.5},              // [h]:mm:ss past a day
+        {40237, true, 14, CT::Date, "01/03/2014", 41699},         // 1904 system: day 0 is 1904-01-01
         {40237.5, true, 22, CT::DateTime, "01/03/2014 12:00:00", 41699.5},
         {1, true, 14, CT::Date, "02/01/1904", 1463},
-        {0, true, 14, CT::Date, "02/01/1904", 1463},
+        {0, true, 14, CT::Date, "01/01/1904", 1462},
+        {0.5, true, 22, CT::DateTime, "01/01/1904 12:00:00", 1462.5},
+        {59, true, 14, CT::Date, "29/02/1904", 1521},             // no day missing in this system
+        {60, true, 14, CT::Date, "01/03/1904", 1522},
         {2957003, true, 14, CT::Date, "31/12/9999", 2958465},
         {2957004, true, 14, CT::Number, "2957004", 2957004},
     };
@@ -176,11 +181,15 @@ TEST_F(XlsRead, DatesAcrossTheCalendarAndTheDay) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(r.cellType(0, 0), c.type);
         EXPECT_EQ(r.cellText(0, 0), c.text);
+        // The number is the one stored, whatever the format shows of it; the day number is
+        // what it shows.
         bool ok = false;
-        const double v = r.number(0, 0, &ok);
-        EXPECT_EQ(ok, !std::isnan(c.number));
+        EXPECT_EQ(r.number(0, 0, &ok), c.serial);
+        EXPECT_TRUE(ok);
+        const double day = r.dayNumber(0, 0, &ok);
+        EXPECT_EQ(ok, !std::isnan(c.day));
         if (ok) {
-            EXPECT_NEAR(v, c.number, 1e-9);
+            EXPECT_NEAR(day, c.day, 1e-9);
         }
         if (c.type == CT::Date) {
             EXPECT_EQ(r.value(0, 0).typeId(), QMetaType::QDate);
@@ -337,9 +346,11 @@ TEST_F(XlsRead, DamagedStreamsAndOldOrProtectedWorkbooksAreRefused) {
         // Sheet offsets move with the insertion; the record only needs to be met first.
         return s;
     };
-    QByteArray biff5 = stream;
-    biff5[4] = 0x00;
-    biff5[5] = 0x05; // BOF version 0x0500
+    QByteArray biff4 = stream;
+    biff4[4] = 0x00;
+    biff4[5] = 0x04; // BOF version 0x0400
+    QByteArray biff9 = stream;
+    biff9[5] = 0x07; // a version after BIFF8 that no program writes
     QByteArray sstCut = stream;
     const qsizetype sst = recordAt(sstCut, 0x00FC);
     ASSERT_GT(sst, 0);
@@ -352,13 +363,11 @@ TEST_F(XlsRead, DamagedStreamsAndOldOrProtectedWorkbooksAreRefused) {
     ASSERT_GT(bs, 0);
     put32(badOffset, bs + 4, 0x7FFFFFF0u);
 
-    CfbOptions book;
-    book.streamName = QStringLiteral("Book");
     CfbOptions other;
     other.streamName = QStringLiteral("Foglio");
     refused("protetto.xls", compoundFile(withRecordAfterBof(0x002F, Le().u16(1).u16(0x1234).u16(0x5678).b)), "protetto da password");
-    refused("excel95.xls", compoundFile(stream, book), "troppo vecchio");
-    refused("biff5.xls", compoundFile(biff5), "troppo vecchio");
+    refused("biff4.xls", compoundFile(biff4), "troppo vecchio (Excel 4");
+    refused("biff9.xls", compoundFile(biff9), "non contiene una cartella di lavoro");
     refused("excel4.xls", Le().u16(0x0409).u16(6).u16(0).u16(0x10).u16(0).raw(QByteArray(1200, '\0')).b, "troppo vecchio");
     refused("altro.xls", compoundFile(stream, other), "non contiene una cartella di lavoro");
     refused("sst_corto.xls", compoundFile(sstCut), "tabella dei testi");
@@ -435,4 +444,211 @@ TEST_F(XlsRead, SmallStreamsInTheMiniStream) {
         put32(bad, at + 4 * 1, 1);
         refused(QStringLiteral("mini_loop_%1.xls").arg(o.sectorShift), bad, "danneggiato");
     }
+}
+
+namespace {
+
+// The same cells of every kind, for a workbook of either version.
+void fillBothVersions(WorkbookBuilder& w) {
+    w.format(164, QStringLiteral("dd/mm/yyyy"));
+    w.format(165, QStringLiteral("\"Ore\" [h]:mm"));
+    w.format(166, QString::fromUtf8("#,##0.00 \"€\""));
+    const int d = w.xf(164), t = w.xf(165), eur = w.xf(166), dt = w.xf(22), d14 = w.xf(14);
+    w.sheet(QStringLiteral("Grafico"), 2);
+    w.sheet(QString::fromUtf8("Listino è"));
+    for (int r = 0; r < 40; ++r) {
+        w.text(r, 0, QStringLiteral("ABB%1").arg(r));
+        w.label(r, 1, QString::fromUtf8("Perché più € %1").arg(r));
+        w.richLabel(r, 2, QStringLiteral("Ricco %1").arg(r));
+        w.number(r, 3, r * 1.25, eur);
+        w.rk(r, 4, (uint32_t(r) << 2) | 2u);
+        w.mulrk(r, 5, {{double(r), 15}, {43000.0 + r, d}, {r / 4.0, t}});
+        w.number(r, 8, 43000.5 + r, dt);
+        w.number(r, 9, 45351.75, d14);
+        w.formulaNumber(r, 10, r * 3.0);
+        w.formulaText(r, 11, QStringLiteral("testo %1").arg(r), 15, r % 2 ? 3 : 0);
+        w.formulaBool(r, 12, r % 2);
+        w.formulaError(r, 13, 0x07);
+        w.formulaEmpty(r, 14);
+        w.boolean(r, 15, r % 2);
+        w.error(r, 16, 0x2A);
+        w.blank(r, 17);
+        w.mulblank(r, 18, 2);
+    }
+    w.embeddedChart();
+    w.sheet(QStringLiteral("Due"));
+    w.number(0, 0, 1);
+    w.label(2, 1, QStringLiteral("fine"));
+}
+
+// A formula at (0,0) whose text comes in a STRING record and the CONTINUE records after it,
+// and a number under it.
+QByteArray formulaTextRecords(const std::vector<QByteArray>& parts) {
+    WorkbookBuilder w;
+    w.sheet(QStringLiteral("S"));
+    w.sheetRecord(0x0006, Le().u16(0).u16(0).u16(15).u32(0).u16(0).u16(0xFFFF).u16(0).u32(0).u16(3).u8(0x1E).u16(1).b);
+    for (size_t i = 0; i < parts.size(); ++i) w.sheetRecord(i == 0 ? 0x0207 : 0x003C, parts[i]);
+    w.number(1, 0, 7);
+    return compoundFile(w.stream());
+}
+
+} // namespace
+
+TEST_F(XlsRead, Excel95WorkbooksGiveTheCellsOfExcel97Ones) {
+    for (bool date1904 : {false, true}) {
+        WorkbookBuilder b5, b8;
+        b5.biff = 5;
+        b5.date1904 = b8.date1904 = date1904;
+        fillBothVersions(b5);
+        fillBothVersions(b8);
+        // Each in the stream its version's programs write, and in the other one.
+        CfbOptions book;
+        book.streamName = QStringLiteral("Book");
+        const std::pair<QByteArray, QByteArray> pairs[] = {{compoundFile(b5.stream(), book), compoundFile(b8.stream())},
+                                                           {compoundFile(b5.stream()), compoundFile(b8.stream(), book)}};
+        for (const auto& [f5, f8] : pairs) {
+            XlsReader r5, r8;
+            openOk(r5, "excel95.xls", f5);
+            openOk(r8, "excel97.xls", f8);
+            ASSERT_EQ(r5.sheetNames(), QStringList({QString::fromUtf8("Listino è"), "Due"}));
+            ASSERT_EQ(r8.sheetNames(), r5.sheetNames());
+            EXPECT_EQ(r5.cellText(7, 1), QString::fromUtf8("Perché più € 7"));
+            EXPECT_EQ(r5.cellText(7, 11), "testo 7");
+            EXPECT_EQ(r5.cellType(7, 6), CT::Date);
+            for (int s = 0; s < 2; ++s) {
+                ASSERT_TRUE(r5.selectSheet(s));
+                ASSERT_TRUE(r8.selectSheet(s));
+                ASSERT_EQ(r5.rowCount(), r8.rowCount());
+                ASSERT_EQ(r5.columnCount(), r8.columnCount());
+                for (int row = 0; row <= r5.rowCount(); ++row)
+                    for (int col = 0; col <= r5.columnCount(); ++col) {
+                        SCOPED_TRACE(testing::Message() << date1904 << " " << s << " (" << row << "," << col << ")");
+                        EXPECT_EQ(r5.cellType(row, col), r8.cellType(row, col));
+                        EXPECT_EQ(r5.cellText(row, col), r8.cellText(row, col));
+                        EXPECT_EQ(r5.value(row, col), r8.value(row, col));
+                        EXPECT_EQ(r5.number(row, col), r8.number(row, col));
+                        EXPECT_EQ(r5.dayNumber(row, col), r8.dayNumber(row, col));
+                    }
+            }
+        }
+    }
+}
+
+TEST_F(XlsRead, Excel95TextsInTheCodePageTheWorkbookNames) {
+    struct Case {
+        unsigned codePage; // 0: no CODEPAGE record
+        const char* text;
+    };
+    const Case cases[] = {
+        {1252, "Perché più € “virgolette” œ"}, {32769, "Città €"},        {0, "Città € ÿ"},
+        {1250, "Łódź žluťoučký kůň"},           {1251, "Привет, мир ЁЖ"},  {1253, "Καλημέρα"},
+        {1254, "Şişli ğı"},                     {1257, "Ąžuolas ū"},        {850, "Perché più ½"},
+        {437, "Größe ±"},                        {10000, "Perché più"},      {932, "日本語のテキスト、ｶﾀｶﾅ"},
+        {936, "简体中文文本"},                   {949, "한국어 텍스트"},      {950, "繁體中文文字"},
+        {65001, "UTF-8 è € 日本"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        SCOPED_TRACE(c.text);
+        WorkbookBuilder w;
+        w.biff = 5;
+        w.codePage = c.codePage;
+        // A date format with a quoted text in the code page.
+        w.format(164, QLatin1Char('"') + text.left(4) + QStringLiteral("\" dd/mm/yyyy"));
+        w.sheet(text.left(12));
+        w.label(0, 0, text);
+        // The result over many records of 7 bytes: characters of two bytes cut in two.
+        w.formulaText(1, 0, text.repeated(30), 15, 7);
+        w.number(2, 0, 45000, w.xf(164));
+        w.richLabel(3, 0, text);
+        ASSERT_EQ(w.encoded(text).size() > 0, true);
+        XlsReader r;
+        openOk(r, QStringLiteral("cp%1.xls").arg(n++), compoundFile(w.stream()));
+        EXPECT_EQ(r.sheetNames(), QStringList({text.left(12)}));
+        EXPECT_EQ(r.cellText(0, 0), text);
+        EXPECT_EQ(r.cellText(1, 0), text.repeated(30));
+        EXPECT_EQ(r.cellType(2, 0), CT::Date);
+        EXPECT_EQ(r.cellText(3, 0), text);
+    }
+    // A code page this reader does not know, or one that cannot hold 8-bit texts (UTF-16), is
+    // refused rather than read into the wrong characters.
+    for (unsigned id : {1361u, 1200u, 12345u}) {
+        WorkbookBuilder w;
+        w.biff = 5;
+        w.codePage = id;
+        w.label(0, 0, QStringLiteral("abc"));
+        const QString name = QStringLiteral("cp_%1.xls").arg(id);
+        refused(name, compoundFile(w.stream()), QStringLiteral("(code page %1) non è supportata").arg(id).toUtf8().constData());
+    }
+}
+
+TEST_F(XlsRead, FormulaTextsOverManyRecordsWithOrWithoutOptionBytes) {
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> parts; // the STRING record's data, then each CONTINUE's
+        const char* text;              // nullptr: the sheet is damaged
+    };
+    const Case cases[] = {
+        // As Excel writes them: each CONTINUE starts with the width of what follows.
+        {"header_alone", {Le().u16(5).u8(0).b, Le().u8(0).raw("hello").b}, "hello"},
+        {"widths_change", {Le().u16(4).u8(1).u16('A').b, Le().u8(0).raw("BCD").b}, "ABCD"},
+        {"option_bytes_exactly", {Le().u16(2).u8(0).raw("a").b, Le().u8(0).raw("b").b}, "ab"},
+        // As Gnumeric writes them: the bytes go on, a character of two bytes cut in half even.
+        {"half_a_character", {Le().u16(3).u8(1).u16(0x20AC).u8(0xAC).b, Le().u8(0x20).u16(0x20AC).b}, "€€€"},
+        {"low_byte_like_a_flag", {Le().u16(2).u8(1).u16(0x0401).b, Le().u16(0x0401).b}, "ЁЁ"},
+        {"compressed_going_on", {Le().u16(6).u8(0).raw("abc").b, Le().raw("def").b}, "abcdef"},
+        // Damaged: fewer characters than the length, or a CONTINUE that fits neither way.
+        {"too_short", {Le().u16(10).u8(0).raw("abc").b}, nullptr},
+        {"bad_continue", {Le().u16(4).u8(1).u16('A').b, Le().u8(5).u8('B').b}, nullptr},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromLatin1(c.name) + QStringLiteral(".xls");
+        if (!c.text) {
+            refused(name, formulaTextRecords(c.parts), "danneggiato");
+            continue;
+        }
+        XlsReader r;
+        openOk(r, name, formulaTextRecords(c.parts));
+        EXPECT_EQ(r.cellText(0, 0), QString::fromUtf8(c.text)) << c.name;
+        EXPECT_EQ(r.number(1, 0), 7) << c.name;
+    }
+}
+
+TEST_F(XlsRead, DamagedExcel95RecordsAreRefused) {
+    auto sheetWith = [](unsigned type, const QByteArray& data) {
+        WorkbookBuilder w;
+        w.biff = 5;
+        w.sheet(QStringLiteral("S"));
+        w.number(0, 0, 1);
+        w.sheetRecord(type, data);
+        return compoundFile(w.stream());
+    };
+    // A globals record whose text claims more bytes than it holds.
+    auto globalWith = [](unsigned type, int lengthAt) {
+        WorkbookBuilder w;
+        w.biff = 5;
+        w.format(164, QStringLiteral("dd/mm/yyyy"));
+        w.sheet(QStringLiteral("Foglio"));
+        w.number(0, 0, 1);
+        QByteArray s = w.stream();
+        const qsizetype at = recordAt(s, type);
+        EXPECT_GT(at, 0);
+        s[at + 4 + lengthAt] = char(200);
+        return compoundFile(s);
+    };
+    refused("label_short.xls", sheetWith(0x0204, Le().u16(0).u16(1).u16(15).u8(5).b), "danneggiato");
+    refused("label_past.xls", sheetWith(0x0204, Le().u16(0).u16(1).u16(15).u16(50).raw("abc").b), "danneggiato");
+    refused("rstring_past.xls", sheetWith(0x00D6, Le().u16(0).u16(1).u16(15).u16(9).raw("abc").b), "danneggiato");
+    refused("boundsheet_past.xls", globalWith(0x0085, 6), "danneggiato");
+    refused("format_past.xls", globalWith(0x041E, 2), "danneggiato");
+    WorkbookBuilder w;
+    w.biff = 5;
+    w.sheet(QStringLiteral("S"));
+    w.formulaText(0, 0, QStringLiteral("abcdef"));
+    QByteArray s = w.stream();
+    const qsizetype at = recordAt(s, 0x0207);
+    ASSERT_GT(at, 0);
+    s[at + 4] = char(60); // the text claims 60 bytes: the record holds 6
+    refused("string_past.xls", compoundFile(s), "danneggiato");
 }

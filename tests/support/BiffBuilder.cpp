@@ -1,7 +1,10 @@
 // Test workbooks made record by record (BIFF8 stream and compound file); see BiffBuilder.h.
 #include "tests/support/BiffBuilder.h"
 
+#include "platform/text/Win1252.h"
 #include "platform/xls/BiffReader.h"
+
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +37,12 @@ Le& Le::text(const QString& s, bool shortLength, bool forceWide) {
     u8(wide ? 1 : 0);
     for (QChar c : s) wide ? u16(c.unicode()) : u8(c.unicode());
     return *this;
+}
+
+Le& Le::bytes(const QByteArray& s, bool shortLength) {
+    if (shortLength) u8(unsigned(s.size()));
+    else u16(unsigned(s.size()));
+    return raw(s);
 }
 
 namespace {
@@ -123,13 +132,33 @@ void WorkbookBuilder::mulrk(int row, int firstCol, const std::vector<std::pair<d
     cell(0x00BD, row, firstCol, 0, d.b, last);
 }
 
+QByteArray WorkbookBuilder::encoded(const QString& s) const {
+    const bool windows = codePage == 874 || (codePage >= 932 && codePage <= 950) || (codePage >= 1250 && codePage <= 1258);
+    const QByteArray name = codePage == 10000 ? QByteArray("macintosh")
+                            : codePage == 65001 ? QByteArray("UTF-8")
+                                                : (windows ? "windows-" : "cp") + QByteArray::number(codePage);
+    QStringEncoder e(name.constData());
+    // Windows-1252, and code pages that no converter knows (their tests give plain ASCII).
+    if (codePage == 1252 || !e.isValid()) return kv::toWin1252(s);
+    return e(s);
+}
+
+QByteArray WorkbookBuilder::cellText(const QString& s) const { return biff >= 8 ? Le().text(s).b : Le().bytes(encoded(s)).b; }
+
 void WorkbookBuilder::text(int row, int col, const QString& s, int xf) {
+    if (biff < 8) return label(row, col, s, xf);
     strings_.push_back(s);
     labelSst(row, col, uint32_t(strings_.size() - 1), xf);
 }
 
 void WorkbookBuilder::labelSst(int row, int col, uint32_t index, int xf) { cell(0x00FD, row, col, xf, Le().u32(index).b); }
-void WorkbookBuilder::label(int row, int col, const QString& s, int xf) { cell(0x0204, row, col, xf, Le().text(s).b); }
+void WorkbookBuilder::label(int row, int col, const QString& s, int xf) { cell(0x0204, row, col, xf, cellText(s)); }
+
+void WorkbookBuilder::richLabel(int row, int col, const QString& s, int xf) {
+    // Two runs: the first character in font 0, the rest in font 1.
+    const QByteArray runs = biff >= 8 ? Le().u16(2).u16(0).u16(0).u16(1).u16(1).b : Le().u8(2).u8(0).u8(0).u8(1).u8(1).b;
+    cell(0x00D6, row, col, xf, cellText(s) + runs);
+}
 void WorkbookBuilder::boolean(int row, int col, bool v, int xf) { cell(0x0205, row, col, xf, Le().u8(v).u8(0).b); }
 void WorkbookBuilder::error(int row, int col, int code, int xf) { cell(0x0205, row, col, xf, Le().u8(code).u8(1).b); }
 void WorkbookBuilder::blank(int row, int col, int xf) { cell(0x0201, row, col, xf, {}); }
@@ -156,6 +185,13 @@ void WorkbookBuilder::formulaNumber(int row, int col, double v, int xf) {
 void WorkbookBuilder::formulaText(int row, int col, const QString& s, int xf, int chunk) {
     cell(0x0006, row, col, xf, Le().raw(special(0, 0)).raw(formulaTail()).b);
     Sheet& sh = cur();
+    if (biff < 8) { // the bytes go on from record to record as they are
+        const QByteArray all = Le().bytes(encoded(s)).b;
+        const qsizetype first = chunk > 0 ? std::min<qsizetype>(all.size(), 2 + chunk) : all.size();
+        sh.cells += record(0x0207, all.left(first));
+        for (qsizetype at = first; at < all.size(); at += chunk) sh.cells += record(0x003C, all.mid(at, chunk));
+        return;
+    }
     if (chunk <= 0 || chunk >= s.size()) {
         sh.cells += record(0x0207, Le().text(s).b);
         return;
@@ -197,9 +233,14 @@ void WorkbookBuilder::dimensions(uint32_t firstRow, uint32_t endRow, unsigned fi
 
 void WorkbookBuilder::noDimensions() { cur().noDimensions = true; }
 
+QByteArray WorkbookBuilder::bof(unsigned kind) const {
+    if (biff < 8) return record(0x0809, Le().u16(0x0500).u16(kind).u16(0x0DBB).u16(0x07CC).b);
+    return record(0x0809, Le().u16(0x0600).u16(kind).u16(0x0DBB).u16(0x07CC).u32(0).u32(6).b);
+}
+
 void WorkbookBuilder::embeddedChart() {
     Sheet& s = cur();
-    s.cells += record(0x0809, Le().u16(0x0600).u16(0x0020).u16(0x0DBB).u16(0x07CC).u32(0).u32(6).b);
+    s.cells += bof(0x0020);
     s.cells += record(0x1001, Le().u16(1).b);        // a chart record
     s.cells += record(0x0203, Le().u16(0).u16(0).u16(15).f64(99).b); // a number record inside: not a cell
     s.cells += record(0x000A, {});
@@ -250,41 +291,54 @@ QByteArray WorkbookBuilder::sstRecords() const {
 QByteArray WorkbookBuilder::stream() const {
     Le g;
     auto rec = [&](unsigned type, const QByteArray& data) { g.raw(record(type, data)); };
-    rec(0x0809, Le().u16(0x0600).u16(0x0005).u16(0x0DBB).u16(0x07CC).u32(0).u32(6).b);
-    rec(0x0042, Le().u16(0x04B0).b);
+    const bool b8 = biff >= 8;
+    g.raw(bof(0x0005));
+    if (b8) rec(0x0042, Le().u16(0x04B0).b);
+    else if (codePage) rec(0x0042, Le().u16(codePage).b);
     rec(0x003D, Le().u16(0).u16(0).u16(0x3A5C).u16(0x2328).u16(0x38).u16(0).u16(0).u16(1).u16(0x258).b);
     rec(0x0022, Le().u16(date1904 ? 1 : 0).b);
-    for (int i = 0; i < 5; ++i)
-        rec(0x0031, Le().u16(200).u16(0).u16(0x7FFF).u16(400).u16(0).u8(0).u8(0).u8(0).u8(0).text("Arial", true).b);
-    for (const auto& [id, code] : formats_) rec(0x041E, Le().u16(id).text(code).b);
+    for (int i = 0; i < 5; ++i) {
+        Le f;
+        f.u16(200).u16(0).u16(0x7FFF).u16(400).u16(0).u8(0).u8(0).u8(0).u8(0);
+        rec(0x0031, (b8 ? f.text("Arial", true) : f.bytes("Arial", true)).b);
+    }
+    for (const auto& [id, code] : formats_) rec(0x041E, b8 ? Le().u16(id).text(code).b : Le().u16(id).bytes(encoded(code), true).b);
     for (size_t i = 0; i < xfs_.size(); ++i) {
         Le x;
-        x.u16(0).u16(xfs_[i]).u16(i < 15 ? 0xFFF5 : 0x0001).u16(0x20).u16(0).u32(0).u32(0).u16(0x20C0);
+        x.u16(0).u16(xfs_[i]).u16(i < 15 ? 0xFFF5 : 0x0001).u16(0x20);
+        if (b8) x.u16(0).u32(0).u32(0).u16(0x20C0); // 20 bytes
+        else x.u32(0).u32(0);                       // 16 bytes
         rec(0x00E0, x.b);
     }
     rec(0x0293, Le().u16(0x8000).u8(0).u8(0xFF).b);
     std::vector<int> at;
     for (const Sheet& s : sheets_) {
         at.push_back(int(g.b.size()) + 4);
-        rec(0x0085, Le().u32(0).u8(0).u8(s.type).text(s.name, true).b);
+        Le b;
+        b.u32(0).u8(0).u8(s.type);
+        rec(0x0085, (b8 ? b.text(s.name, true) : b.bytes(encoded(s.name), true)).b);
     }
-    g.raw(sstRecords());
+    if (b8) g.raw(sstRecords());
     rec(0x000A, {});
     for (size_t i = 0; i < sheets_.size(); ++i) {
         const Sheet& s = sheets_[i];
         const uint32_t pos = uint32_t(g.b.size());
         for (int k = 0; k < 4; ++k) g.b[at[i] + k] = char(pos >> (8 * k));
         const unsigned kind = s.type == 2 ? 0x0020 : s.type == 1 ? 0x0040 : 0x0010;
-        rec(0x0809, Le().u16(0x0600).u16(kind).u16(0x0DBB).u16(0x07CC).u32(0).u32(6).b);
+        g.raw(bof(kind));
         if (!s.noDimensions) {
+            uint32_t r0 = 0, r1 = 0;
+            unsigned c0 = 0, c1 = 0;
+            if (s.dimensionsGiven) r0 = s.r0, r1 = s.r1, c0 = s.c0, c1 = s.c1;
+            else if (s.any) r0 = uint32_t(s.minRow), r1 = uint32_t(s.maxRow + 1), c0 = unsigned(s.minCol), c1 = unsigned(s.maxCol + 1);
             Le d;
-            if (s.dimensionsGiven) d.u32(s.r0).u32(s.r1).u16(s.c0).u16(s.c1).u16(0);
-            else if (s.any) d.u32(s.minRow).u32(s.maxRow + 1).u16(s.minCol).u16(s.maxCol + 1).u16(0);
-            else d.u32(0).u32(0).u16(0).u16(0).u16(0);
-            rec(0x0200, d.b);
+            if (b8) d.u32(r0).u32(r1);
+            else d.u16(r0).u16(r1);
+            rec(0x0200, d.u16(c0).u16(c1).u16(0).b);
         }
         g.raw(s.cells);
-        rec(0x023E, Le().u16(0x06B6).u16(0).u16(0).u16(64).u16(0).u16(0).u16(0).u32(0).b);
+        if (b8) rec(0x023E, Le().u16(0x06B6).u16(0).u16(0).u16(64).u16(0).u16(0).u16(0).u32(0).b);
+        else rec(0x023E, Le().u16(0x06B6).u16(0).u16(0).u32(0).b);
         rec(0x000A, {});
     }
     return g.b;

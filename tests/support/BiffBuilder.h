@@ -1,9 +1,10 @@
 #pragma once
-// Test workbooks made record by record: a BIFF8 workbook stream (globals, formats, cell
-// formats, sheets and every kind of cell record the readers meet in the field) and the
-// compound file around it in the layouts other programs write (512- or 4096-byte sectors,
-// the stream in the mini stream, sectors out of order, more than one stream). The project's
-// own writer makes only one kind of file; these make the others, and damaged ones on purpose.
+// Test workbooks made record by record: a BIFF8 (Excel 97) or BIFF5 (Excel 5.0/95) workbook
+// stream (globals, code page, formats, cell formats, sheets and every kind of cell record the
+// readers meet in the field) and the compound file around it in the layouts other programs
+// write (512- or 4096-byte sectors, the stream in the mini stream, sectors out of order, more
+// than one stream). The project's own writer makes only one kind of file; these make the
+// others, and damaged ones on purpose.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,8 @@ struct Le {
     // Characters with the compression flag: one byte each when every character fits
     // (or forced), UTF-16 otherwise. shortLength: a one-byte count.
     Le& text(const QString& s, bool shortLength = false, bool forceWide = false);
+    // A BIFF5 string: its length in bytes (one byte when shortLength, else two), then the bytes.
+    Le& bytes(const QByteArray& s, bool shortLength = false);
 };
 
 // The RK form of a number when it has one (whole numbers in 30 bits, or hundredths of them,
@@ -34,6 +37,11 @@ public:
     WorkbookBuilder();
 
     bool date1904 = false;
+    // 8: Excel 97 and later; 5: Excel 5.0/95 (texts in the code page, in LABEL records, and
+    // the older layouts of BOF, BOUNDSHEET, FORMAT, XF, DIMENSIONS and STRING).
+    int biff = 8;
+    // The CODEPAGE record of a BIFF5 workbook (0: none); its texts are written in it.
+    unsigned codePage = 1252;
     // Largest data part of an SST or CONTINUE record (8,224 in the files Excel writes;
     // smaller values cut more strings across records).
     int sstRecordLimit = 8224;
@@ -53,17 +61,21 @@ public:
     void rk(int row, int col, uint32_t rk, int xf = 15);
     // Consecutive cells in one MULRK record: each a (value, xf) written in RK form.
     void mulrk(int row, int firstCol, const std::vector<std::pair<double, int>>& cells);
-    // Text through the shared-string table (each call adds a string, repeats included).
+    // Text through the shared-string table (each call adds a string, repeats included); in
+    // BIFF5, which has no such table, a LABEL record.
     void text(int row, int col, const QString& s, int xf = 15);
     void labelSst(int row, int col, uint32_t index, int xf = 15);
     void label(int row, int col, const QString& s, int xf = 15);
+    // A text cell with formatting runs (RSTRING), as older writers make rich text.
+    void richLabel(int row, int col, const QString& s, int xf = 15);
     void boolean(int row, int col, bool v, int xf = 15);
     void error(int row, int col, int code, int xf = 15);
     void blank(int row, int col, int xf = 15);
     void mulblank(int row, int firstCol, int count, int xf = 15);
     void formulaNumber(int row, int col, double v, int xf = 15);
     // A formula with a text result; the STRING record follows (cut into CONTINUE records of
-    // `chunk` characters when given).
+    // `chunk` characters when given; in BIFF5 of `chunk` bytes, a character of two bytes
+    // possibly cut in two, as the records carry bytes).
     void formulaText(int row, int col, const QString& s, int xf = 15, int chunk = 0);
     void formulaBool(int row, int col, bool v, int xf = 15);
     void formulaError(int row, int col, int code, int xf = 15);
@@ -78,6 +90,8 @@ public:
     void embeddedChart();
 
     uint32_t sstCount() const { return static_cast<uint32_t>(strings_.size()); }
+    // A text in the workbook's code page (BIFF5).
+    QByteArray encoded(const QString& s) const;
     // The workbook stream.
     QByteArray stream() const;
 
@@ -95,6 +109,8 @@ private:
     Sheet& cur();
     void cell(unsigned type, int row, int col, int xf, const QByteArray& value, int lastCol = -1);
     QByteArray sstRecords() const;
+    QByteArray bof(unsigned kind) const;
+    QByteArray cellText(const QString& s) const; // a cell record's string in the workbook's version
 
     std::vector<std::pair<int, QString>> formats_;
     std::vector<int> xfs_;

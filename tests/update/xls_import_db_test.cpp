@@ -4,6 +4,8 @@
 #include "database/UTabelleListino.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/MessageDlg.h"
+#include "tests/support/BiffBuilder.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/update/ListinoXlsFixture.h"
@@ -180,6 +182,59 @@ TEST_F(XlsImport, NumberCellsHoldingTextStoreNothing) {
         EXPECT_DOUBLE_EQ(q->number("PRZPUBBLICO"), 0);
         EXPECT_FALSE(q->isNull("PESORAME"));
         EXPECT_DOUBLE_EQ(q->number("PESORAME"), 0);
+    }
+}
+
+TEST_F(XlsImport, NumbersUnderADateOrTimeFormatKeepTheirValue) {
+    // A maker's sheet whose price, discount and quantity columns happen to carry date and
+    // time formats, in Excel 97 and Excel 95 workbooks of both date systems (made record by
+    // record): the numbers are stored as the workbook holds them, the date columns as the
+    // days they show.
+    struct Caso {
+        const char* codice;
+        int biff;
+        bool date1904;
+    };
+    const Caso casi[] = {{"V8", 8, false}, {"N8", 8, true}, {"V5", 5, false}, {"N5", 5, true}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.codice);
+        kvtest::WorkbookBuilder w;
+        w.biff = c.biff;
+        w.date1904 = c.date1904;
+        const int data = w.xf(14), ora = w.xf(46), dataOra = w.xf(22); // dd/mm/yyyy, [h]:mm:ss, date and time
+        w.sheet(QStringLiteral("Listino"));
+        for (int col = 0; col < NumeroCampiArticolo; ++col) w.text(0, col, QString::fromLatin1(RecordArticolo[size_t(col)].nome));
+        const QString codice = QString::fromLatin1(c.codice);
+        w.text(1, kvtest::XlsSiglaCodice, QStringLiteral("ABB") + codice);
+        w.text(1, kvtest::XlsSigla, QStringLiteral("ABB"));
+        w.text(1, kvtest::XlsCodice, codice);
+        w.number(1, kvtest::XlsPrezzo, 45351.75, data);
+        w.number(1, kvtest::XlsSc1, 1.5, ora);
+        w.number(1, kvtest::XlsNpezzi, 12, dataOra);
+        w.number(1, kvtest::XlsRaee, 0.25, data);
+        w.number(1, kvtest::XlsQtaRaee, 2, ora);
+        const double giorno1904 = c.date1904 ? 1462 : 0; // the 1904 system counts 1,462 days fewer
+        w.number(1, kvtest::XlsUltAgg, 45352 - giorno1904, data);     // 01/03/2024
+        w.number(1, kvtest::XlsDataVar, 45323.5 - giorno1904, dataOra); // 01/02/2024 12:00
+        const QString nome = codice + QStringLiteral(".XLS");
+        kvtest::CfbOptions cfb;
+        if (c.biff < 8) cfb.streamName = QStringLiteral("Book");
+        ASSERT_TRUE(kvtest::ScriviFile(dir_ + "/" + nome, kvtest::compoundFile(w.stream(), cfb)));
+        ASSERT_TRUE(imp_->CreaQueries(kPrefisso));
+        EXPECT_TRUE(imp_->ImportaFileXLS(dir_, nome)) << imp_->Errore.toStdString();
+        imp_->FreeQueries();
+
+        kv::SqlQuery q(db(), "select * from LISTINO_ORVIK_A where SIGLACODICE=:P0");
+        q.bindValue("P0", QStringLiteral("ABB") + codice);
+        ASSERT_TRUE(q.open());
+        ASSERT_FALSE(q.eof());
+        EXPECT_DOUBLE_EQ(q.number("PRZPUBBLICO"), 45351.75);
+        EXPECT_DOUBLE_EQ(q.number("SC1"), 1.5);
+        EXPECT_EQ(q.integer("NPEZZI"), 12);
+        EXPECT_DOUBLE_EQ(q.number("RAEE"), 0.25);
+        EXPECT_DOUBLE_EQ(q.number("QTARAEE"), 2);
+        EXPECT_EQ(q.date("ULTAGGIORNAMENTO"), QDate(2024, 3, 1));
+        EXPECT_EQ(q.date("DATAVAR"), QDate(2024, 2, 1));
     }
 }
 
