@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <functional>
 #include <memory>
 
@@ -38,9 +39,18 @@ namespace {
 const QString kGruppo = QStringLiteral("LISTINI_METEL");
 
 // The content's digest; for a large file (the test's own executable) its size and time of change.
-QByteArray impronta(const QString& path) {
+// The open database is written by its engine while the exports only read it (transaction
+// counters in its header page), so its content changes on its own: it is judged by the file it
+// is (device and inode) and its size, which a replacement or an overwrite changes.
+QByteArray impronta(const QString& path, bool database = false) {
     const QFileInfo fi(path);
     if (!fi.exists()) return "<missing>";
+    if (database) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0) return "<unreadable>";
+        return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino)) +
+               '/' + QByteArray::number(qint64(st.st_size));
+    }
     if (fi.size() > (8 << 20))
         return QByteArray::number(fi.size()) + '@' + QByteArray::number(fi.lastModified().toMSecsSinceEpoch());
     QFile f(path);
@@ -149,10 +159,11 @@ TEST_F(Destinazioni, EveryExportRefusesTheFilesTheProgramNeeds) {
          }},
     };
     for (const QString& vitale : vitali()) {
-        const QByteArray prima = impronta(vitale);
+        const bool database = vitale == t_->databasePath();
+        const QByteArray prima = impronta(vitale, database);
         for (const Esportazione& e : esportazioni) {
             EXPECT_TRUE(e.rifiutata(vitale)) << e.nome << " to " << vitale.toStdString();
-            EXPECT_EQ(impronta(vitale), prima) << e.nome << " to " << vitale.toStdString();
+            EXPECT_EQ(impronta(vitale, database), prima) << e.nome << " to " << vitale.toStdString();
         }
     }
     EXPECT_FALSE(QFile::exists(vitali().last()));
