@@ -5,6 +5,7 @@
 #include "platform/sys/GuardSnapshot.h"
 #include "platform/text/Win1252.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -139,6 +140,28 @@ bool ExportFile::commit() {
     temporary_.clear();
     dir_.reset();
     return true;
+}
+
+bool copyAsExport(const QString& source, const QString& destination, QString* error) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("Impossibile leggere il file %1: %2").arg(source, in.errorString());
+        return false;
+    }
+    ExportFile out(destination);
+    bool ok = out.open();
+    while (ok) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty()) break;
+        ok = out.write(chunk);
+    }
+    if (ok && in.error() != QFileDevice::NoError) {
+        if (error) *error = QStringLiteral("Impossibile leggere il file %1: %2").arg(source, in.errorString());
+        return false;
+    }
+    if (ok && out.commit()) return true;
+    if (error) *error = out.error();
+    return false;
 }
 
 void ExportFile::cancel() {

@@ -60,4 +60,8 @@ private:
     bool failed_ = false;
 };
 
+// Copies a file to a destination the way an export writes it (judged, beside, renamed when
+// whole). False with the reason.
+bool copyAsExport(const QString& source, const QString& destination, QString* error = nullptr);
+
 } // namespace kv

@@ -71,6 +71,17 @@ void collega(const QString& target, const QString& nome) {
     ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(nome).constData()), 0);
 }
 
+// The file is still a database (its header page first, and another attachment reads it): an
+// open database's own bytes change with every transaction, so its digest proves nothing.
+bool ancoraArchivio(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.read(1) != QByteArray(1, '\x01')) return false;
+    kv::SqlDatabase c;
+    if (!c.openFile(path)) return false;
+    kv::SqlQuery q(c, "select count(*) from ELENCOLIS");
+    return q.open();
+}
+
 bool dispositivo(const QString& path) {
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISCHR(st.st_mode);
@@ -260,12 +271,13 @@ TEST_F(Destinazioni, EveryExportRefusesTheProgramsFilesUnderAnyOfTheirNames) {
     else
         std::printf("[ NOTE     ] %s: the bind-mount names are not tried\n", perche.toUtf8().constData());
 
-    const QList<QByteArray> prima = {impronta(t_->databasePath()), impronta(t_->configPath()), impronta(exe)};
+    const QList<QByteArray> prima = {impronta(t_->configPath()), impronta(exe)};
     const QStringList archivio = QDir(prg + "/Archivio").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString& nome : nomi)
         for (const Esportazione& e : esportazioni(dir_.path()))
             EXPECT_TRUE(e.rifiutata(nome)) << e.nome << " to " << nome.toStdString();
-    EXPECT_EQ((QList<QByteArray>{impronta(t_->databasePath()), impronta(t_->configPath()), impronta(exe)}), prima);
+    EXPECT_EQ((QList<QByteArray>{impronta(t_->configPath()), impronta(exe)}), prima);
+    EXPECT_TRUE(ancoraArchivio(t_->databasePath()));
     EXPECT_EQ(QDir(prg + "/Archivio").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), archivio);
     EXPECT_TRUE(QFileInfo(l + "/penzolante.csv").isSymLink());
     EXPECT_TRUE(QFileInfo(l + "/catena.csv").isSymLink());
@@ -308,13 +320,12 @@ TEST(DatabaseRelativo, ADatabaseNamedByARelativePathIsProtectedAsTheFileTheEngin
     ASSERT_TRUE(dm && dm->Connessione && dm->Connessione->isOpen()) << t.messages().join('|').toStdString();
     EXPECT_EQ(kv::sqlParam(dm->Connessione->params(), "Database"), t.programDir() + "/Archivio/Quillon.FDB");
     EXPECT_FALSE(QFileInfo::exists(altrove.filePath("Archivio/Quillon.FDB")));
-    const QByteArray prima = impronta(t.databasePath());
     kv::SqlQuery q(*dm->Connessione, "select * from ELENCOLIS");
     ASSERT_TRUE(q.open());
     for (const QString& f : {t.databasePath(), t.programDir() + "/Archivio/../Archivio/Quillon.FDB", nuovo}) {
         EXPECT_FALSE(kv::destinationRefusal(f).isEmpty()) << f.toStdString();
         EXPECT_FALSE(EsportaDataSet(q, f, "CSV", ";", "\"", true)) << f.toStdString();
     }
-    EXPECT_EQ(impronta(t.databasePath()), prima);
+    EXPECT_TRUE(ancoraArchivio(t.databasePath()));
     EXPECT_FALSE(QFileInfo::exists(nuovo));
 }

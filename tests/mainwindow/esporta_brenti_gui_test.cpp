@@ -208,13 +208,18 @@ TEST_F(EsportaBrentiComando, ThePlacesOfTheProgramAndTheSystemAreNeverEmptied) {
     ASSERT_TRUE(prg.startsWith(radice_.path() + "/tmp/")) << prg.toStdString();
     // Only folders of this test's own, and a system folder nothing can delete: a guard that
     // failed must not take a folder of the machine with it.
-    const QStringList rifiutate = {
+    QStringList rifiutate = {
         prg, prg + "/Archivio", QFileInfo(prg).absolutePath(), // the program, its database, above them
         home_ + "/al programma",                               // a link to the program folder
         prg + "/Archivio/../../" + QFileInfo(prg).fileName(),  // the program folder by another way
         "/proc/sys",                                           // the system's
         "~/..", "~", home_, "~/Desktop/../Desktop",            // the home folder, above it, the desktop
     };
+    // The program folder and its database's folder seen again through a bind mount.
+    QString perche;
+    auto vista = kvtest::Montaggio::bind(prg, home_ + "/vista", &perche);
+    if (vista) rifiutate << home_ + "/vista" << home_ + "/vista/Archivio";
+    else std::printf("[ NOTE     ] %s: the bind-mount names are not tried\n", perche.toUtf8().constData());
     for (const QString& c : rifiutate) {
         SCOPED_TRACE(c.toStdString());
         messaggi_.clear();
