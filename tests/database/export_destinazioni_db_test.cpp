@@ -12,6 +12,7 @@
 #include "database/UHostEsporta.h"
 #include "database/UHostQuery.h"
 #include "database/UTabelleListino.h"
+#include "platform/data/FbAttach.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/ExportFile.h"
@@ -307,6 +308,8 @@ TEST(DatabaseRelativo, ADatabaseNamedByARelativePathIsProtectedAsTheFileTheEngin
     {
         kv::SqlDatabase c;
         ASSERT_TRUE(c.openFile("Archivio/Quillon.FDB")) << c.lastError().toStdString();
+        // The engine tells which file it opened.
+        if (c.fbHandle()) EXPECT_EQ(kv::fb::attachedDatabaseFile(c.fbHandle()), QFileInfo(t.databasePath()).canonicalFilePath());
         ASSERT_TRUE(QDir::setCurrent(altrove.path()));
         EXPECT_FALSE(kv::destinationRefusal(t.databasePath()).isEmpty());
         EXPECT_FALSE(kv::destinationRefusal(nuovo).isEmpty());
