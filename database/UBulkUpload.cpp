@@ -4,6 +4,7 @@
 #include "platform/data/BatchWriter.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/EventPump.h"
+#include "platform/sys/PathGuard.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -155,13 +156,14 @@ int EliminaTemporanei(const QString& cartellaDownload, const QString& amministra
     if (cartellaDownload.isEmpty()) return 0;
     QDir d(cartellaDownload);
     if (!d.exists()) return 0;
+    // Emptying the folder of its files is emptying a folder: never one the program lives from,
+    // however its path reaches it.
+    if (!kv::folderRemovalRefusal(cartellaDownload).isEmpty()) return 0;
     int n = 0;
     const QFileInfoList voci = d.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& f : voci) {
         if (f.fileName().compare(QStringLiteral("impostazioni.txt"), Qt::CaseInsensitive) == 0) continue;
-        if (f.isSymLink() || f.isFile()) {
-            if (QFile::remove(f.absoluteFilePath())) ++n;
-        }
+        if ((f.isSymLink() || f.isFile()) && kv::removeFileGuarded(f.absoluteFilePath())) ++n;
     }
     return n;
 }

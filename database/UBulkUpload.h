@@ -51,7 +51,9 @@ bool SpostaRecordSuServer(kv::SqlDatabase& db, const kv::DataSet& D, const QStri
 QString CodiceConservaDownload();
 // Deletes the files of the downloads folder except "impostazioni.txt"; subfolders stay.
 // Nothing is deleted when amministrazione equals the keep-downloads code. Files that cannot be
-// deleted are left. Answers the number of files deleted.
+// deleted are left, and so are files of the program under any name (kv::removeFileGuarded); a
+// folder the program lives from (kv::folderRemovalRefusal) is left whole. Answers the number of
+// files deleted.
 int EliminaTemporanei(const QString& cartellaDownload, const QString& amministrazione,
                       const QString& codiceConserva = CodiceConservaDownload());
 

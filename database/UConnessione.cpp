@@ -98,6 +98,15 @@ bool ParametriDaIni(const QString& file, const QString& sezione, kv::SqlParams& 
 bool ConnettiDaIni(kv::SqlDatabase& conn, const QString& file, const QString& sezione) {
     kv::SqlParams params;
     if (!ParametriDaIni(file, sezione, params)) return false;
+    // A relative database of the embedded engine is in the program folder (the settings file's),
+    // whatever the working folder: the engine and the guard of the program's files then name the
+    // same file.
+    const QString database = kv::sqlParam(params, QStringLiteral("Database")).trimmed();
+    if (kv::SqlDatabase::isEmbedded(params) && !database.isEmpty() && QDir::isRelativePath(database)) {
+        const QString cartella = QFileInfo(QFileInfo::exists(file) ? file : QCoreApplication::applicationDirPath() + u'/' + file)
+                                     .absolutePath();
+        kv::setSqlParam(params, QStringLiteral("Database"), QDir(cartella).absoluteFilePath(database));
+    }
     conn.close();
     return conn.open(params) && conn.isOpen();
 }

@@ -45,7 +45,8 @@ void ScriviIniConnessione(const QString& file, const QString& sezione, const QSt
 // The parameters the file gives (section, then the overrides of "Generale"); false when the
 // file is not found (the name as given, else in the executable's folder).
 bool ParametriDaIni(const QString& file, const QString& sezione, kv::SqlParams& out);
-// Fills the connection from the file and opens it; true when it is open afterwards.
+// Fills the connection from the file and opens it; true when it is open afterwards. A relative
+// Database of the embedded engine is taken from the settings file's folder (the program folder).
 bool ConnettiDaIni(kv::SqlDatabase& conn, const QString& file, const QString& sezione);
 
 // Raised inside the host library when no connection can be made; the text says why.

@@ -3,6 +3,7 @@
 #include "database/UGauge.h"
 #include "database/UTabelleListino.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/net/Zip.h"
 #include "platform/sys/MessageDlg.h"
 #include "platform/sys/PathGuard.h"
 #include "platform/text/IniFile.h"
@@ -66,6 +67,18 @@ void TDMQuillon::leggiImpostazioni() {
     CODCLIBRENTI = ini.read(QStringLiteral("Utente"), QStringLiteral("CODCLIBRENTI"));
     LISUTENTEBRENTI = ini.read(QStringLiteral("Utente"), QStringLiteral("LISUTENTEBRENTI"));
     CodiceCliente = ini.read(QStringLiteral("Utente"), QStringLiteral("CodiceCliente"));
+    // The update key the settings name is as vital as the settings themselves.
+    QString chiave = ini.read(QStringLiteral("Aggiornamento"), QStringLiteral("ChiavePubblica")).trimmed();
+    if (!chiave.isEmpty() && QDir::isRelativePath(chiave)) chiave = QDir(PRGDIR).filePath(chiave);
+    QStringList vitali{FILE_CONFIGURAZIONE, PRGDIR + QStringLiteral("/Aggiornamento.pem")};
+    if (!chiave.isEmpty() && !vitali.contains(chiave)) vitali << chiave;
+    kv::setVitalPlaces(this, {{PRGDIR}, {}, vitali});
+    // The most an archive may expand to when it is unpacked.
+    bool mb = false;
+    const qint64 limite = setting("KELVARA_LIMITE_SCOMPATTATO_MB", "Aggiornamento", "LimiteScompattatoMB", QString())
+                              .trimmed()
+                              .toLongLong(&mb);
+    kv::zip::setExpansionLimit(mb && limite > 0 ? limite * 1024 * 1024 : 0);
     Metel_Ver2 = ServerProduttore + QStringLiteral("/Downloads/orviklis/Metel2/");
     Messaggi_Ver2 = ServerProduttore + QStringLiteral("/Downloads/Messaggi/");
 }

@@ -21,7 +21,7 @@ bool EstraiFSTFSC(kv::SqlDatabase& db, const QString& nf, const QString& listino
                   const QString& suff, QObject* owner) {
     // An older file is deleted first, unless it is a file no export may replace.
     const QString rifiuto = kv::destinationRefusal(nf);
-    if (rifiuto.isEmpty() && QFile::exists(nf)) QFile::remove(nf);
+    if (rifiuto.isEmpty() && QFile::exists(nf)) kv::removeFileGuarded(nf);
     if (QFile::exists(nf) || listino.isEmpty() || sigla.isEmpty()) return true;
 
     const QString tabella = GetNomeTabella(listino, sigla);

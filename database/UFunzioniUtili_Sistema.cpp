@@ -62,13 +62,22 @@ QString ContenutoEstraneo(const QString& cartella, const QStringList& propri) {
     constexpr int kPrimi = 5;
     const kv::ForeignContent c = kv::foreignContent(cartella, propri, kPrimi);
     if (c.empty()) return {};
-    QString t = QStringLiteral("La cartella contiene anche %1 file e %2 %3 che non sono dell'esportazione e verranno "
-                               "cancellati:")
-                    .arg(c.files)
-                    .arg(c.folders)
-                    .arg(c.folders == 1 ? QStringLiteral("cartella") : QStringLiteral("cartelle"));
-    for (const QString& n : c.first) t += QStringLiteral("\r  ") + n;
-    if (c.files + c.folders > c.first.size()) t += QStringLiteral("\r  ...");
+    QString t;
+    if (c.files + c.folders > 0) {
+        t = QStringLiteral("La cartella contiene anche %1 file e %2 %3 che non sono dell'esportazione e verranno "
+                           "cancellati:")
+                .arg(c.files)
+                .arg(c.folders)
+                .arg(c.folders == 1 ? QStringLiteral("cartella") : QStringLiteral("cartelle"));
+        for (const QString& n : c.first) t += QStringLiteral("\r  ") + n;
+        if (c.files + c.folders > c.first.size()) t += QStringLiteral("\r  ...");
+    }
+    // A disk mounted inside is never entered: it stays, with the folders that hold it.
+    if (!c.mounted.isEmpty()) {
+        if (!t.isEmpty()) t += u'\r';
+        t += QStringLiteral("Non verranno toccate le unità montate al suo interno:");
+        for (const QString& n : c.mounted) t += QStringLiteral("\r  ") + n;
+    }
     return t;
 }
 
@@ -186,8 +195,7 @@ bool ChiediFileDestinazione(const QString& nomeDefault, const QString& cartella,
         chosen += estensione;
     }
     // Only a file an export may replace is deleted (never the database or a program file).
-    if (cancellaEsistente && QFileInfo(chosen).isFile() && kv::destinationRefusal(chosen).isEmpty())
-        QFile::remove(chosen);
+    if (cancellaEsistente && QFileInfo(chosen).isFile()) kv::removeFileGuarded(chosen);
     fileScelto = chosen;
     return true;
 }

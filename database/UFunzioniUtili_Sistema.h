@@ -45,17 +45,19 @@ bool ScompattaZip(const QString& zipFile, const QString& folder, QString* error 
 // empty (and *ok false) for a file without one.
 QString VersioneFile(const QString& path, bool* ok = nullptr);
 
-// Deletes the folder and everything in it (symbolic links are removed, never followed), through
-// the guard of the program's places (kv::removeFolderGuarded): refused, answering false with the
+// Deletes the folder and everything in it (symbolic links are removed, never followed; a file
+// system mounted inside is never entered and stays, with the folders that hold it), through the
+// guard of the program's places (kv::removeFolderGuarded): refused, answering false with the
 // reason in errore, are a path that is not complete or not an existing folder, a link, the top
 // level and system folders, the home folder and every folder above it, the special folders and
 // temporary roots, the program folder, the database's folder, the executable's folder and every
-// folder above them.
+// folder above them, and a folder that holds a file of the program under any name.
 bool CancellaCartella(const QString& path, QString* errore = nullptr);
 
 // What a destination folder holds besides the files an export writes there (file-name
 // wildcards `propri`), told for the question before the folder is emptied: how many files and
-// folders will also be deleted, and the first few of them. Empty when there is nothing else.
+// folders will also be deleted, and the first few of them, and the folders inside where another
+// file system is mounted (never touched). Empty when there is nothing else.
 QString ContenutoEstraneo(const QString& cartella, const QStringList& propri);
 
 // The destination-folder rule of the list exports: refused (false) when the folder, compared

@@ -172,7 +172,8 @@ QString ScaricaQuendar(const QString& indirizzoServer, const QString& cartellaPr
     opzioni.refuse = [&](const QString& membro, const QString& target) {
         return membroRifiutato(membro, target, cartellaProgramma, chiavePubblica);
     };
-    if (!kv::zip::extractAll(archivio, CartellaImportatore(cartellaProgramma), opzioni, &perche))
+    // All or nothing: unpacked beside the importer's folder and swapped in only when whole.
+    if (!kv::zip::extractReplacing(archivio, CartellaImportatore(cartellaProgramma), opzioni, &perche))
         return esito(QStringLiteral("ERR"), perche);
     return esito(QStringLiteral("OK"), QString());
 }

@@ -56,8 +56,11 @@ bool ScaricaEScompattaZip(const QString& url, const QString& cartella);
 // otherwise (the reason in errore). Nothing is unpacked unless the archive's detached signature
 // verifies with `chiave` (default ChiavePubblicaAggiornamenti()); an archive with a member that
 // would stand for a program file (a file of the program folder, the executable, the settings,
-// the key, a library the program uses) is refused whole. The unpacked files keep the execute
-// bits of their Unix mode in the archive. contaProcessi defaults to ContaProcessi.
+// the key, a library the program uses) is refused whole, and so is one that would expand beyond
+// the expansion limit or the free space. The install is all or nothing: the archive is unpacked
+// beside the importer's folder and swapped in only when whole (files of the old folder that the
+// archive does not hold are kept). The unpacked files keep the execute bits of their Unix mode in
+// the archive. contaProcessi defaults to ContaProcessi.
 QString ScaricaQuendar(const QString& indirizzoServer, const QString& cartellaProgramma,
                        const std::function<int(const QString&)>& contaProcessi = {}, const QString& chiave = {},
                        QString* errore = nullptr);

@@ -7,6 +7,7 @@
 #include "database/UDMQuillon.h"
 #include "database/UFunzioniUtili_Query.h"
 #include "database/UGauge.h"
+#include "database/UNomiGruppo.h"
 #include "database/UTabelleListino.h"
 #include "mainwindow/UMainListini.h"
 #include "platform/data/MemTable.h"
@@ -320,8 +321,7 @@ void TFrameElencoListini::DisattivaSiglaMetelClick() {
         return;
     CursoreAttesa attesa;
     kv::SqlDatabase& db = *DMQuillon->Connessione;
-    EseguiSQL(QStringLiteral("Delete from ELENCOLIS where SIGLA=:S and GRUPPO=:G"), db, nullptr, false,
-              {{QStringLiteral("S"), S}, {QStringLiteral("G"), G}});
+    kelvara::EliminaRigaElenco(db, G, S);
     EseguiSQL(QStringLiteral("Update AZIENDEMETEL set ATTIVATA=0 where SIGLA=:S"), db, nullptr, true,
               {{QStringLiteral("S"), S}});
     TLis->deleteRecord();
@@ -354,8 +354,7 @@ void TFrameElencoListini::CancellaPerSiglaClick(int tag) {
     case 4:
         if (CancellaArticoli(3, S, G, true)) {
             CursoreAttesa attesa;
-            EseguiSQL(QStringLiteral("Delete from ELENCOLIS where SIGLA=:S and GRUPPO=:G"), db, nullptr, false,
-                      {{QStringLiteral("S"), S}, {QStringLiteral("G"), G}});
+            kelvara::EliminaRigaElenco(db, G, S);
             TLis->deleteRecord();
             if (G == kMetel)
                 EseguiSQL(QStringLiteral("Delete from AZIENDEMETEL where SIGLA=:S"), db, nullptr, true,
@@ -365,11 +364,11 @@ void TFrameElencoListini::CancellaPerSiglaClick(int tag) {
         break;
     case 5:
         if (CancellaArticoli(4, S, G, true)) {
-            const ValoriSQL g{{QStringLiteral("G"), G}};
-            EseguiSQL(QStringLiteral("Delete from ELENCOLIS where GRUPPO=:G"), db, nullptr, false, g);
-            EseguiSQL(QStringLiteral("Delete from SCHEDESCONTO where LISTINO=:G"), db, nullptr, false, g);
-            EseguiSQL(QStringLiteral("Delete from CONFIG_D where GRUPPO_CFG_D=:G"), db, nullptr, false, g);
-            EseguiSQL(QStringLiteral("Delete from CONFIG_T where GRUPPO_CFG=:G"), db, nullptr, false, g);
+            // Another spelling of the same group (letter case, trailing blanks) shares its tables
+            // and, to the database's comparisons, its rows: only this spelling's rows go, and the
+            // tables stay while another spelling is there.
+            const bool condivise = !kelvara::GruppiOmonimi(db, G).isEmpty();
+            kelvara::EliminaRigheGruppo(db, G);
             TWMainListini* main = qobject_cast<TWMainListini*>(window());
             if (!main) main = WMainListini;
             if (main && main->PaginaPrinc) {
@@ -383,7 +382,8 @@ void TFrameElencoListini::CancellaPerSiglaClick(int tag) {
                 }
             }
             // Only a group whose tables are its own has tables to drop ("MET" would name Metel's).
-            if (kelvara::GruppoListinoAmmesso(db, G)) kelvara::DropTabellaListino(db, kelvara::PrefissoTabella(G));
+            if (!condivise && kelvara::GruppoListinoAmmesso(db, G))
+                kelvara::DropTabellaListino(db, kelvara::PrefissoTabella(G));
         }
         CaricaElenco();
         espandiTutto(true);
@@ -398,7 +398,17 @@ bool TFrameElencoListini::CancellaArticoli(int tipo_, const QString& S, const QS
     // A group whose tables would be other tables (the configuration, another group's) is never
     // emptied or dropped: its articles are not deleted, and removing its line or the group
     // removes only the catalogue's rows.
-    const QString motivo = kelvara::MotivoGruppoNonAmmesso(db, G);
+    QString motivo = kelvara::MotivoGruppoNonAmmesso(db, G);
+    // Nor one whose tables another spelling of the same name uses too.
+    if (motivo.isEmpty()) {
+        QStringList omonimi = kelvara::GruppiOmonimi(db, G);
+        if (!omonimi.isEmpty()) {
+            for (QString& o : omonimi) o = u'"' + o + u'"';
+            motivo = QStringLiteral("Il listino \"%1\" ha gli articoli nelle stesse tabelle di %2: i nomi differiscono "
+                                    "solo per maiuscole o spazi finali.")
+                         .arg(G, omonimi.join(QStringLiteral(", ")));
+        }
+    }
     const bool soloElenco = !motivo.isEmpty();
     if (soloElenco) {
         if (tipo_ != 3 && tipo_ != 4) {

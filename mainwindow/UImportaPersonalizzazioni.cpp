@@ -4,9 +4,11 @@
 #include "database/UDMQuillon.h"
 #include "database/UFunzioniUtili_Query.h"
 #include "database/UFunzioniUtili_Sistema.h"
+#include "database/UNomiGruppo.h"
 #include "database/UTabelleListino.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/MessageDlg.h"
+#include "platform/sys/PathGuard.h"
 #include "platform/sys/Progress.h"
 #include "platform/text/IniFile.h"
 
@@ -42,11 +44,6 @@ QStringList ColonneTabella(kv::SqlDatabase& db, const QString& tabella) {
     for (bool ok = q.first(); ok && !q.eof(); ok = q.next()) colonne.append(q.value(0).toString().trimmed());
     q.close();
     return colonne;
-}
-
-bool SameFile(const QString& a, const QString& b) {
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
 
 } // namespace
@@ -103,7 +100,7 @@ bool TImportaPersonalizzazioni::ApriConnessioneOld(const QString& archivio) {
 }
 
 bool TImportaPersonalizzazioni::CopiaRighe(kv::SqlQuery& sorgente, const QString& tabella, bool modoScheda,
-                                           QString* errore, const QString& campoGruppo) {
+                                           QString* errore, const QString& campoGruppo, const QString& campoNome) {
     kv::SqlDatabase& db = *DMQuillon->Connessione;
     if (!TabellaAmmessa(tabella)) {
         if (errore) *errore = QStringLiteral("Tabella non ammessa: ") + tabella;
@@ -146,9 +143,12 @@ bool TImportaPersonalizzazioni::CopiaRighe(kv::SqlQuery& sorgente, const QString
     pb->showWindow();
     bool ok = true;
     const int iGruppo = campoGruppo.isEmpty() ? -1 : sorgente.fieldIndex(campoGruppo);
+    const int iNome = campoNome.isEmpty() ? -1 : sorgente.fieldIndex(campoNome);
     for (bool c = sorgente.first(); c && !sorgente.eof(); c = sorgente.next()) {
-        // A row of a group whose tables would be other tables is not brought over.
-        if (iGruppo >= 0 && !gruppoAmmesso(sorgente.value(iGruppo).toString())) {
+        // A row of a group whose tables would be other tables is not brought over, nor one of a
+        // group the database would take for another already there.
+        if ((iGruppo >= 0 && !gruppoAmmesso(sorgente.value(iGruppo).toString())) ||
+            (iNome >= 0 && !sorgente.value(iNome).isNull() && !gruppoSenzaOmonimi(sorgente.value(iNome).toString()))) {
             pb->advance();
             continue;
         }
@@ -172,6 +172,15 @@ bool TImportaPersonalizzazioni::gruppoAmmesso(const QString& gruppo) {
     return false;
 }
 
+bool TImportaPersonalizzazioni::gruppoSenzaOmonimi(const QString& gruppo) {
+    if (kelvara::Omonimi(GruppiNoti, gruppo).isEmpty()) {
+        if (!GruppiNoti.contains(gruppo)) GruppiNoti << gruppo;
+        return true;
+    }
+    if (!GruppiRifiutati.contains(gruppo)) GruppiRifiutati << gruppo;
+    return false;
+}
+
 bool TImportaPersonalizzazioni::Importa(int tag, QString* errore) {
     kv::SqlDatabase& db = *DMQuillon->Connessione;
     auto esegui = [&](const QString& sql, const ValoriSQL& valori = {}) {
@@ -185,13 +194,21 @@ bool TImportaPersonalizzazioni::Importa(int tag, QString* errore) {
                                                                       : Connessione_OLD->lastError();
         return false;
     };
-    auto copia = [&](const QString& tabella, bool modoScheda, const QString& campoGruppo = QString()) {
+    auto copia = [&](const QString& tabella, bool modoScheda, const QString& campoGruppo, const QString& campoNome) {
         kv::SqlQuery sorgente(*Connessione_OLD, QStringLiteral("Select * from ") + tabella);
         if (!sorgente.open()) {
             if (errore) *errore = sorgente.lastError();
             return false;
         }
-        return CopiaRighe(sorgente, tabella, modoScheda, errore, campoGruppo);
+        return CopiaRighe(sorgente, tabella, modoScheda, errore, campoGruppo, campoNome);
+    };
+    // The groups the database holds after the deletions: a row of another spelling of one of
+    // them is not brought over.
+    auto noti = [&] {
+        bool ok = false;
+        GruppiNoti = kelvara::GruppiRegistrati(db, &ok);
+        if (!ok && errore) *errore = db.lastError().isEmpty() ? QStringLiteral("Lettura dei listini non riuscita.") : db.lastError();
+        return ok;
     };
 
     switch (tag) {
@@ -202,23 +219,39 @@ bool TImportaPersonalizzazioni::Importa(int tag, QString* errore) {
             if (!esegui(QStringLiteral("Delete from SCHEDESCONTO where IDSCHEDA = :IDSCHEDA"),
                         {{QStringLiteral("IDSCHEDA"), s}}))
                 return false;
-        return copia(QStringLiteral("SCHEDESCONTO"), true);
+        return noti() && copia(QStringLiteral("SCHEDESCONTO"), true, QString(), QStringLiteral("LISTINO"));
     }
     case ConfigurazioniEsterni: {
-        QStringList gruppi;
-        if (!distinti(QStringLiteral("Select distinct(GRUPPO_CFG) from CONFIG_T"), QStringLiteral("GRUPPO_CFG"), gruppi)) return false;
+        // The other file's groups as stored (trailing blanks kept), each replacing only the rows
+        // spelled exactly like it; a group the database would take for another is left out.
+        bool letti = false;
+        const QStringList gruppi =
+            kelvara::ValoriDistintiEsatti(*Connessione_OLD, QStringLiteral("CONFIG_T"), QStringLiteral("GRUPPO_CFG"), &letti);
+        if (!letti) {
+            if (errore) *errore = Connessione_OLD->lastError();
+            return false;
+        }
+        if (!noti()) return false;
+        const QStringList presenti = GruppiNoti;
         for (const QString& g : gruppi) {
             if (!gruppoAmmesso(g)) continue;
-            if (!esegui(QStringLiteral("Delete from CONFIG_T where GRUPPO_CFG = :G"), {{QStringLiteral("G"), g}}) ||
-                !esegui(QStringLiteral("Delete from CONFIG_D where GRUPPO_CFG_D = :G"), {{QStringLiteral("G"), g}}))
+            if (!kelvara::Omonimi(presenti, g).isEmpty()) {
+                if (!GruppiRifiutati.contains(g)) GruppiRifiutati << g;
+                continue;
+            }
+            const auto v = kelvara::ValoriGruppoEsatto(QStringLiteral("G"), g);
+            if (!esegui(QStringLiteral("Delete from CONFIG_T where ") +
+                            kelvara::CondizioneEsatta(QStringLiteral("GRUPPO_CFG"), QStringLiteral("G")), v) ||
+                !esegui(QStringLiteral("Delete from CONFIG_D where ") +
+                            kelvara::CondizioneEsatta(QStringLiteral("GRUPPO_CFG_D"), QStringLiteral("G")), v))
                 return false;
         }
-        return copia(QStringLiteral("CONFIG_T"), false, QStringLiteral("GRUPPO_CFG")) &&
-               copia(QStringLiteral("CONFIG_D"), false, QStringLiteral("GRUPPO_CFG_D"));
+        return noti() && copia(QStringLiteral("CONFIG_T"), false, QStringLiteral("GRUPPO_CFG"), QStringLiteral("GRUPPO_CFG")) &&
+               copia(QStringLiteral("CONFIG_D"), false, QStringLiteral("GRUPPO_CFG_D"), QStringLiteral("GRUPPO_CFG_D"));
     }
     case ListiniAttivati:
-        return esegui(QStringLiteral("Delete from ELENCOLIS")) &&
-               copia(QStringLiteral("ELENCOLIS"), false, QStringLiteral("GRUPPO"));
+        return esegui(QStringLiteral("Delete from ELENCOLIS")) && noti() &&
+               copia(QStringLiteral("ELENCOLIS"), false, QStringLiteral("GRUPPO"), QStringLiteral("GRUPPO"));
     default:
         return true;
     }
@@ -238,7 +271,7 @@ void TImportaPersonalizzazioni::importazionedelleschedesconto1Click(int tag) {
     kv::SqlDatabase& db = *DMQuillon->Connessione;
     // The archive in use is never its own source: its rows would be deleted before being read.
     const QString inUso = kv::sqlParam(db.params(), QStringLiteral("Database"));
-    if (SameFile(archivio, inUso)) {
+    if (kv::sameFile(archivio, inUso)) {
         kv::MessageDlg(QStringLiteral("L'archivio selezionato è quello in uso."), kv::MsgType::Warning, kv::mbOK);
         return;
     }
@@ -263,7 +296,8 @@ void TImportaPersonalizzazioni::importazionedelleschedesconto1Click(int tag) {
     if (!ok) kv::MessageDlg(errore.isEmpty() ? QStringLiteral("Importazione non riuscita.") : errore, kv::MsgType::Error, kv::mbOK);
     else if (!GruppiRifiutati.isEmpty())
         kv::MessageDlg(QStringLiteral("Non sono stati importati i dati dei listini con un nome non ammesso (le loro "
-                                      "tabelle sarebbero tabelle del sistema o di altri listini):\r") +
+                                      "tabelle sarebbero tabelle del sistema o di altri listini, o il nome differisce "
+                                      "da quello di un altro listino solo per maiuscole o spazi finali):\r") +
                            GruppiRifiutati.join(QLatin1Char('\r')),
                        kv::MsgType::Warning, kv::mbOK);
 }

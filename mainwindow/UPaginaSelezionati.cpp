@@ -444,7 +444,7 @@ bool TPaginaSelezionati::BEsportaClick() {
     const QString cartella = CartellaExport ? CartellaExport() : QString();
     const QString ok = QDir(cartella).filePath(QStringLiteral("esportati_ok.txt"));
     // The old marker goes first, so that nobody takes the files of an earlier export for new.
-    if (QFile::exists(ok) && kv::destinationRefusal(ok).isEmpty()) QFile::remove(ok);
+    if (QFile::exists(ok)) kv::removeFileGuarded(ok);
     bool buono = false;
     bool prezzato = false;
     try {
@@ -455,7 +455,7 @@ bool TPaginaSelezionati::BEsportaClick() {
         const QString xml = sel_->FromSelezionatiToXML(sel_->TMemSelezionati);
         const bool xmlBuono = xml != kErroreEsportazioneXML;
         const QString fileXml = QDir(cartella).filePath(QStringLiteral("esportati.xml"));
-        if (QFile::exists(fileXml) && kv::destinationRefusal(fileXml).isEmpty()) QFile::remove(fileXml);
+        if (QFile::exists(fileXml)) kv::removeFileGuarded(fileXml);
         // The text must be a document before it is saved.
         QXmlStreamReader r(xml);
         bool radice = false;

@@ -10,7 +10,9 @@
 #include "mainwindow/UFramePersonalizzaSconti.h"
 #include "platform/gui/Theme.h"
 #include "platform/sys/InputDlg.h"
+#include "platform/sys/ExportFile.h"
 #include "platform/sys/MessageDlg.h"
+#include "platform/sys/PathGuard.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -488,8 +490,7 @@ void TWSchedeSconto::B1Click() {
                            QStringLiteral("\r") +
                            QStringLiteral("Verrà creata una copia automaticamente con il simbolo _ anteposto."),
                        kv::MsgType::Information, kv::mbOK);
-        QFile::remove(copia);
-        QFile::copy(out, copia);
+        kv::copyAsExport(out, copia);
     }
     if (!QFile::exists(templ)) {
         fine();
@@ -497,7 +498,7 @@ void TWSchedeSconto::B1Click() {
                        kv::MsgType::Error, kv::mbOK);
         return;
     }
-    QFile::remove(out);
+    kv::removeFileGuarded(out);
     errore = t.ScriviFoglio(templ, out);
     fine();
     if (!errore.isEmpty()) {

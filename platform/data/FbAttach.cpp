@@ -38,6 +38,21 @@ QString argumentOf(const ISC_STATUS* status, ISC_STATUS code) {
 
 } // namespace
 
+QString attachedDatabaseFile(std::uint32_t db) {
+    if (!db) return {};
+    ISC_STATUS_ARRAY status;
+    isc_db_handle h = db;
+    static const char items[] = {isc_info_db_id, isc_info_end};
+    char res[1024];
+    if (isc_database_info(status, &h, sizeof items, items, sizeof res, res) || res[0] != isc_info_db_id) return {};
+    // isc_info_db_id: a length, a count of texts, then each text as a length byte and its bytes;
+    // the first text is the database file.
+    const int len = static_cast<int>(isc_vax_integer(res + 1, 2));
+    const auto* p = reinterpret_cast<const unsigned char*>(res + 3);
+    if (len < 2 || len > int(sizeof res) - 3 || p[0] < 1 || p[1] + 2 > len) return {};
+    return QString::fromLocal8Bit(reinterpret_cast<const char*>(p + 2), p[1]);
+}
+
 QString statusText(const intptr_t* status) {
     QStringList parts;
     const ISC_STATUS* p = status;

@@ -27,6 +27,10 @@ struct AttachResult {
 // sets the connect timeout.
 AttachResult probeAttach(const QString& target, const QString& user, const QString& password, int timeoutSeconds);
 
+// The file the engine opened for an attachment, as the engine names it (its own expansion of the
+// path it was given); empty when the engine does not tell.
+QString attachedDatabaseFile(std::uint32_t db);
+
 // The client library's texts of a status vector, joined.
 QString statusText(const intptr_t* status);
 

@@ -183,17 +183,27 @@ bool SqlDatabase::open(const SqlParams& params) {
     }
     failure_ = ConnectFailure::None;
     fbDb_ = 0;
-    if (nativeWanted_ && db.driver()) {
+    fb::Handle attachment = 0;
+    if (db.driver()) {
         const QVariant h = db.driver()->handle();
         // The driver hands out an isc_db_handle, which Qt names by its underlying type ("uint").
         if (h.isValid() &&
             (qstrcmp(h.typeName(), "isc_db_handle") == 0 || qstrcmp(h.typeName(), "uint") == 0 ||
              qstrcmp(h.typeName(), "unsigned int") == 0) &&
             h.metaType().sizeOf() == static_cast<qsizetype>(sizeof(fb::Handle)))
-            fbDb_ = *static_cast<const fb::Handle*>(h.constData());
+            attachment = *static_cast<const fb::Handle*>(h.constData());
     }
-    // While it is open, nothing of the program replaces the database file or writes beside it.
-    if (embedded_ || QFileInfo(path).isAbsolute()) setVitalPlaces(this, {{}, {path}, {}});
+    if (nativeWanted_) fbDb_ = attachment;
+    // While it is open, nothing of the program replaces the database file or writes beside it:
+    // the file registered is the one the engine opened, however the path spelled it (a relative
+    // path is the engine's own to resolve).
+    QStringList files;
+    if (embedded_) {
+        const QString opened = fb::attachedDatabaseFile(attachment);
+        files << (opened.isEmpty() ? QFileInfo(path).absoluteFilePath() : opened);
+    }
+    if (QFileInfo(path).isAbsolute() && !files.contains(path)) files << path;
+    if (!files.isEmpty()) setVitalPlaces(this, {{}, files, {}});
     return true;
 }
 

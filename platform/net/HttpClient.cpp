@@ -1,10 +1,10 @@
 #include "platform/net/HttpClient.h"
 
 #include "platform/sys/EventPump.h"
+#include "platform/sys/ExportFile.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -44,7 +44,7 @@ struct RunningGuard {
 
 struct HttpClient::Transfer {
     HttpClient* self = nullptr;
-    QSaveFile* out = nullptr;
+    ExportFile* out = nullptr;
     bool headOnly = false;
     bool probe = false;     // stop once the final answer's head arrived
     bool probed = false;    // ... and it did
@@ -96,9 +96,9 @@ struct HttpClient::Transfer {
         const size_t len = size * n;
         t->sinceData.restart();
         if (!t->bodyWanted() || !t->out) return len; // bodies of error pages are not kept
-        if (t->out->write(data, static_cast<qint64>(len)) != static_cast<qint64>(len)) {
+        if (!t->out->write(data, static_cast<qint64>(len))) {
             t->writeFailed = true;
-            t->writeError = t->out->errorString();
+            t->writeError = t->out->error();
             return 0;
         }
         t->bytes += static_cast<qint64>(len);
@@ -148,14 +148,12 @@ HttpResult HttpClient::perform(const QString& url, const QString* destFile, Mode
     }
     cancel_ = false;
 
-    QSaveFile out;
-    if (destFile) {
-        out.setFileName(*destFile);
-        out.setDirectWriteFallback(false);
-        if (!out.open(QIODevice::WriteOnly)) {
-            result.error = QStringLiteral("Cannot write \"%1\": %2").arg(*destFile, out.errorString());
-            return result;
-        }
+    // The body is written as every file the program makes from outside data: judged, beside the
+    // destination, and in its place only when complete.
+    ExportFile out(destFile ? *destFile : QString());
+    if (destFile && !out.open()) {
+        result.error = QStringLiteral("Cannot write \"%1\": %2").arg(*destFile, out.error());
+        return result;
     }
 
     CURL* curl = curl_easy_init();
@@ -242,10 +240,10 @@ HttpResult HttpClient::perform(const QString& url, const QString* destFile, Mode
             if (out.commit()) {
                 result.saved = true;
             } else {
-                result.error = QStringLiteral("Cannot write \"%1\": %2").arg(*destFile, out.errorString());
+                result.error = QStringLiteral("Cannot write \"%1\": %2").arg(*destFile, out.error());
             }
         } else {
-            out.cancelWriting();
+            out.cancel();
         }
     }
     return result;

@@ -8,8 +8,14 @@
 
 namespace kv {
 
+// The most of a signature and of a public key that is ever read: anything larger is refused
+// unread (a signature is a few hundred bytes, a PEM key a few kilobytes).
+constexpr qint64 kMaxSignatureBytes = 16 * 1024;
+constexpr qint64 kMaxPublicKeyBytes = 64 * 1024;
+
 // True when sigFile is a valid detached signature of file under the public key (a PEM file).
-// RSA and EC keys sign a SHA-256 digest; Ed25519 keys sign the file itself. Any error (missing
+// RSA and EC keys sign a SHA-256 digest (the file read a piece at a time); Ed25519 keys sign the
+// file itself (mapped, not read into memory). Any error (missing
 // file, key or signature, a damaged key) answers false, with its text in error.
 bool verifyDetachedSignature(const QString& file, const QString& sigFile, const QString& publicKey,
                              QString* error = nullptr);

@@ -1,182 +1,277 @@
-// The guard of the program's vital places: the registry of vital places, canonical paths, the
-// folder-removal and export-destination checks, the guarded folder removal and the count of a
-// folder's foreign content.
+// The guard of the program's vital places: the registry of vital places, the snapshot of their
+// identities, canonical paths and the judgement of an export destination.
 #include "platform/sys/PathGuard.h"
+
+#include "platform/sys/GuardSnapshot.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QSet>
 #include <QStandardPaths>
 
-#include <functional>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
 #include <map>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace kv {
 namespace {
+
+// One owner's places with the identities they had when registered.
+struct Registered {
+    VitalPlaces places;
+    QList<FileId> databases, databaseFolders, files, folders;
+};
 
 QMutex& registryMutex() {
     static QMutex m;
     return m;
 }
-std::map<const void*, VitalPlaces>& registry() {
-    static std::map<const void*, VitalPlaces> r;
+std::map<const void*, Registered>& registry() {
+    static std::map<const void*, Registered> r;
     return r;
 }
 
-// Every registered place of one kind, canonical.
-enum class Kind { Folders, Databases, Files };
-QStringList registered(Kind kind) {
-    QStringList raw;
-    {
-        QMutexLocker lock(&registryMutex());
-        for (const auto& [owner, p] : registry()) {
-            (void)owner;
-            raw += kind == Kind::Folders ? p.folders : kind == Kind::Databases ? p.databases : p.files;
-        }
-    }
-    QStringList out;
-    for (const QString& r : raw) {
-        const QString c = canonicalPath(r);
-        if (!c.isEmpty() && !out.contains(c)) out << c;
-    }
-    return out;
-}
-
-QString parentOf(const QString& canonical) {
-    const qsizetype slash = canonical.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : canonical.left(slash);
-}
-
-bool sameOrBelow(const QString& path, const QString& root) {
-    return path == root || (root == QLatin1String("/") ? path.startsWith(u'/') : path.startsWith(root + u'/'));
+// The folder holding an existing file, as the kernel resolves it.
+QString parentFolder(const QString& path) {
+    const QString c = canonicalPath(path);
+    if (c.isEmpty() || c == QLatin1String("/")) return {};
+    const qsizetype slash = c.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : c.left(slash);
 }
 
 QString executablePath() {
-    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    if (!self.isEmpty()) return self;
-    return QCoreApplication::instance() ? canonicalPath(QCoreApplication::applicationFilePath()) : QString();
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) return QFile::decodeName(QByteArray(buf, int(n)));
+    return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
 }
 
-// The folders nothing may delete: the program folders, the databases' folders and the running
-// executable's folder.
-QStringList programFolders() {
-    QStringList out = registered(Kind::Folders);
-    for (const QString& db : registered(Kind::Databases)) {
-        const QString f = parentOf(db);
-        if (!out.contains(f)) out << f;
+// The identities of a folder and of every folder above it, as ".." leads from it.
+void addFolderAndAbove(const QString& folder, QSet<FileId>& out) {
+    if (folder.isEmpty()) return;
+    Fd fd(::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (int depth = 0; fd.valid() && depth < 4096; ++depth) {
+        const FileId id = fileIdOf(fd.get());
+        if (!id.valid() || out.contains(id)) {
+            // The root is its own parent; a folder met again has its parents in already.
+            out.insert(id);
+            break;
+        }
+        out.insert(id);
+        fd = Fd(::openat(fd.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
     }
-    const QString exe = executablePath();
-    if (!exe.isEmpty() && !out.contains(parentOf(exe))) out << parentOf(exe);
-    return out;
 }
 
-// The files mapped into this process: the executable, the shared libraries, the engine's files.
-QSet<QString> mappedFiles() {
-    QSet<QString> out;
+void addId(QSet<FileId>& set, const FileId& id) {
+    if (id.valid()) set.insert(id);
+}
+
+void addFile(QHash<FileId, QString>& files, const FileId& id, const QString& why) {
+    if (id.valid() && !files.contains(id)) files.insert(id, why);
+}
+
+// The files mapped into this process (the executable, the shared libraries, the engine's files),
+// by the identity the kernel lists and by what their paths name (the two differ on overlay file
+// systems).
+void addMappedFiles(QHash<FileId, QString>& files) {
     QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly)) return out;
-    const QList<QByteArray> lines = maps.readAll().split('\n');
-    for (const QByteArray& line : lines) {
-        const qsizetype at = line.indexOf(" /");
-        if (at < 0) continue;
-        QString p = QString::fromLocal8Bit(line.mid(at + 1)).trimmed();
-        if (p.endsWith(QLatin1String(" (deleted)"))) continue;
-        const QString c = QFileInfo(p).canonicalFilePath();
-        out.insert(c.isEmpty() ? p : c);
+    if (!maps.open(QIODevice::ReadOnly)) return;
+    const QString why = QStringLiteral("È una libreria in uso dal programma.");
+    QSet<QByteArray> seen;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 6 || !f.at(5).startsWith('/')) continue;
+        const QList<QByteArray> dev = f.at(3).split(':');
+        bool okMaj = false, okMin = false, okIno = false;
+        const unsigned maj = dev.value(0).toUInt(&okMaj, 16), min = dev.value(1).toUInt(&okMin, 16);
+        const std::uint64_t ino = f.at(4).toULongLong(&okIno);
+        if (okMaj && okMin && okIno && ino != 0) addFile(files, {static_cast<std::uint64_t>(makedev(maj, min)), ino}, why);
+        const QByteArray path = line.mid(line.indexOf(" /") + 1).trimmed();
+        if (path.endsWith(" (deleted)") || seen.contains(path)) continue;
+        seen.insert(path);
+        addFile(files, fileId(QFile::decodeName(path)), why);
     }
-    return out;
 }
 
-bool libraryName(const QString& name) {
-    static const QRegularExpression re(QStringLiteral("\\.so(\\.[0-9]+)*$"), QRegularExpression::CaseInsensitiveOption);
-    return re.match(name).hasMatch();
-}
-
-QStringList specialFolders() {
+QStringList specialFolderPaths() {
     using SP = QStandardPaths;
     QStringList out;
     for (auto loc : {SP::DesktopLocation, SP::DocumentsLocation, SP::MusicLocation, SP::MoviesLocation,
                      SP::PicturesLocation, SP::DownloadLocation, SP::GenericDataLocation, SP::GenericConfigLocation,
                      SP::GenericCacheLocation, SP::ConfigLocation, SP::ApplicationsLocation, SP::FontsLocation,
-                     SP::PublicShareLocation, SP::TemplatesLocation, SP::RuntimeLocation, SP::AppDataLocation,
-                     SP::AppLocalDataLocation, SP::CacheLocation}) {
-        const QString c = canonicalPath(SP::writableLocation(loc));
-        if (!c.isEmpty()) out << c;
-    }
-    const QString autostart = canonicalPath(SP::writableLocation(SP::GenericConfigLocation) + QStringLiteral("/autostart"));
-    if (!autostart.isEmpty()) out << autostart;
+                     SP::PublicShareLocation, SP::TemplatesLocation, SP::AppDataLocation, SP::AppLocalDataLocation,
+                     SP::CacheLocation})
+        out << SP::writableLocation(loc);
+    // Asked of QStandardPaths, the runtime folder would be made when missing.
+    out << qEnvironmentVariable("XDG_RUNTIME_DIR");
+    out << SP::writableLocation(SP::GenericConfigLocation) + QStringLiteral("/autostart");
     return out;
 }
 
-QStringList temporaryRoots() {
-    QStringList out;
-    for (const QString& t : {QDir::tempPath(), QStringLiteral("/tmp"), QStringLiteral("/var/tmp"),
-                             qEnvironmentVariable("TMPDIR")}) {
-        const QString c = canonicalPath(t);
-        if (!c.isEmpty() && !out.contains(c)) out << c;
-    }
-    return out;
-}
-
-// The system trees: nothing inside them is ever deleted (apart from the temporary trees).
-bool insideSystemTree(const QString& c) {
-    static const char* const trees[] = {"/bin", "/boot", "/dev", "/etc",  "/lib", "/lib32", "/lib64", "/libx32",
-                                        "/opt", "/proc", "/run", "/sbin", "/sys",  "/usr",  "/var", "/snap"};
-    for (const char* t : trees) {
-        if (!sameOrBelow(c, QLatin1String(t))) continue;
-        if (c.startsWith(QLatin1String("/var/tmp/"))) return false;
-        return true;
-    }
-    return false;
-}
-
-// The mount points (a disk, a memory stick, a network share): each is the root of a drive.
-QStringList mountPoints() {
-    QStringList out;
-    QFile mounts(QStringLiteral("/proc/self/mounts"));
-    if (!mounts.open(QIODevice::ReadOnly)) return out;
-    for (const QByteArray& line : mounts.readAll().split('\n')) {
-        const QList<QByteArray> f = line.split(' ');
-        if (f.size() < 2) continue;
-        // Blanks and the like are written as octal escapes ("\040").
-        QByteArray p;
-        const QByteArray& raw = f.at(1);
-        for (qsizetype i = 0; i < raw.size(); ++i) {
-            if (raw.at(i) == '\\' && i + 3 < raw.size()) {
-                bool ok = false;
-                const int c = raw.mid(i + 1, 3).toInt(&ok, 8);
-                if (ok) {
-                    p.append(char(c));
-                    i += 3;
-                    continue;
-                }
-            }
-            p.append(raw.at(i));
-        }
-        out << QString::fromLocal8Bit(p);
-    }
-    return out;
-}
-
-QString refusedFolder(const QString& folder, const QString& why) {
-    return QStringLiteral("Cartella non ammessa:\r%1\r%2").arg(folder, why);
-}
-
-QString refusedFile(const QString& file, const QString& why) {
-    return QStringLiteral("Destinazione non ammessa:\r%1\r%2").arg(file, why);
+bool libraryName(const QByteArray& name) {
+    static const QRegularExpression re(QStringLiteral("\\.so(\\.[0-9]+)*$"), QRegularExpression::CaseInsensitiveOption);
+    return re.match(QFile::decodeName(name)).hasMatch();
 }
 
 } // namespace
 
+namespace guard {
+
+QString Snapshot::vital(const FileId& id) const {
+    if (!id.valid()) return {};
+    const auto it = files.constFind(id);
+    if (it != files.constEnd()) return it.value();
+    if (programFolders.contains(id)) return QStringLiteral("È una cartella del programma o del suo archivio.");
+    return {};
+}
+
+Snapshot snapshot() {
+    Snapshot s;
+    std::vector<Registered> owners;
+    {
+        QMutexLocker lock(&registryMutex());
+        for (const auto& [owner, r] : registry()) {
+            (void)owner;
+            owners.push_back(r);
+        }
+    }
+    QStringList programPaths;
+    for (const Registered& r : owners) {
+        for (const FileId& id : r.databases) addFile(s.files, id, QStringLiteral("È l'archivio in uso."));
+        for (const FileId& id : r.files) addFile(s.files, id, QStringLiteral("È un file di configurazione del programma."));
+        for (const FileId& id : r.databaseFolders) addId(s.databaseFolders, id);
+        for (const FileId& id : r.folders) addId(s.programFolders, id);
+        for (const QString& d : r.places.databases) {
+            addFile(s.files, fileId(d), QStringLiteral("È l'archivio in uso."));
+            const QString folder = parentFolder(d);
+            addId(s.databaseFolders, fileId(folder));
+            programPaths << folder;
+        }
+        for (const QString& f : r.places.files)
+            addFile(s.files, fileId(f), QStringLiteral("È un file di configurazione del programma."));
+        for (const QString& f : r.places.folders) {
+            addId(s.programFolders, fileId(f));
+            programPaths << f;
+        }
+    }
+    const QString exe = executablePath();
+    addFile(s.files, fileId(exe), QStringLiteral("È il programma in esecuzione."));
+    addFile(s.files, fileId(QStringLiteral("/proc/self/exe")), QStringLiteral("È il programma in esecuzione."));
+    addMappedFiles(s.files);
+    const QString exeFolder = parentFolder(exe);
+    addId(s.programFolders, fileId(exeFolder));
+    programPaths << exeFolder;
+    s.programFolders.unite(s.databaseFolders);
+
+    s.aboveVital = s.programFolders;
+    for (const QString& p : programPaths) addFolderAndAbove(p, s.aboveVital);
+    addFolderAndAbove(QDir::homePath(), s.aboveHome);
+    for (const QString& t : {QDir::tempPath(), QStringLiteral("/tmp"), QStringLiteral("/var/tmp"),
+                             qEnvironmentVariable("TMPDIR")})
+        addId(s.temporaryRoots, fileId(t));
+    for (const QString& f : specialFolderPaths()) addId(s.specialFolders, fileId(f));
+    for (const char* t : {"/bin", "/boot", "/dev", "/etc", "/lib", "/lib32", "/lib64", "/libx32", "/opt", "/proc",
+                          "/run", "/sbin", "/sys", "/usr", "/var", "/snap"})
+        addId(s.systemTrees, fileId(QLatin1String(t)));
+    s.varTmp = fileId(QStringLiteral("/var/tmp"));
+    return s;
+}
+
+QString refusedFile(const QString& file, const QString& why) {
+    return QStringLiteral("Destinazione non ammessa: %1 %2").arg(file, why);
+}
+
+QString refusedFolder(const QString& folder, const QString& why) {
+    return QStringLiteral("Cartella non ammessa: %1 %2").arg(folder, why);
+}
+
+QString judgeEntry(const Snapshot& s, int dirfd, const QByteArray& name, const EntryInfo& e, const QString& shown) {
+    const FileId folder = fileIdOf(dirfd);
+    if (s.databaseFolders.contains(folder)) return refusedFile(shown, QStringLiteral("Si trova nella cartella dell'archivio."));
+    if (e.exists) {
+        if (e.isLink()) return refusedFile(shown, QStringLiteral("È un collegamento."));
+        if (e.isDir()) return refusedFile(shown, QStringLiteral("È una cartella."));
+        if (S_ISCHR(e.mode) || S_ISBLK(e.mode)) return refusedFile(shown, QStringLiteral("È un dispositivo."));
+        if (S_ISFIFO(e.mode)) return refusedFile(shown, QStringLiteral("È una coda (FIFO)."));
+        if (S_ISSOCK(e.mode)) return refusedFile(shown, QStringLiteral("È un socket."));
+        if (!e.isRegular()) return refusedFile(shown, QStringLiteral("Non è un file ordinario."));
+        const QString why = s.vital(e.id);
+        if (!why.isEmpty()) return refusedFile(shown, why);
+    } else if (e.error != ENOENT) {
+        return refusedFile(shown, QStringLiteral("Impossibile leggere il file: ") + systemError(e.error));
+    }
+    if (libraryName(name) && s.programFolders.contains(folder))
+        return refusedFile(shown, QStringLiteral("È una libreria del programma."));
+    return {};
+}
+
+Destination openDestination(const QString& path) {
+    Destination d;
+    const QString shown = path;
+    QString p = path.trimmed();
+    if (p == QLatin1String("~") || p.startsWith(QLatin1String("~/"))) p = QDir::homePath() + p.mid(1);
+    if (p.isEmpty() || !p.startsWith(u'/')) {
+        d.refusal = refusedFile(shown, QStringLiteral("Il percorso non è completo."));
+        return d;
+    }
+    // A final link is judged by what it points to; one step only, so that the name opened below
+    // is never a link again (when it is, it changed meanwhile and is refused).
+    struct stat st;
+    const QByteArray native = QFile::encodeName(p);
+    if (!p.endsWith(u'/') && ::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char buf[PATH_MAX];
+        if (!::realpath(native.constData(), buf)) {
+            d.refusal = refusedFile(shown, QStringLiteral("È un collegamento a un file che non esiste."));
+            return d;
+        }
+        p = QFile::decodeName(buf);
+    }
+    if (p.endsWith(u'/')) {
+        d.refusal = refusedFile(shown, QStringLiteral("È una cartella."));
+        return d;
+    }
+    const qsizetype slash = p.lastIndexOf(u'/');
+    const QString folder = slash == 0 ? QStringLiteral("/") : p.left(slash);
+    d.name = QFile::encodeName(p.mid(slash + 1));
+    if (d.name == "." || d.name == "..") {
+        d.refusal = refusedFile(shown, QStringLiteral("È una cartella."));
+        return d;
+    }
+    d.dir = Fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!d.dir.valid()) {
+        d.error = systemError(errno);
+        return d;
+    }
+    d.entry = entryAt(d.dir.get(), d.name.constData());
+    d.refusal = judgeEntry(snapshot(), d.dir.get(), d.name, d.entry, shown);
+    return d;
+}
+
+} // namespace guard
+
 void setVitalPlaces(const void* owner, const VitalPlaces& places) {
+    if (places.folders.isEmpty() && places.databases.isEmpty() && places.files.isEmpty()) {
+        clearVitalPlaces(owner);
+        return;
+    }
+    Registered r;
+    r.places = places;
+    for (const QString& d : places.databases) {
+        r.databases << fileId(d);
+        r.databaseFolders << fileId(parentFolder(d));
+    }
+    for (const QString& f : places.files) r.files << fileId(f);
+    for (const QString& f : places.folders) r.folders << fileId(f);
     QMutexLocker lock(&registryMutex());
-    if (places.folders.isEmpty() && places.databases.isEmpty() && places.files.isEmpty()) registry().erase(owner);
-    else registry()[owner] = places;
+    registry()[owner] = r;
 }
 
 void clearVitalPlaces(const void* owner) {
@@ -184,117 +279,13 @@ void clearVitalPlaces(const void* owner) {
     registry().erase(owner);
 }
 
-QString canonicalPath(const QString& path) {
-    QString p = path.trimmed();
-    if (p == QLatin1String("~") || p.startsWith(QLatin1String("~/"))) p = QDir::homePath() + p.mid(1);
-    if (p.isEmpty() || !p.startsWith(u'/')) return {};
-    // Walked one component at a time, so that ".." goes above the folder a link leads to, as the
-    // file system does, and not above the link.
-    QString current = QStringLiteral("/");
-    const QStringList parts = p.split(u'/', Qt::SkipEmptyParts);
-    for (const QString& part : parts) {
-        if (part == QLatin1String(".")) continue;
-        if (part == QLatin1String("..")) {
-            current = parentOf(current);
-            continue;
-        }
-        const QString next = current == QLatin1String("/") ? u'/' + part : current + u'/' + part;
-        const QFileInfo fi(next);
-        const QString c = fi.exists() ? fi.canonicalFilePath() : QString();
-        current = c.isEmpty() ? next : c;
-    }
-    return current;
+QString canonicalPath(const QString& path) { return resolvePath(path).path(); }
+
+bool sameFile(const QString& a, const QString& b) {
+    const FileId x = fileId(expandedPath(a));
+    return x.valid() && x == fileId(expandedPath(b));
 }
 
-QString folderRemovalRefusal(const QString& folder) {
-    const QString c = canonicalPath(folder);
-    if (c.isEmpty()) return refusedFolder(folder, QStringLiteral("Il percorso non è completo."));
-    if (c == QLatin1String("/") || c.count(u'/') < 2)
-        return refusedFolder(folder, QStringLiteral("È una cartella principale del sistema."));
-    if (insideSystemTree(c)) return refusedFolder(folder, QStringLiteral("È una cartella di sistema."));
-    if (mountPoints().contains(c)) return refusedFolder(folder, QStringLiteral("È la radice di un'unità."));
-    const QString home = canonicalPath(QDir::homePath());
-    if (!home.isEmpty() && sameOrBelow(home, c))
-        return refusedFolder(folder, QStringLiteral("Contiene la cartella personale dell'utente."));
-    for (const QString& t : temporaryRoots())
-        if (c == t) return refusedFolder(folder, QStringLiteral("È la cartella dei file temporanei."));
-    for (const QString& s : specialFolders())
-        if (c == s) return refusedFolder(folder, QStringLiteral("È una cartella speciale dell'utente."));
-    for (const QString& p : programFolders())
-        if (sameOrBelow(p, c))
-            return refusedFolder(folder, QStringLiteral("Contiene il programma o il suo archivio."));
-    return {};
-}
-
-QString destinationRefusal(const QString& file) {
-    const QString c = canonicalPath(file);
-    if (c.isEmpty()) return refusedFile(file, QStringLiteral("Il percorso non è completo."));
-    if (QFileInfo(c).isDir()) return refusedFile(file, QStringLiteral("È una cartella."));
-    const QString folder = parentOf(c);
-    for (const QString& db : registered(Kind::Databases)) {
-        if (c == db) return refusedFile(file, QStringLiteral("È l'archivio in uso."));
-        if (folder == parentOf(db)) return refusedFile(file, QStringLiteral("Si trova nella cartella dell'archivio."));
-    }
-    for (const QString& f : registered(Kind::Files))
-        if (c == f) return refusedFile(file, QStringLiteral("È un file di configurazione del programma."));
-    if (c == executablePath()) return refusedFile(file, QStringLiteral("È il programma in esecuzione."));
-    if (mappedFiles().contains(c)) return refusedFile(file, QStringLiteral("È una libreria in uso dal programma."));
-    if (libraryName(QFileInfo(c).fileName()))
-        for (const QString& p : programFolders())
-            if (folder == p) return refusedFile(file, QStringLiteral("È una libreria del programma."));
-    return {};
-}
-
-bool removeFolderGuarded(const QString& folder, QString* error) {
-    auto fail = [error](const QString& why) {
-        if (error) *error = why;
-        return false;
-    };
-    const QString why = folderRemovalRefusal(folder);
-    if (!why.isEmpty()) return fail(why);
-    QString p = folder.trimmed();
-    if (p == QLatin1String("~") || p.startsWith(QLatin1String("~/"))) p = QDir::homePath() + p.mid(1);
-    while (p.size() > 1 && p.endsWith(u'/')) p.chop(1);
-    // A link is not the folder it leads to: removing "the folder" would empty another place.
-    if (QFileInfo(p).isSymLink())
-        return fail(refusedFolder(folder, QStringLiteral("È un collegamento ad un'altra cartella.")));
-    const QString c = canonicalPath(folder);
-    if (!QFileInfo(c).isDir()) return fail(refusedFolder(folder, QStringLiteral("La cartella non esiste.")));
-    if (!QDir(c).removeRecursively() || QFileInfo::exists(c))
-        return fail(QStringLiteral("Impossibile cancellare la cartella:\r%1").arg(folder));
-    if (error) error->clear();
-    return true;
-}
-
-ForeignContent foreignContent(const QString& folder, const QStringList& patterns, int few) {
-    ForeignContent out;
-    const QString c = canonicalPath(folder);
-    if (c.isEmpty() || !QFileInfo(c).isDir()) return out;
-    QList<QRegularExpression> own;
-    for (const QString& pat : patterns)
-        own << QRegularExpression(QRegularExpression::wildcardToRegularExpression(pat),
-                                  QRegularExpression::CaseInsensitiveOption);
-    const QDir root(c);
-    // Depth first, in name order, links never followed.
-    std::function<void(const QString&, bool)> walk = [&](const QString& dir, bool top) {
-        const QFileInfoList entries = QDir(dir).entryInfoList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QFileInfo& fi : entries) {
-            const bool folderEntry = fi.isDir() && !fi.isSymLink();
-            if (!folderEntry && top) {
-                bool mine = false;
-                for (const QRegularExpression& re : own)
-                    if (re.match(fi.fileName()).hasMatch()) mine = true;
-                if (mine) continue;
-            }
-            if (folderEntry) ++out.folders;
-            else ++out.files;
-            if (out.first.size() < few) out.first << root.relativeFilePath(fi.absoluteFilePath());
-            if (folderEntry) walk(fi.absoluteFilePath(), false);
-        }
-    };
-    walk(c, true);
-    return out;
-}
+QString destinationRefusal(const QString& file) { return guard::openDestination(file).refusal; }
 
 } // namespace kv

@@ -1,5 +1,7 @@
 #include "platform/xls/CompoundFile.h"
 
+#include "platform/sys/ExportFile.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cstring>
@@ -24,18 +26,18 @@ FileSink::~FileSink() {
     if (file_) std::fclose(file_);
 }
 
-bool FileSink::open(const QString& path) {
-    if (file_) close();
-    file_ = std::fopen(QFile::encodeName(path).constData(), "wb");
+bool FileSink::open(ExportFile& file) {
+    if (file_ || export_) close();
+    export_ = &file;
     buffer_.assign(SinkBuffer, 0);
     used_ = 0;
     written_ = 0;
-    ok_ = file_ != nullptr;
+    ok_ = file.isOpen();
     return ok_;
 }
 
 bool FileSink::openTemporary() {
-    if (file_) close();
+    if (file_ || export_) close();
     file_ = std::tmpfile();
     buffer_.assign(SinkBuffer, 0);
     used_ = 0;
@@ -51,7 +53,7 @@ void FileSink::write(const void* data, size_t size) {
     if (used_ + size > buffer_.size()) {
         if (!flush()) return;
         if (size >= buffer_.size()) {
-            if (std::fwrite(p, 1, size, file_) != size) ok_ = false;
+            if (export_ ? !export_->write(p, qint64(size)) : std::fwrite(p, 1, size, file_) != size) ok_ = false;
             return;
         }
     }
@@ -69,24 +71,27 @@ void FileSink::writeZeros(uint64_t count) {
 }
 
 bool FileSink::flush() {
-    if (!file_ || !ok_) return false;
-    if (used_ > 0 && std::fwrite(buffer_.data(), 1, used_, file_) != used_) ok_ = false;
+    if ((!file_ && !export_) || !ok_) return false;
+    if (used_ > 0 && (export_ ? !export_->write(buffer_.data(), qint64(used_))
+                              : std::fwrite(buffer_.data(), 1, used_, file_) != used_))
+        ok_ = false;
     used_ = 0;
     return ok_;
 }
 
 bool FileSink::close() {
-    if (!file_) return false;
+    if (!file_ && !export_) return false;
     flush();
-    if (std::fclose(file_) != 0) ok_ = false;
+    if (file_ && std::fclose(file_) != 0) ok_ = false;
     file_ = nullptr;
+    export_ = nullptr;
     buffer_.clear();
     buffer_.shrink_to_fit();
     return ok_;
 }
 
 bool FileSink::rewind() {
-    if (!flush()) return false;
+    if (export_ || !flush()) return false;
     if (std::fseek(file_, 0, SEEK_SET) != 0) ok_ = false;
     return ok_;
 }
@@ -220,12 +225,13 @@ void writeTables(FileSink& out, const QString& streamName, const Layout& l) {
 
 } // namespace
 
-QString writeCompoundFile(const QString& path, const QString& streamName, uint64_t streamSize,
+QString writeCompoundFile(ExportFile& file, const QString& streamName, uint64_t streamSize,
                           const std::function<void(FileSink&)>& produce) {
+    const QString path = file.fileName();
     if (streamSize > 0xFFFFFE00ull) return QStringLiteral("Il file \"%1\" supera la dimensione massima.").arg(path);
     const Layout l = layoutFor(streamSize);
     FileSink out;
-    if (!out.open(path)) return QStringLiteral("Impossibile creare il file \"%1\".").arg(path);
+    if (!out.open(file)) return QStringLiteral("Impossibile creare il file \"%1\".").arg(path);
     writeHeader(out, l);
     const uint64_t before = out.written();
     produce(out);
@@ -236,12 +242,10 @@ QString writeCompoundFile(const QString& path, const QString& streamName, uint64
     } else {
         out.writeZeros(uint64_t(l.streamSectors) * SectorSize - produced);
         writeTables(out, streamName, l);
-        if (!out.close()) error = QStringLiteral("Errore di scrittura del file \"%1\".").arg(path);
+        if (!out.close()) error = file.error().isEmpty() ? QStringLiteral("Errore di scrittura del file \"%1\".").arg(path)
+                                                        : file.error();
     }
-    if (!error.isEmpty()) {
-        out.close();
-        QFile::remove(path);
-    }
+    if (!error.isEmpty()) out.close();
     return error;
 }
 

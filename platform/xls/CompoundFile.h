@@ -16,6 +16,8 @@
 
 namespace kv {
 
+class ExportFile;
+
 // A byte sink over a file, with its own buffer. Errors are sticky: once a write fails,
 // ok() stays false and later writes are ignored.
 class FileSink {
@@ -25,8 +27,8 @@ public:
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
 
-    // Opens (replaces) the file at path; false when it cannot be created.
-    bool open(const QString& path);
+    // Writes into an open export file (which the caller commits or cancels).
+    bool open(ExportFile& file);
     // Takes an anonymous temporary file (removed when closed).
     bool openTemporary();
     void write(const void* data, size_t size);
@@ -46,6 +48,7 @@ public:
 
 private:
     std::FILE* file_ = nullptr;
+    ExportFile* export_ = nullptr;
     std::vector<char> buffer_;
     size_t used_ = 0;
     uint64_t written_ = 0;
@@ -77,10 +80,10 @@ struct Layout {
 Layout layoutFor(uint64_t streamSize);
 } // namespace cfb
 
-// Writes path as a compound file with one stream named streamName of streamSize bytes;
-// produce must write exactly streamSize bytes into the sink. Returns an error text, empty on
-// success. A failed write removes the partial file.
-QString writeCompoundFile(const QString& path, const QString& streamName, uint64_t streamSize,
+// Writes an open export file as a compound file with one stream named streamName of streamSize
+// bytes; produce must write exactly streamSize bytes into the sink. Returns an error text, empty
+// on success; the caller then commits the file (or cancels it after an error).
+QString writeCompoundFile(ExportFile& file, const QString& streamName, uint64_t streamSize,
                           const std::function<void(FileSink&)>& produce);
 
 } // namespace kv

@@ -1,5 +1,6 @@
 #include "platform/xls/XlsWriter.h"
 
+#include "platform/sys/ExportFile.h"
 #include "platform/sys/PathGuard.h"
 #include "platform/text/ItFormat.h"
 #include "platform/xls/CompoundFile.h"
@@ -389,10 +390,11 @@ struct XlsWriter::Impl {
         }
         const uint64_t total = offset;
         if (strings && !strings->rewind()) return spoolError();
-        // Written beside the target and put in its place when complete, so a failed write
-        // leaves an existing file of that name as it was.
-        const QString part = path + QStringLiteral(".part");
-        QString e = writeCompoundFile(part, QStringLiteral("Workbook"), total, [&](FileSink& out) {
+        // Written beside the target and put in its place when complete (ExportFile), so a
+        // failed write leaves an existing file of that name as it was.
+        ExportFile file(path);
+        if (!file.open()) return file.error();
+        QString e = writeCompoundFile(file, QStringLiteral("Workbook"), total, [&](FileSink& out) {
             out.write(head.b.data(), head.b.size());
             SstChunker<FileSink> sst(out);
             sst.begin(stringCells, uniqueStrings);
@@ -413,14 +415,11 @@ struct XlsWriter::Impl {
         });
         if (e.isEmpty() && !spoolError().isEmpty()) e = spoolError();
         if (!e.isEmpty()) {
-            QFile::remove(part);
+            file.cancel();
             return e;
         }
         // One rename replaces the earlier file: there is no moment without a workbook there.
-        if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
-            QFile::remove(part);
-            return QStringLiteral("Impossibile creare il file \"%1\".").arg(path);
-        }
+        if (!file.commit()) return file.error();
         return {};
     }
 };

@@ -12,11 +12,15 @@
 #include "database/UHostEsporta.h"
 #include "database/UHostQuery.h"
 #include "database/UTabelleListino.h"
+#include "platform/data/FbAttach.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/ExportFile.h"
 #include "platform/sys/MessageDlg.h"
 #include "platform/xls/XlsWriter.h"
+#include "database/UConnessione.h"
+#include "platform/sys/PathGuard.h"
+#include "tests/support/Montaggi.h"
 #include "tests/support/RecordingProgress.h"
 #include "tests/support/TestDatabase.h"
 
@@ -31,6 +35,9 @@
 #include <sys/stat.h>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace kelvara;
 
@@ -64,6 +71,33 @@ void scrivi(const QString& path, const QByteArray& dati) {
     f.write(dati);
 }
 
+// Each export as it answers a refused destination: true when it answered as a failure.
+struct Esportazione {
+    const char* nome;
+    std::function<bool(const QString&)> rifiutata;
+};
+
+void collega(const QString& target, const QString& nome) {
+    QDir().mkpath(QFileInfo(nome).absolutePath());
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(nome).constData()), 0);
+}
+
+// The file is still a database (its header page first, and another attachment reads it): an
+// open database's own bytes change with every transaction, so its digest proves nothing.
+bool ancoraArchivio(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.read(1) != QByteArray(1, '\x01')) return false;
+    kv::SqlDatabase c;
+    if (!c.openFile(path)) return false;
+    kv::SqlQuery q(c, "select count(*) from ELENCOLIS");
+    return q.open();
+}
+
+bool dispositivo(const QString& path) {
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
 class Destinazioni : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -85,6 +119,8 @@ protected:
     }
     void TearDown() override { kv::setMessageDlgHook(previous_); }
 
+    static std::vector<Esportazione> esportazioni(const QString& lavoro);
+
     // The places no export may write, with what each holds now.
     static QStringList vitali() {
         return {t_->databasePath(), t_->configPath(), QCoreApplication::applicationFilePath(),
@@ -98,14 +134,9 @@ protected:
 
 } // namespace
 
-TEST_F(Destinazioni, EveryExportRefusesTheFilesTheProgramNeeds) {
+std::vector<Esportazione> Destinazioni::esportazioni(const QString& lavoro) {
     kv::SqlDatabase& db = t_->db();
     TDMQuillon& dm = *t_->dm();
-    // Each export as it answers a refused destination: true when it answered as a failure.
-    struct Esportazione {
-        const char* nome;
-        std::function<bool(const QString&)> rifiutata;
-    };
     auto lancia = [](const std::function<void()>& f) {
         try {
             f();
@@ -114,50 +145,55 @@ TEST_F(Destinazioni, EveryExportRefusesTheFilesTheProgramNeeds) {
         }
         return false;
     };
-    const Esportazione esportazioni[] = {
-        {"EstraiConScheda", [&](const QString& f) { return EstraiConScheda(db, kGruppo, "ABB", "CSV", f, "") == "ERRORE"; }},
+    return {
+        {"EstraiConScheda", [&db](const QString& f) { return EstraiConScheda(db, kGruppo, "ABB", "CSV", f, "") == "ERRORE"; }},
         {"EstraiConScheda 2014",
-         [&](const QString& f) {
+         [&db](const QString& f) {
              OpzioniEstraiConScheda o;
              o.is_2014 = true;
              return EstraiConScheda(db, kGruppo, "ABB", "TXT", f, "", o) == "ERRORE";
          }},
         {"EsportaListinoGrossista",
-         [&](const QString& f) {
+         [&dm, lancia](const QString& f) {
              auto lis = kvtest::ElencoListini({{kGruppo, "ABB", "ABB SPA", "S"}});
              return lancia([&] { EsportaListinoGrossista(dm, *lis, f); });
          }},
         {"EsportaFormatoMetel",
-         [&](const QString& f) {
+         [&dm, lancia](const QString& f) {
              auto lis = kvtest::ElencoListini({{kGruppo, "ABB", "ABB SPA", "S"}});
              return lancia([&] { EsportaFormatoMetel(dm, *lis, f); });
          }},
         {"EstraiFSTFSC",
-         [&](const QString& f) {
+         [&db, lancia](const QString& f) {
              // An existing file it may not replace is left and nothing is written; a new one raises.
              return QFile::exists(f) ? EstraiFSTFSC(db, f, kGruppo, "ABB", "FSC")
                                      : lancia([&] { EstraiFSTFSC(db, f, kGruppo, "ABB", "FSC"); });
          }},
         {"EsportaDataSet",
-         [&](const QString& f) {
+         [&db](const QString& f) {
              kv::SqlQuery q(db, "select * from MET_A");
              return q.open() && !EsportaDataSet(q, f, "CSV", ";", "\"", true);
          }},
-        {"GetSigleProduttori", [&](const QString& f) { return GetSigleProduttori(db, f) == -1; }},
-        {"GetSigleProduttoriNoMetel", [&](const QString& f) { return GetSigleProduttoriNoMetel(db, f) == -1; }},
-        {"GetElencoSchedeSco_csv", [&](const QString& f) { return GetElencoSchedeSco_csv(db, f) == "ERRORE"; }},
-        {"GetElencoListini2", [&](const QString& f) { return !GetElencoListini2(db, f); }},
+        {"GetSigleProduttori", [&db](const QString& f) { return GetSigleProduttori(db, f) == -1; }},
+        {"GetSigleProduttoriNoMetel", [&db](const QString& f) { return GetSigleProduttoriNoMetel(db, f) == -1; }},
+        {"GetElencoSchedeSco_csv", [&db](const QString& f) { return GetElencoSchedeSco_csv(db, f) == "ERRORE"; }},
+        {"GetElencoListini2", [&db](const QString& f) { return !GetElencoListini2(db, f); }},
         {"ElaboraFile",
-         [&](const QString& f) {
-             const QString sorgente = dir_.filePath("codici.txt");
+         [&db, lancia, lavoro](const QString& f) {
+             const QString sorgente = QDir(lavoro).filePath("codici.txt");
              scrivi(sorgente, "ABB\r\n");
              return lancia([&] { ElaboraFile(db, sorgente, f); });
          }},
-        {"XlsWriter", [&](const QString& f) {
+        {"XlsWriter", [](const QString& f) {
              kv::XlsWriter w;
              return !w.create(f).isEmpty();
          }},
     };
+}
+
+TEST_F(Destinazioni, EveryExportRefusesTheFilesTheProgramNeeds) {
+    kv::SqlDatabase& db = t_->db();
+    const std::vector<Esportazione> esportazioni = Destinazioni::esportazioni(dir_.path());
     for (const QString& vitale : vitali()) {
         const bool database = vitale == t_->databasePath();
         const QByteArray prima = impronta(vitale, database);
@@ -223,4 +259,87 @@ TEST_F(Destinazioni, TheFileOfAnExportTakesTheDestinationsPlaceOnlyWhenCommitted
     QFile nuovo(nf);
     ASSERT_TRUE(nuovo.open(QIODevice::ReadOnly));
     EXPECT_EQ(nuovo.readAll(), "nuova riga \xE0\xE8\r\n");
+}
+
+TEST_F(Destinazioni, EveryExportRefusesTheProgramsFilesUnderAnyOfTheirNames) {
+    const QString prg = t_->programDir();
+    const QString l = dir_.filePath("lavoro");
+    const QString exe = QCoreApplication::applicationFilePath();
+    collega(prg + "/mancante/../Archivio/Quillon.FDB", l + "/penzolante.csv"); // a missing folder, then ".."
+    collega(l + "/anello", l + "/catena.csv");
+    collega(prg + "/CFGDB.txt", l + "/anello");                               // links chained to the settings
+    collega(prg + "/Archivio/nuovo.csv", l + "/nuovo.csv");                   // would make a file beside the database
+    collega(exe, l + "/programma");
+    QDir().mkpath(l + "/copia");
+    ASSERT_EQ(::link(QFile::encodeName(t_->databasePath()).constData(), QFile::encodeName(l + "/copia/QUILLON.FDB").constData()), 0);
+    QStringList nomi = {l + "/penzolante.csv", l + "/catena.csv", l + "/nuovo.csv", l + "/programma",
+                        l + "/copia/QUILLON.FDB", "/dev/null"};
+    if (::mknod(QFile::encodeName(l + "/pieno").constData(), S_IFCHR | 0666, makedev(1, 7)) == 0) nomi << l + "/pieno";
+    QString perche;
+    auto vista = kvtest::Montaggio::bind(prg, dir_.filePath("vista"), &perche);
+    if (vista)
+        nomi << dir_.filePath("vista/Archivio/Quillon.FDB") << dir_.filePath("vista/CFGDB.txt")
+             << dir_.filePath("vista/Archivio/nuovo.csv");
+    else
+        std::printf("[ NOTE     ] %s: the bind-mount names are not tried\n", perche.toUtf8().constData());
+
+    const QList<QByteArray> prima = {impronta(t_->configPath()), impronta(exe)};
+    const QStringList archivio = QDir(prg + "/Archivio").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& nome : nomi)
+        for (const Esportazione& e : esportazioni(dir_.path()))
+            EXPECT_TRUE(e.rifiutata(nome)) << e.nome << " to " << nome.toStdString();
+    EXPECT_EQ((QList<QByteArray>{impronta(t_->configPath()), impronta(exe)}), prima);
+    EXPECT_TRUE(ancoraArchivio(t_->databasePath()));
+    EXPECT_EQ(QDir(prg + "/Archivio").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), archivio);
+    EXPECT_TRUE(QFileInfo(l + "/penzolante.csv").isSymLink());
+    EXPECT_TRUE(QFileInfo(l + "/catena.csv").isSymLink());
+    EXPECT_TRUE(dispositivo("/dev/null"));
+    if (nomi.contains(l + "/pieno")) EXPECT_TRUE(dispositivo(l + "/pieno"));
+    EXPECT_TRUE(QDir(l).entryList({"*.part"}, QDir::AllEntries | QDir::Hidden | QDir::System).isEmpty());
+    kv::SqlQuery conta(t_->db(), "select count(*) from MET_A");
+    ASSERT_TRUE(conta.open());
+    EXPECT_EQ(conta.value(0).toInt(), 1);
+}
+
+TEST(DatabaseRelativo, ADatabaseNamedByARelativePathIsProtectedAsTheFileTheEngineOpened) {
+    kvtest::TestDatabase::Options o;
+    o.createModule = false;
+    kvtest::TestDatabase t(o);
+    ASSERT_TRUE(t.valid()) << t.error().toStdString();
+    QTemporaryDir altrove;
+    const QString primaCartella = QDir::currentPath();
+    struct Ritorno {
+        QString cartella;
+        ~Ritorno() { QDir::setCurrent(cartella); }
+    } ritorno{primaCartella};
+    const QString nuovo = t.programDir() + "/Archivio/nuovo.csv";
+
+    // A connection given the relative name registers the file the engine opened.
+    ASSERT_TRUE(QDir::setCurrent(t.programDir()));
+    {
+        kv::SqlDatabase c;
+        ASSERT_TRUE(c.openFile("Archivio/Quillon.FDB")) << c.lastError().toStdString();
+        // The engine tells which file it opened.
+        if (c.fbHandle()) EXPECT_EQ(kv::fb::attachedDatabaseFile(c.fbHandle()), QFileInfo(t.databasePath()).canonicalFilePath());
+        ASSERT_TRUE(QDir::setCurrent(altrove.path()));
+        EXPECT_FALSE(kv::destinationRefusal(t.databasePath()).isEmpty());
+        EXPECT_FALSE(kv::destinationRefusal(nuovo).isEmpty());
+    }
+    EXPECT_TRUE(kv::destinationRefusal(nuovo).isEmpty()) << "closed, its folder is ordinary again";
+
+    // CFGDB.txt names it relative to the program folder while the process works elsewhere: the
+    // data module opens the program's database, not one of the working folder.
+    kelvara::ScriviIniConnessione(t.configPath(), "Listini", "Archivio/Quillon.FDB", true);
+    TDMQuillon* dm = t.createModule();
+    ASSERT_TRUE(dm && dm->Connessione && dm->Connessione->isOpen()) << t.messages().join('|').toStdString();
+    EXPECT_EQ(kv::sqlParam(dm->Connessione->params(), "Database"), t.programDir() + "/Archivio/Quillon.FDB");
+    EXPECT_FALSE(QFileInfo::exists(altrove.filePath("Archivio/Quillon.FDB")));
+    kv::SqlQuery q(*dm->Connessione, "select * from ELENCOLIS");
+    ASSERT_TRUE(q.open());
+    for (const QString& f : {t.databasePath(), t.programDir() + "/Archivio/../Archivio/Quillon.FDB", nuovo}) {
+        EXPECT_FALSE(kv::destinationRefusal(f).isEmpty()) << f.toStdString();
+        EXPECT_FALSE(EsportaDataSet(q, f, "CSV", ";", "\"", true)) << f.toStdString();
+    }
+    EXPECT_TRUE(ancoraArchivio(t.databasePath()));
+    EXPECT_FALSE(QFileInfo::exists(nuovo));
 }

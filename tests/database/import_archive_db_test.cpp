@@ -241,3 +241,46 @@ TEST_F(ImportArchive, MenuItemsInOrderWithTheLayoutsItemHidden) {
 }
 
 } // namespace
+
+TEST_F(ImportArchive, SpellingsTheDatabaseTakesForOneGroupAreNotBroughtOverBesideIt) {
+    // The current database holds PROVA: its catalogue line, a sheet and a layout.
+    const char* t = "insert into CONFIG_T (GRUPPO_CFG, SIGLA_CFG, TIPOF_CFG, \"USER\") values (:P0, :P1, 'TXT', :P2)";
+    const char* s = "insert into SCHEDESCONTO (ID, IDSCHEDA, LISTINO, SIGLA, SC1) values (0, :P0, :P1, :P2, :P3)";
+    const char* e = "insert into ELENCOLIS (GRUPPO, SIGLA, DENOMINAZIONE) values (:P0, :P1, 'x')";
+    run(db_.db(), QStringLiteral("delete from ELENCOLIS"));
+    run(db_.db(), QString::fromLatin1(e), {"PROVA", "ABB"});
+    run(db_.db(), QString::fromLatin1(s), {"MIA", "PROVA", "ABB", 5});
+    run(db_.db(), QString::fromLatin1(t), {"PROVA", "ABB", "mio"});
+    // The other file spells it otherwise (letter case, a trailing blank), and holds two spellings
+    // of another group.
+    for (const char* tab : {"ELENCOLIS", "SCHEDESCONTO", "CONFIG_T", "CONFIG_D"})
+        run(*old_, QStringLiteral("delete from ") + QLatin1String(tab));
+    for (const auto& [g, sigla] : {std::pair{"Prova", "ABB"}, std::pair{"PROVA ", "XYZ"}, std::pair{"ALTRO", "QQQ"},
+                                   std::pair{"altro", "RRR"}})
+        run(*old_, QString::fromLatin1(e), {g, sigla});
+    run(*old_, QString::fromLatin1(s), {"EXTRA", "Prova", "ABB", 10});
+    run(*old_, QString::fromLatin1(s), {"EXTRA", "ALTRO", "QQQ", 20});
+    run(*old_, QString::fromLatin1(t), {"PROVA ", "ABB", "loro"});
+    old_->close();
+    auto prova = [&] {
+        return rows(db_.db(), QStringLiteral("select 'S', IDSCHEDA, SC1 from SCHEDESCONTO where LISTINO = 'PROVA' and "
+                                             "char_length(LISTINO) = 5 union all select 'T', SIGLA_CFG, \"USER\" "
+                                             "from CONFIG_T where GRUPPO_CFG = 'PROVA' and char_length(GRUPPO_CFG) = 5"));
+    };
+    const QStringList diProva = prova();
+    ASSERT_EQ(diProva.size(), 2);
+
+    TImportaPersonalizzazioni imp(nullptr);
+    imp.importazionedelleschedesconto1Click(TImportaPersonalizzazioni::ConfigurazioniEsterni);
+    EXPECT_EQ(imp.GruppiRifiutati, QStringList{"PROVA "});
+    EXPECT_EQ(rows(db_.db(), QStringLiteral("select count(*) from CONFIG_T")), QStringList{"1"});
+    imp.importazionedelleschedesconto1Click(TImportaPersonalizzazioni::SchedeSconto);
+    EXPECT_EQ(imp.GruppiRifiutati, QStringList{"Prova"});
+    EXPECT_EQ(rows(db_.db(), QStringLiteral("select LISTINO, SC1 from SCHEDESCONTO where IDSCHEDA = 'EXTRA'")),
+              QStringList{"ALTRO|20"});
+    imp.importazionedelleschedesconto1Click(TImportaPersonalizzazioni::ListiniAttivati);
+    EXPECT_EQ(imp.GruppiRifiutati, (QStringList{"Prova", "PROVA ", "altro"}));
+    EXPECT_EQ(rows(db_.db(), QStringLiteral("select GRUPPO, SIGLA from ELENCOLIS")), QStringList{"ALTRO|QQQ"});
+    EXPECT_EQ(prova(), diProva);
+    EXPECT_TRUE(messages_.last().contains(QStringLiteral("solo per maiuscole o spazi finali"))) << messages_.last().toStdString();
+}

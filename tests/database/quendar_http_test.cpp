@@ -4,6 +4,8 @@
 // execute bit of its Unix mode, so that it starts.
 #include "database/UFunzioniUtili_Sistema.h"
 #include "database/UInternet.h"
+#include "platform/net/Signature.h"
+#include "platform/net/Zip.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/Firma.h"
 #include "tests/support/HttpServer.h"
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 using kv::test::HttpServer;
@@ -169,4 +172,53 @@ TEST_F(Quendar, NothingIsDownloadedWhileTheImporterRunsAndAMissingArchiveFails) 
                              prg("Aggiornamento.pem")),
               "ERR");
     EXPECT_FALSE(QFileInfo::exists(CartellaImportatore(program_.path())));
+}
+
+TEST_F(Quendar, AnArchiveOverTheLimitAHugeSignatureOrAFailingMemberLeaveTheInstalledImporter) {
+    // The importer of an earlier install, with a file of its own.
+    ScriviFileConCartelle(FileImportatore(program_.path()), "the earlier importer");
+    ScriviFileConCartelle(prg("Quendar/impostazioni.ini"), "its settings");
+    const auto prima = snapshot(program_.path());
+    const std::vector<Membro> buono{{kQuendarExe, kImportatore, 0755}};
+    kv::zip::setExpansionLimit(1 << 20);
+    struct Caso {
+        const char* nome;
+        std::function<void()> pubblica;
+        QString motivo;
+    };
+    const Caso casi[] = {
+        {"an archive of a few kilobytes expanding beyond the limit",
+         [&] { pubblica({{kQuendarExe, kImportatore, 0755}, {"dati.bin", QByteArray(4 << 20, '\0')}}, &chiave_); },
+         "1.0 MB"},
+        {"a signature larger than any signature",
+         [&] {
+             pubblica(buono, &chiave_);
+             ScriviFileConCartelle(archivio() + ".sig", chiave_.firma(LeggiFile(archivio())) + QByteArray(1 << 20, 'x'));
+         },
+         QString::number(kv::kMaxSignatureBytes)},
+        {"a member that cannot be read whole after the first was unpacked",
+         [&] {
+             ASSERT_TRUE(kvtest::ScriviZip(archivio(), {{kQuendarExe, kImportatore, 0755}, {"b.dat", QByteArray(9000, 'b')}}));
+             ASSERT_TRUE(kvtest::AlteraMembroZip(archivio(), 1, kvtest::kZipChecksum, 0x0BADF00D));
+             ScriviFileConCartelle(archivio() + ".sig", chiave_.firma(LeggiFile(archivio())));
+         },
+         "b.dat"},
+    };
+    for (const Caso& c : casi) {
+        c.pubblica();
+        QString errore;
+        EXPECT_EQ(installa(&errore), "ERR") << c.nome;
+        EXPECT_TRUE(errore.contains(c.motivo)) << c.nome << ": " << errore.toStdString();
+        EXPECT_EQ(snapshot(program_.path()), prima) << c.nome; // nothing installed, nothing left beside
+        EXPECT_TRUE(QDir(tmp_.path()).isEmpty()) << c.nome;
+    }
+    kv::zip::setExpansionLimit(0);
+
+    // A whole archive replaces the importer and keeps the files the archive does not hold.
+    pubblica(buono, &chiave_);
+    QString errore;
+    ASSERT_EQ(installa(&errore), "OK") << errore.toStdString();
+    EXPECT_EQ(LeggiFile(FileImportatore(program_.path())), kImportatore);
+    EXPECT_EQ(LeggiFile(prg("Quendar/impostazioni.ini")), "its settings");
+    EXPECT_EQ(QDir(program_.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Quendar"});
 }

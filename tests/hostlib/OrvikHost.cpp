@@ -5,6 +5,7 @@
 //
 //   orvik_host_test tabella <program folder>            every export without a window
 //   orvik_host_test vita <program folder> <work folder> a whole session, twice
+//   orvik_host_test destinazioni <program folder> <file>...  every file export to each file
 #include "hostlib/OrvikLis.h"
 #include "platform/data/MemTable.h"
 
@@ -293,13 +294,36 @@ int vita(const QString& cartella) {
     return 0;
 }
 
+// Every export that writes a file, to each of the files, with a window; the answers are named
+// after the export and the file's position.
+int destinazioni(const QStringList& files) {
+    TWAbsMainListini* w = nullptr;
+    prova("crea", [&] {
+        w = L.CreateWMainListini(0);
+        return QString::number(w ? 1 : 0);
+    });
+    if (!w) return 1;
+    for (int k = 0; k < files.size(); ++k) {
+        const QString f = files.at(k);
+        const QString n = QLatin1Char('_') + QString::number(k);
+        prova("estrai" + n, [&] { return QString::number(L.Estrai(V({"LISTINI_METEL", "QZX", "CSV", f}))); });
+        prova("sigleproduttori" + n, [&] { return QString::number(L.GetSigleProduttori(V({f}))); });
+        prova("nometel" + n, [&] { return QString::number(L.GetSigleProduttoriNoMetel(V({f}))); });
+        prova("elencoschedecsv" + n, [&] { return QString::number(L.GetElencoSchedeScontoCSV(V({f}))); });
+        prova("esporta" + n, [&] { return QString::number(L.EsportaSiglaConScheda(V({"LISTINI_METEL", "QZX", "CSV", f, "BASE"}))); });
+        prova("plarko" + n, [&] { return QString::number(L.EsportaSiglaConScheda_Plarko(V({"LISTINI_METEL", "QZX", "TXT", f, "BASE"}))); });
+    }
+    L.DestroyWMainListini();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        std::fprintf(stderr, "uso: orvik_host_test tabella|vita <cartella programma> [cartella lavoro]\n");
+        std::fprintf(stderr, "uso: orvik_host_test tabella|vita|destinazioni <cartella programma> [cartella lavoro | file...]\n");
         return 2;
     }
     const QString libreria = args.at(2) + QStringLiteral("/DLL_OrvikLis.so");
@@ -322,6 +346,7 @@ int main(int argc, char** argv) {
     int rc = 2;
     if (args.at(1) == QLatin1String("tabella")) rc = tabella();
     else if (args.at(1) == QLatin1String("vita") && args.size() >= 4) rc = vita(args.at(3));
+    else if (args.at(1) == QLatin1String("destinazioni")) rc = destinazioni(args.mid(3));
     scrivi("fine", rc);
     // The library stays loaded until the process ends, as inside the estimating program.
     return rc;

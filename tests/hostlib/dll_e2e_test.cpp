@@ -6,6 +6,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/text/Win1252.h"
 #include "tests/support/ArticleFixture.h"
+#include "tests/support/Montaggi.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,13 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QCryptographicHash>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -319,6 +326,63 @@ TEST_F(Libreria, BulkPricingOfAThousandArticlesKeepsTheOrder) {
     }
     EXPECT_EQ(prezzatiDaScheda, 250) << "the ABB articles take the sheet's row";
     std::printf("CalcoloMassivo: %s us per article\n", uscita_.value("massivo_us_articolo").toUtf8().constData());
+}
+
+TEST_F(Libreria, TheFileExportsRefuseTheProgramsFilesUnderAnyOfTheirNames) {
+    const QString dir = t_->programDir();
+    const QString l = dir + QStringLiteral("/lavoro/ostili");
+    QDir().mkpath(l + QStringLiteral("/copia"));
+    auto collega = [](const QString& target, const QString& nome) {
+        return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(nome).constData()) == 0;
+    };
+    ASSERT_TRUE(collega(dir + "/mancante/../Archivio/Quillon.FDB", l + "/penzolante.csv"));
+    ASSERT_TRUE(collega(l + "/anello", l + "/catena.csv") && collega(dir + "/CFGDB.txt", l + "/anello"));
+    ASSERT_TRUE(collega(dir + "/Archivio/nuovo.csv", l + "/nuovo.csv"));
+    ASSERT_TRUE(collega(dir + "/DLL_OrvikLis.so", l + "/libreria"));
+    ASSERT_TRUE(collega(dir + "/orvik_host_test", l + "/ospite"));
+    ASSERT_EQ(::link(QFile::encodeName(t_->databasePath()).constData(), QFile::encodeName(l + "/copia/QUILLON.FDB").constData()), 0);
+    QStringList nomi{l + "/penzolante.csv", l + "/catena.csv", l + "/nuovo.csv", l + "/libreria", l + "/ospite",
+                     l + "/copia/QUILLON.FDB", QStringLiteral("/dev/null")};
+    if (::mknod(QFile::encodeName(l + "/pieno").constData(), S_IFCHR | 0666, makedev(1, 7)) == 0) nomi << l + "/pieno";
+    QTemporaryDir altrove;
+    QString perche;
+    auto vista = kvtest::Montaggio::bind(dir, altrove.filePath("vista"), &perche);
+    if (vista) nomi << altrove.filePath("vista/Archivio/Quillon.FDB") << altrove.filePath("vista/CFGDB.txt");
+    else std::printf("[ NOTE     ] %s: the bind-mount names are not tried\n", perche.toUtf8().constData());
+
+    // The database's own bytes change while a session uses it; the settings, the library and
+    // the host must not change at all.
+    auto impronte = [&] {
+        QStringList out;
+        for (const QString& f : {t_->configPath(), dir + "/DLL_OrvikLis.so", dir + "/orvik_host_test"}) {
+            QFile file(f);
+            out << (file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()
+                                                   : QByteArray("<manca>"));
+        }
+        return out;
+    };
+    const QStringList prima = impronte();
+    QMap<QString, QString> u;
+    ASSERT_EQ(eseguiOspite(QStringList{QStringLiteral("destinazioni"), dir} + nomi, &u), 0) << stderr_.toStdString();
+    // The failure each export's contract gives.
+    const std::vector<std::pair<const char*, const char*>> fallimenti = {
+        {"estrai", "-1"}, {"sigleproduttori", "-1"}, {"nometel", "-1"}, {"elencoschedecsv", "0"}, {"esporta", "0"}, {"plarko", "0"}};
+    for (int k = 0; k < nomi.size(); ++k)
+        for (const auto& [nome, valore] : fallimenti)
+            EXPECT_EQ(u.value(QStringLiteral("%1_%2").arg(QLatin1String(nome)).arg(k), QStringLiteral("<manca>")),
+                      QLatin1String(valore))
+                << nome << " to " << nomi.at(k).toStdString();
+    EXPECT_EQ(impronte(), prima);
+    // The database is still the database, with its articles.
+    auto db = t_->openConnection();
+    ASSERT_TRUE(db && db->isOpen());
+    kv::SqlQuery q(*db, QStringLiteral("SELECT COUNT(*) FROM MET_Q"));
+    ASSERT_TRUE(q.open());
+    EXPECT_EQ(q.value(0).toInt(), 2);
+    EXPECT_FALSE(QFileInfo::exists(dir + "/Archivio/nuovo.csv"));
+    EXPECT_TRUE(QFileInfo(l + "/penzolante.csv").isSymLink());
+    struct stat st;
+    EXPECT_TRUE(::lstat("/dev/null", &st) == 0 && S_ISCHR(st.st_mode));
 }
 
 } // namespace

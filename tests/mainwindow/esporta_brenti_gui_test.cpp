@@ -10,6 +10,7 @@
 #include "mainwindow/UModalitaExportBrenti.h"
 #include "platform/data/MemTable.h"
 #include "platform/sys/MessageDlg.h"
+#include "tests/support/Montaggi.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDir>
@@ -207,13 +208,18 @@ TEST_F(EsportaBrentiComando, ThePlacesOfTheProgramAndTheSystemAreNeverEmptied) {
     ASSERT_TRUE(prg.startsWith(radice_.path() + "/tmp/")) << prg.toStdString();
     // Only folders of this test's own, and a system folder nothing can delete: a guard that
     // failed must not take a folder of the machine with it.
-    const QStringList rifiutate = {
+    QStringList rifiutate = {
         prg, prg + "/Archivio", QFileInfo(prg).absolutePath(), // the program, its database, above them
         home_ + "/al programma",                               // a link to the program folder
         prg + "/Archivio/../../" + QFileInfo(prg).fileName(),  // the program folder by another way
         "/proc/sys",                                           // the system's
         "~/..", "~", home_, "~/Desktop/../Desktop",            // the home folder, above it, the desktop
     };
+    // The program folder and its database's folder seen again through a bind mount.
+    QString perche;
+    auto vista = kvtest::Montaggio::bind(prg, home_ + "/vista", &perche);
+    if (vista) rifiutate << home_ + "/vista" << home_ + "/vista/Archivio";
+    else std::printf("[ NOTE     ] %s: the bind-mount names are not tried\n", perche.toUtf8().constData());
     for (const QString& c : rifiutate) {
         SCOPED_TRACE(c.toStdString());
         messaggi_.clear();
@@ -224,9 +230,15 @@ TEST_F(EsportaBrentiComando, ThePlacesOfTheProgramAndTheSystemAreNeverEmptied) {
         EXPECT_EQ(impronta(db_->configPath()), config);
     }
 
-    // A fresh folder given with "~" and "..": made where the file system puts it.
+    // Through a folder that does not exist the file system finds nothing: no folder is made.
     messaggi_.clear();
     cartella_ = "~/Desktop/x/../EXPORT_NUOVO";
+    w_->EsportaBrenti();
+    EXPECT_EQ(messaggi_, QStringList({kNonAmmessa}));
+    EXPECT_FALSE(QFileInfo::exists(desktop_ + "/EXPORT_NUOVO"));
+    // A fresh folder given with "~" and "..": made where the file system puts it.
+    messaggi_.clear();
+    cartella_ = "~/Desktop/../Desktop/EXPORT_NUOVO";
     w_->EsportaBrenti();
     EXPECT_EQ(messaggi_, QStringList({"Esportazione terminata."}));
     EXPECT_EQ(contenuto(desktop_ + "/EXPORT_NUOVO"), QStringList({"ANAGA00.csv", "MARC00.csv", "SCONT00.csv"}));
@@ -238,6 +250,36 @@ TEST_F(EsportaBrentiComando, ThePlacesOfTheProgramAndTheSystemAreNeverEmptied) {
                                       QStringLiteral("Procedere con la cancellazione di:\r") + cartella_ +
                                           QStringLiteral("\rL'operazione è irreversibile."),
                                       "Esportazione terminata."}));
+}
+
+TEST_F(EsportaBrentiComando, AFileSystemMountedInsideTheFolderIsNamedAndLeftAlone) {
+    marca("ABB");
+    cartella_ = desktop_ + "/EXPORT_BRENTI";
+    QDir().mkpath(cartella_);
+    scriviFile(cartella_ + "/vecchio.txt");
+    QString perche;
+    auto chiavetta = kvtest::Montaggio::memoria(cartella_ + "/chiavetta", 256, &perche);
+    if (!chiavetta) GTEST_SKIP() << perche.toStdString();
+    scriviFile(cartella_ + "/chiavetta/tesi.doc");
+    // The program folder itself, mounted inside the chosen folder.
+    auto programma = kvtest::Montaggio::bind(db_->programDir(), cartella_ + "/programma", &perche);
+    ASSERT_TRUE(programma) << perche.toStdString();
+    auto impronta = [](const QString& p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<manca>");
+    };
+    const QByteArray database = impronta(db_->databasePath()), config = impronta(db_->configPath());
+    const QString domanda =
+        QStringLiteral("Procedere con la cancellazione di:\r") + cartella_ +
+        QStringLiteral("\rLa cartella contiene anche 1 file e 0 cartelle che non sono dell'esportazione e verranno "
+                       "cancellati:\r  vecchio.txt\rNon verranno toccate le unità montate al suo interno:\r  chiavetta\r"
+                       "  programma\rL'operazione è irreversibile.");
+    w_->EsportaBrenti();
+    EXPECT_EQ(messaggi_, QStringList({kAvviso, domanda, "Esportazione terminata."}));
+    EXPECT_EQ(contenuto(cartella_), QStringList({"ANAGA00.csv", "MARC00.csv", "SCONT00.csv", "chiavetta", "programma"}));
+    EXPECT_EQ(impronta(cartella_ + "/chiavetta/tesi.doc"), "old\r\n");
+    EXPECT_EQ(impronta(db_->databasePath()), database);
+    EXPECT_EQ(impronta(db_->configPath()), config);
 }
 
 TEST_F(EsportaBrentiComando, ToolbarRunsTheMetelLikeExportIntoANewFolder) {

@@ -519,3 +519,60 @@ TEST_F(NavigatorCommands, GroupsNamedLikeTheSystemsOrAnotherGroupsTablesTouchNon
     }
     input_ = nullptr;
 }
+
+TEST_F(NavigatorCommands, AnotherSpellingOfAGroupNeverReachesTheOthersRowsOrTables) {
+    ASSERT_TRUE(kelvara::CreaTabellaListino(db(), QStringLiteral("NOSTRI"), QStringLiteral("ZELVO")));
+    // A group with its rows, and beside it a spelling the database takes for the same group.
+    const struct {
+        QString proprio, altro, siglaAltro;
+    } casi[] = {
+        {"MIEI", "Miei", "ABC"},                    // letter case: the same partition tables
+        {"NOSTRI", "NOSTRI ", "XYZ"},               // a trailing blank: the same rows to the database
+        {"LISTINI_METEL", "listini_metel", "ABC"},  // the Metel partitions
+    };
+    input_ = [](const kv::InputRequest& r) -> std::optional<QVariant> {
+        return r.content == QStringLiteral("Seleziona data") ? QVariant(QDate(2030, 1, 1)) : QVariant(QStringLiteral("1"));
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.altro.toStdString());
+        lista(c.proprio, QStringLiteral("ABB"));
+        articolo(c.proprio, QStringLiteral("ABB"), QStringLiteral("1"), QDate(2020, 1, 1));
+        exec(QStringLiteral("INSERT INTO SCHEDESCONTO (ID, IDSCHEDA, LISTINO) VALUES (GEN_ID(GEN_SCHEDESCONTO_ID, 1), 'S1', :P0)"),
+             {c.proprio});
+        exec(QStringLiteral("INSERT INTO CONFIG_T (GRUPPO_CFG, SIGLA_CFG, TIPOF_CFG) VALUES (:P0, 'ABB', 'XLS')"), {c.proprio});
+        lista(c.altro, c.siglaAltro);
+        exec(QStringLiteral("INSERT INTO SCHEDESCONTO (ID, IDSCHEDA, LISTINO) VALUES (GEN_ID(GEN_SCHEDESCONTO_ID, 1), 'S2', :P0)"),
+             {c.altro});
+        auto righe = [&](const char* tabella, const char* colonna, const QString& g) {
+            return count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=:P0 AND CHAR_LENGTH(%2)=:P1")
+                             .arg(QLatin1String(tabella), QLatin1String(colonna)),
+                         {g, int(g.size())});
+        };
+        auto stato = [&] {
+            return QList<int>{righe("ELENCOLIS", "GRUPPO", c.proprio), righe("SCHEDESCONTO", "LISTINO", c.proprio),
+                              righe("CONFIG_T", "GRUPPO_CFG", c.proprio), articoli(c.proprio, QStringLiteral("ABB")),
+                              kelvara::EsisteTabella(db(), kelvara::PrefissoTabella(c.proprio) + QStringLiteral("_A")) ? 1 : 0};
+        };
+        const QList<int> prima = stato();
+        ASSERT_EQ(prima, (QList<int>{1, 1, 1, 1, 1}));
+        auto f = frame(0);
+        for (int tag : {0, 1, 2, 3, 4}) {
+            ASSERT_TRUE(f->VaiA(c.altro, c.siglaAltro)) << tag;
+            messages_.clear();
+            f->CancellaPerSiglaClick(tag);
+            EXPECT_EQ(stato(), prima) << tag;
+            ASSERT_FALSE(messages_.isEmpty()) << tag;
+            EXPECT_TRUE(messages_[0].contains(QStringLiteral("solo per maiuscole o spazi finali"))) << messages_[0].toStdString();
+        }
+        // "Elimina sigla" took only the other spelling's line; "Elimina listino" takes only its rows.
+        EXPECT_EQ(righe("ELENCOLIS", "GRUPPO", c.altro), 0);
+        lista(c.altro, c.siglaAltro);
+        f = frame(0);
+        ASSERT_TRUE(f->VaiA(c.altro, c.siglaAltro));
+        f->CancellaPerSiglaClick(5);
+        EXPECT_EQ(stato(), prima);
+        EXPECT_EQ(righe("ELENCOLIS", "GRUPPO", c.altro), 0);
+        EXPECT_EQ(righe("SCHEDESCONTO", "LISTINO", c.altro), 0);
+    }
+    input_ = nullptr;
+}

@@ -1,4 +1,6 @@
 #include "platform/net/Zip.h"
+#include "tests/support/Firma.h"
+#include "tests/support/Montaggi.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,4 +138,76 @@ TEST(Zip, BrokenArchivesFailCleanly) {
     EXPECT_TRUE(kv::zip::list(junk).isEmpty());
     EXPECT_FALSE(kv::zip::extractAll(tmp.filePath("missing.zip"), tmp.filePath("o"), &error));
     EXPECT_FALSE(QFile::exists(tmp.filePath("o")));
+}
+
+TEST(Zip, AnArchiveBeyondTheLimitOrTheFreeSpaceIsRefusedBeforeAnythingIsWritten) {
+    QTemporaryDir tmp;
+    const QString archive = tmp.filePath("bomba.zip");
+    // A few kilobytes that expand to 8 MB.
+    makeArchive(archive, {{"a.txt", "a"}, {"zero.bin", QByteArray(8 << 20, '\0')}});
+    ASSERT_LT(QFileInfo(archive).size(), 200000);
+    QString error;
+    kv::zip::ExtractOptions limited;
+    limited.maxTotalBytes = 4 << 20;
+    EXPECT_FALSE(kv::zip::extractAll(archive, tmp.filePath("out"), limited, &error));
+    EXPECT_TRUE(error.contains("4.0 MB")) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("out")));
+    // The limit of the settings counts when an extraction names none.
+    kv::zip::setExpansionLimit(2 << 20);
+    EXPECT_FALSE(kv::zip::extractAll(archive, tmp.filePath("out"), &error));
+    kv::zip::setExpansionLimit(0);
+    EXPECT_EQ(kv::zip::expansionLimit(), kv::zip::kDefaultExpansionLimit);
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("out")));
+
+    // A disk with less room than the archive needs.
+    QString perche;
+    auto piccolo = kvtest::Montaggio::memoria(tmp.filePath("piccolo"), 1024, &perche);
+    if (!piccolo) GTEST_SKIP() << perche.toStdString();
+    EXPECT_FALSE(kv::zip::extractAll(archive, tmp.filePath("piccolo/out"), &error));
+    EXPECT_TRUE(error.contains("free")) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("piccolo/out")));
+}
+
+TEST(Zip, AMemberThatExpandsBeyondWhatItDeclaresEndsTheExtraction) {
+    QTemporaryDir tmp;
+    const QString archive = tmp.filePath("bugiardo.zip");
+    makeArchive(archive, {{"big.bin", QByteArray(300000, 'z')}});
+    ASSERT_TRUE(kvtest::AlteraMembroZip(archive, 0, kvtest::kZipDimensione, 1000));
+    QString error;
+    EXPECT_FALSE(kv::zip::extractAll(archive, tmp.filePath("out"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("out/big.bin")));
+}
+
+TEST(Zip, AFolderIsReplacedAllOrNothing) {
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath("importatore");
+    QDir().mkpath(folder + "/dati");
+    for (const auto& [name, data] : {std::pair{"a.exe", QByteArray("old a")}, std::pair{"impostazioni.ini", QByteArray("mine")},
+                                     std::pair{"dati/vecchio.txt", QByteArray("kept")}}) {
+        QFile f(folder + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    const QString good = tmp.filePath("good.zip"), bad = tmp.filePath("bad.zip");
+    makeArchive(good, {{"a.exe", "new a"}, {"dati/nuovo.txt", "new"}});
+    makeArchive(bad, {{"a.exe", "newer a"}, {"b.dll", QByteArray(5000, 'b')}});
+    ASSERT_TRUE(kvtest::AlteraMembroZip(bad, 1, kvtest::kZipChecksum, 0x12345678)); // a wrong checksum
+    const QStringList before = filesUnder(tmp.path());
+    QString error;
+    EXPECT_FALSE(kv::zip::extractReplacing(bad, folder, {}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(filesUnder(tmp.path()), before) << "the folder as it was, nothing beside it";
+    EXPECT_EQ(readAll(folder + "/a.exe"), "old a");
+
+    ASSERT_TRUE(kv::zip::extractReplacing(good, folder, {}, &error)) << error.toStdString();
+    EXPECT_EQ(readAll(folder + "/a.exe"), "new a");
+    EXPECT_EQ(readAll(folder + "/dati/nuovo.txt"), "new");
+    EXPECT_EQ(readAll(folder + "/impostazioni.ini"), "mine");
+    EXPECT_EQ(readAll(folder + "/dati/vecchio.txt"), "kept");
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"bad.zip", "good.zip", "importatore"}));
+    // A folder that is a link is not replaced.
+    ASSERT_TRUE(QFile::link(folder, tmp.filePath("collegamento")));
+    EXPECT_FALSE(kv::zip::extractReplacing(good, tmp.filePath("collegamento"), {}, &error));
 }

@@ -63,4 +63,17 @@ bool ScriviZip(const QString& path, const std::vector<Membro>& membri) {
     return zip_close(z) == 0;
 }
 
+bool AlteraMembroZip(const QString& path, int n, int offset, quint32 valore) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite)) return false;
+    QByteArray b = f.readAll();
+    qsizetype at = -1;
+    for (int i = 0; i <= n; ++i) {
+        at = b.indexOf(QByteArray("PK\x01\x02", 4), at + 1);
+        if (at < 0) return false;
+    }
+    for (int k = 0; k < 4; ++k) b[at + offset + k] = char((valore >> (8 * k)) & 0xFF);
+    return f.seek(0) && f.write(b) == b.size();
+}
+
 } // namespace kvtest

@@ -1,0 +1,85 @@
+#include "tests/support/Montaggi.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace kvtest {
+
+namespace {
+QString sistema() { return QString::fromLocal8Bit(std::strerror(errno)); }
+} // namespace
+
+QString MontaggioImpossibile() {
+    if (::geteuid() != 0) return QStringLiteral("mounting a file system needs root: this case is not run");
+    return {};
+}
+
+std::unique_ptr<Montaggio> Montaggio::bind(const QString& cartella, const QString& punto, QString* perche) {
+    *perche = MontaggioImpossibile();
+    if (!perche->isEmpty()) return nullptr;
+    QDir().mkpath(punto);
+    if (::mount(QFile::encodeName(cartella).constData(), QFile::encodeName(punto).constData(), nullptr, MS_BIND,
+                nullptr) != 0) {
+        *perche = QStringLiteral("mount --bind %1 %2: %3").arg(cartella, punto, sistema());
+        return nullptr;
+    }
+    return std::unique_ptr<Montaggio>(new Montaggio(punto));
+}
+
+std::unique_ptr<Montaggio> Montaggio::memoria(const QString& punto, int kb, QString* perche) {
+    *perche = MontaggioImpossibile();
+    if (!perche->isEmpty()) return nullptr;
+    QDir().mkpath(punto);
+    const QByteArray opzioni = "size=" + QByteArray::number(kb) + "k";
+    if (::mount("tmpfs", QFile::encodeName(punto).constData(), "tmpfs", 0, opzioni.constData()) != 0) {
+        *perche = QStringLiteral("mount -t tmpfs at %1: %2").arg(punto, sistema());
+        return nullptr;
+    }
+    return std::unique_ptr<Montaggio>(new Montaggio(punto));
+}
+
+std::unique_ptr<Montaggio> Montaggio::fat(const QString& immagine, const QString& punto, int kb, QString* perche) {
+    *perche = MontaggioImpossibile();
+    if (!perche->isEmpty()) return nullptr;
+    const QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.vfat"), {"/usr/sbin", "/sbin", "/usr/bin"});
+    if (mkfs.isEmpty()) {
+        *perche = QStringLiteral("mkfs.vfat (dosfstools) is not installed");
+        return nullptr;
+    }
+    QFile f(immagine);
+    if (!f.open(QIODevice::WriteOnly) || !f.resize(qint64(kb) * 1024)) {
+        *perche = QStringLiteral("cannot make the image %1").arg(immagine);
+        return nullptr;
+    }
+    f.close();
+    QProcess p;
+    p.start(mkfs, {immagine});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        *perche = QStringLiteral("mkfs.vfat failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
+        return nullptr;
+    }
+    QDir().mkpath(punto);
+    QProcess m;
+    m.start(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), immagine, punto});
+    if (!m.waitForFinished(60000) || m.exitCode() != 0) {
+        *perche = QStringLiteral("this machine cannot mount a FAT image (%1)")
+                      .arg(QString::fromLocal8Bit(m.readAllStandardError()).section(u'\n', 0, 0).trimmed());
+        return nullptr;
+    }
+    return std::unique_ptr<Montaggio>(new Montaggio(punto));
+}
+
+Montaggio::~Montaggio() {
+    // Detached when busy: the mount goes as soon as nothing uses it.
+    if (::umount2(QFile::encodeName(punto_).constData(), 0) != 0)
+        ::umount2(QFile::encodeName(punto_).constData(), MNT_DETACH);
+}
+
+} // namespace kvtest
