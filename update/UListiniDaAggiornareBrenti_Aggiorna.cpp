@@ -110,6 +110,7 @@ int TWAggiornaBrenti::Aggiorna() {
                          t.valueAt(i, fDat).toDate()});
     GView->setEnabled(false);
     const int colonnaAvanzamento = 7;
+    QStringList motivi; // the files that replaced nothing, and why, under the failure message
     for (int i = 0; i < int(righe.size()) && !Annulla; ++i) {
         const Riga& r = righe[size_t(i)];
         if (r.selezionato != QLatin1String("S")) {
@@ -129,6 +130,7 @@ int TWAggiornaBrenti::Aggiorna() {
             QFile::remove(nf);
         } else {
             ++errori;
+            if (!Importa->LastErrorMarca.isEmpty()) motivi << Importa->LastErrorMarca;
             esitoRiga(r.sigla, QStringLiteral("N"), 0);
             QFile::remove(nf);
         }
@@ -148,7 +150,11 @@ int TWAggiornaBrenti::Aggiorna() {
     t.first();
     GView->setEnabled(true);
     ContaTotali();
-    if (errori > 0) kv::MessageDlg(QString::fromUtf8(kMessaggioMarchi), kv::MsgType::Error, kv::mbOK);
+    if (errori > 0) {
+        QString testo = QString::fromUtf8(kMessaggioMarchi);
+        if (!motivi.isEmpty()) testo += QStringLiteral("\r\r") + motivi.join(u'\r');
+        kv::MessageDlg(testo, kv::MsgType::Error, kv::mbOK);
+    }
     // 9. The navigator's list of the edition.
     if (Refreshelenco1Click) {
         try {

@@ -27,6 +27,8 @@ class TDMQuillon;
 
 namespace kelvara {
 
+class TEsitoFile;
+
 // Numbers of the wholesaler's files. Kind 1: "." thousands, "," decimals ("1.234,50" is
 // 1234.5); kind 2: "." decimals ("12.50" is 12.5); other kinds, and texts that are not
 // numbers (blank ones too), give 0. Blanks around the text are ignored.
@@ -37,10 +39,16 @@ QString StatoArticoloBrenti(const QString& codice);
 QString CampoRiga(const QString& riga, int da, int n);
 // Nearest integer, a half to the even neighbour.
 int ArrotondaPari(double x);
-// True when a line of a brand price file is an article of the brand: a whole record (127
-// characters), its brand code (positions 10-11, upper-cased and trimmed) the brand's, and an
-// article code (positions 15-34) that is not blank.
+// True when a line of a brand price file is an article of the brand: it holds its key fields,
+// an article number (positions 1-9) and an article code (15-34) that are codes, a list price
+// (83-96) that is a number and not blank, and its brand code (10-11, upper-cased and trimmed)
+// is the brand's. A line shorter than the record (127 characters: editors and mail gateways
+// cut the trailing blanks of a blank EAN and state code) reads as if padded with blanks.
 bool RigaMarcaValida(const QString& riga, const QString& marca);
+// True when a line of a discount file (kinds 0 and 1) or a net-price file (kinds 2 and 3) is a
+// line of its layout: codes where the layout has codes (the producer code, or the article
+// number, not blank), numbers or blanks where it has numbers. A web page is not.
+bool RigaScontoNelTracciato(const QString& riga, int tipo);
 
 class TImportaBrenti {
 public:
@@ -84,9 +92,11 @@ public:
     bool GetFilesScontiPrezziNettiBrenti(QString& nf1, QString& nf2, QString& nf3, QString& nf4);
     // Reads the four files into TMemSconti and uploads it into TABSCO<edition>, emptied and
     // written in one transaction. 0 done; 1 interrupted, 2 a file could not be measured or
-    // read to its end, or the table could not be written: then nothing is uploaded (TABSCO
-    // and its DATAULT stay as they were), TMemSconti is closed and LastErrorSconti names the
-    // file (or table) and why.
+    // read to its end, a file yielded nothing of what it must hold (the general discounts no
+    // row of the user's list code, any other file that arrived no line of its layout), or the
+    // table could not be written: then nothing is uploaded (TABSCO and its DATAULT stay as they
+    // were, so the next run downloads the files again), TMemSconti is closed and
+    // LastErrorSconti names the file (or table) and why. Lines not of their layout are skipped.
     int ImportaScontiPrezziNettiBrenti(const QString& sco_0, const QString& sco_cli, const QString& pn,
                                        const QString& pn_cli);
     // Loads TMemSconti from TABSCO<edition> (a later run of the same day). False (TMemSconti
@@ -113,9 +123,11 @@ public:
     // are stored (the others are counted in RigheIgnorate), one row per article code: a line
     // that repeats an article replaces the earlier one (counted in RigheDoppie). False when the
     // discount table TMemSconti is not loaded, the brand is not in the companies table, has no
-    // partition, the file is empty or cannot be read, or the cancel flag stopped the reading:
-    // in all these cases the brand's stored rows are kept.
+    // partition, the file is empty or cannot be read, holds no article of the brand (then
+    // LastErrorMarca names the file and why), or the cancel flag stopped the reading: in all
+    // these cases the brand's stored rows are kept.
     bool ImportaMarcaBrenti(const QString& marca, const QString& nf, int record_idx, int col_idx);
+    QString LastErrorMarca; // why the last brand file replaced nothing ("VOVAZAB.txt: nessun articolo ...")
     // Gives the brand its catalogue row in ELENCOLIS (errors ignored).
     void AttivaMarcaBrenti(const QString& marca);
     // Dates the brand's catalogue row and companies rows with the list date (errors ignored).
@@ -133,8 +145,8 @@ public:
 private:
     void definisciSconti(kv::MemTable& t);
     // Reads one file (a missing one counts as empty); false when it was not read to its end.
-    bool leggiFileSconti(const QString& nome, int tipo, qint64& contatore, qint64 stima);
-    void rigaSconto(const QString& riga, int tipo);
+    bool leggiFileSconti(const QString& nome, int tipo, qint64& contatore, qint64 stima, TEsitoFile& esito);
+    void rigaSconto(const QString& riga, int tipo, TEsitoFile& esito);
     void sconti(qint64 pos, qint64 max);
     bool annullato() const { return Annullato && Annullato(); }
 

@@ -10,6 +10,7 @@
 #include "platform/data/BatchWriter.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/EventPump.h"
+#include "update/UEsitoFile.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -23,8 +24,6 @@ namespace kelvara {
 namespace {
 
 constexpr int kDimensioneArray = 500;
-// A brand price file's record: its last field (the state code) ends at position 127.
-constexpr int kLunghezzaRecord = 127;
 
 // A brand code names a file and an address: letters and digits only (and "_" or "-" after the first).
 bool marcaValida(const QString& marca) {
@@ -69,9 +68,12 @@ void TImportaBrenti::PreparaScontiMarca(const QStringList& produttori) {
 }
 
 bool RigaMarcaValida(const QString& riga, const QString& marca) {
-    if (riga.size() < kLunghezzaRecord) return false;
+    // The fields beyond the end of a short line read as blanks (CampoRiga); only the key fields
+    // must be there.
     if (CampoRiga(riga, 10, 2).toUpper().trimmed() != marca.toUpper().trimmed()) return false;
-    return !CampoRiga(riga, 15, 20).trimmed().isEmpty();
+    const QString prezzo = CampoRiga(riga, 83, 14);
+    return CampoCodiceValido(CampoRiga(riga, 1, 9)) && CampoCodiceValido(CampoRiga(riga, 15, 20)) &&
+           !prezzo.trimmed().isEmpty() && CampoNumericoValido(prezzo);
 }
 
 QVariantList TImportaBrenti::RecordDaRiga(const QString& riga, const QString& produttore) {
@@ -170,6 +172,8 @@ QVariantList TImportaBrenti::RecordDaRiga(const QString& riga, const QString& pr
 
 bool TImportaBrenti::ImportaMarcaBrenti(const QString& marca, const QString& nf, int record_idx, int col_idx) {
     RigheLette = RigheScritte = RigheScartate = RigheIgnorate = RigheDoppie = 0;
+    LastErrorMarca.clear();
+    TEsitoFile esito(QStringLiteral("VOVAZ") + marca + QStringLiteral(".txt"), GenereRiga::Marca, marca);
     // No brand is priced without the customer's discount table.
     if (!TMemSconti.isOpen()) return false;
     const QString ed = edizione();
@@ -255,9 +259,11 @@ bool TImportaBrenti::ImportaMarcaBrenti(const QString& marca, const QString& nf,
             // import's delete never reaches.
             if (!RigaMarcaValida(riga, marca)) {
                 ++RigheIgnorate;
+                esito.Scartata();
                 kv::pumpEvents();
                 continue;
             }
+            esito.Riga();
             const QVariantList record = RecordDaRiga(riga, produttore);
             const QString chiave = record.at(colonnaChiave).toString();
             if (articoli.contains(chiave)) ++RigheDoppie;
@@ -277,6 +283,13 @@ bool TImportaBrenti::ImportaMarcaBrenti(const QString& marca, const QString& nf,
     // An import stopped half way would leave the brand with part of its list, dated as new:
     // the brand keeps its earlier rows instead and counts as not imported.
     if (!s->Eof()) {
+        w.abort();
+        return annulla();
+    }
+    // A file without one article of the brand (a web page, another brand's list) would leave
+    // the brand with no rows, dated as new: the brand keeps its rows and counts as not imported.
+    if (!esito.Sostituisce()) {
+        LastErrorMarca = esito.Messaggio();
         w.abort();
         return annulla();
     }

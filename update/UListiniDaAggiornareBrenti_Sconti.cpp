@@ -13,10 +13,12 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/net/HttpClient.h"
 #include "platform/sys/EventPump.h"
+#include "update/UEsitoFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <stdexcept>
+#include <vector>
 
 namespace kelvara {
 
@@ -122,10 +124,41 @@ void TImportaBrenti::IdHTTP1Work(qint64 AWorkCount) {
     kv::pumpEvents();
 }
 
-void TImportaBrenti::rigaSconto(const QString& riga, int tipo) {
+namespace {
+
+// A code field that may be blank (class, list code, customer).
+bool codiceOVuoto(const QString& campo) { return campo.trimmed().isEmpty() || CampoCodiceValido(campo); }
+
+} // namespace
+
+bool RigaScontoNelTracciato(const QString& riga, int tipo) {
+    if (tipo >= 2) {
+        const QString flag = CampoRiga(riga, 41, 1).trimmed();
+        return CampoCodiceValido(CampoRiga(riga, 1, 9)) && codiceOVuoto(CampoRiga(riga, 10, 10)) &&
+               codiceOVuoto(CampoRiga(riga, 20, 2)) && CampoNumericoValido(CampoRiga(riga, 22, 14)) &&
+               CampoNumericoValido(CampoRiga(riga, 36, 5)) && (flag.isEmpty() || flag.at(0).isLetter());
+    }
+    if (!CampoCodiceValido(CampoRiga(riga, 1, 6)) || !codiceOVuoto(CampoRiga(riga, 7, 2)) ||
+        !codiceOVuoto(CampoRiga(riga, 9, 2)) || !codiceOVuoto(CampoRiga(riga, 11, 10)))
+        return false;
+    for (int da = 61; da <= 81; da += 5)
+        if (!CampoNumericoValido(CampoRiga(riga, da, 5))) return false;
+    return true;
+}
+
+void TImportaBrenti::rigaSconto(const QString& riga, int tipo, TEsitoFile& esito) {
     const bool netto = tipo >= 2;
+    // A line that is not of the file's layout (a web page served in its place, a fragment) makes
+    // no discount row; a blank line is nothing at all.
+    if (riga.trimmed().isEmpty()) return;
+    if (!RigaScontoNelTracciato(riga, tipo)) {
+        esito.Scartata();
+        return;
+    }
     const QString lis = netto ? CampoRiga(riga, 20, 2) : CampoRiga(riga, 9, 2);
-    if ((tipo == 0 || tipo == 2) && lis != dm_.LISUTENTEBRENTI) return;
+    const bool generale = tipo == 0 || tipo == 2;
+    esito.Riga(!generale || lis == dm_.LISUTENTEBRENTI);
+    if (generale && lis != dm_.LISUTENTEBRENTI) return;
     const QString codfor = netto ? QStringLiteral("0000") + CampoRiga(riga, 1, 9) : CampoRiga(riga, 1, 6);
     const QString codsco = netto ? QStringLiteral("SYS") : CampoRiga(riga, 7, 2);
     kv::MemTable& t = TMemSconti;
@@ -166,13 +199,14 @@ void TImportaBrenti::rigaSconto(const QString& riga, int tipo) {
     }
 }
 
-bool TImportaBrenti::leggiFileSconti(const QString& nome, int tipo, qint64& contatore, qint64 stima) {
+bool TImportaBrenti::leggiFileSconti(const QString& nome, int tipo, qint64& contatore, qint64 stima,
+                                     TEsitoFile& esito) {
     if (nome.isEmpty() || !QFileInfo::exists(nome)) return true;
     TTextStream s(nome);
     while (!s.Eof() && !annullato()) {
         const QString riga = s.ReadLn();
         ++contatore;
-        rigaSconto(riga, tipo);
+        rigaSconto(riga, tipo, esito);
         sconti(contatore, stima);
         kv::pumpEvents();
     }
@@ -217,10 +251,17 @@ int TImportaBrenti::ImportaScontiPrezziNettiBrenti(const QString& sco_0, const Q
     // Every file must be read to its end: a file stopped half way (interrupted, unreadable)
     // leaves the table as it was, since a partial table would price brands without their
     // discounts.
+    // What each file must hold to replace the table: the general discounts rows of the user's
+    // list code, every other file (when it arrived) rows of its layout.
+    std::vector<TEsitoFile> esiti;
     auto leggi = [&](const QString& f, int tipo) {
         if (risultato != 0) return;
         inLettura = f;
-        if (!leggiFileSconti(f, tipo, contatore, stima)) {
+        TEsitoFile esito(NomeFileServerSconti(f), tipo == 0 ? GenereRiga::Listino : GenereRiga::Tracciato,
+                         dm_.LISUTENTEBRENTI);
+        const bool letto = leggiFileSconti(f, tipo, contatore, stima, esito);
+        if (letto && !f.isEmpty() && QFileInfo::exists(f)) esiti.push_back(esito);
+        if (!letto) {
             risultato = annullato() ? 1 : 2;
             LastErrorSconti = NomeFileServerSconti(f) + (risultato == 1 ? QStringLiteral(": lettura interrotta")
                                                                           : QStringLiteral(": lettura non completata"));
@@ -245,6 +286,15 @@ int TImportaBrenti::ImportaScontiPrezziNettiBrenti(const QString& sco_0, const Q
         LastErrorSconti = NomeFileServerSconti(inLettura) + QStringLiteral(": ") + QString::fromUtf8(e.what());
     }
     indiceAttivo_ = true;
+    // A file that yielded nothing of what it must hold (a web page in place of the general
+    // discounts would empty the table) replaces nothing either.
+    if (risultato == 0)
+        for (const TEsitoFile& e : esiti)
+            if (!e.Sostituisce()) {
+                risultato = 2;
+                LastErrorSconti = e.Messaggio();
+                break;
+            }
     // A failure uploads nothing: TABSCO and its dates stay as they were, and TMemSconti is
     // closed so that no brand is priced from it.
     auto rinuncia = [&](int codice) {
