@@ -6,6 +6,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/net/Zip.h"
 #include "platform/sys/EventPump.h"
+#include "update/UEsitoFile.h"
 #include "update/UTracciatoMET.h"
 
 #include <QDir>
@@ -80,7 +81,8 @@ bool TAggioListiniMetel::AggioListiniMetelNoThread(const QString& marca) {
 bool TAggioListiniMetel::ImportaArchivio(const QString& marca, const QString& archivio) {
     CodiceErrore = 0;
     Errore.clear();
-    RigheLette = RigheScritte = RigheScartate = Stima = 0;
+    RigheLette = RigheScritte = RigheScartate = Stima = RigheAltroProduttore = 0;
+    marca_ = marca.trimmed().toUpper();
     const QString tabella = siglaValida(marca) ? GetNomeTabella(QStringLiteral("LISTINI_METEL"), marca) : QString();
     if (tabella.isEmpty()) return fallisce(301, QStringLiteral("Sigla \"%1\" senza tabella").arg(marca));
 
@@ -119,7 +121,10 @@ bool TAggioListiniMetel::leggiEScrivi(const QString& tabella, const QString& tes
     // Estimate of the article lines: file size over the length of the first article line.
     try {
         TTextStream s(testo, TTextStream::FineRiga::Qualsiasi);
-        s.ReadLn(); // header
+        // The header, when in the standard form, names the maker of the list.
+        const QString produttore = ProduttoreIntestazioneMET(s.ReadLn());
+        if (!produttore.isEmpty() && produttore != marca_)
+            return fallisce(313, QStringLiteral("Il file contiene il listino di %1, non di %2").arg(produttore, marca_));
         qsizetype lunghezza = 0;
         while (!s.Eof() && lunghezza == 0) {
             const QString r = s.ReadLn();
@@ -156,6 +161,8 @@ bool TAggioListiniMetel::leggiEScrivi(const QString& tabella, const QString& tes
     cella(0);
     qint64 t = 0;
     bool annullato = false;
+    const int colonnaSigla = IndiceCampoArticolo(QStringLiteral("SIGLA"));
+    TEsitoFile esito(marca_ + QStringLiteral("_MET.txt"), GenereRiga::Produttore, marca_);
     while (!s->Eof()) {
         if (Annullato && Annullato()) {
             annullato = true;
@@ -164,11 +171,20 @@ bool TAggioListiniMetel::leggiEScrivi(const QString& tabella, const QString& tes
         const QString riga = s->ReadLn();
         ++RigheLette;
         if (!RigaMETVuota(riga)) {
+            QVariantList articolo = LeggiRigaMET(riga, oggi);
+            // Only the code's own articles belong in its partition.
+            if (articolo.at(colonnaSigla).toString().trimmed().toUpper() != marca_) {
+                ++RigheAltroProduttore;
+                esito.Riga(false);
+                kv::pumpEvents();
+                continue;
+            }
+            esito.Riga();
             if (n == 0 && !w.begin()) {
                 ok = fallisce(312, QStringLiteral("Scrittura delle righe non riuscita: ") + w.lastError());
                 break;
             }
-            w.addRow(LeggiRigaMET(riga, oggi));
+            w.addRow(articolo);
             ++n;
             ++t;
             if (n == DimensioneArray && !scrivi()) break;
@@ -189,6 +205,7 @@ bool TAggioListiniMetel::leggiEScrivi(const QString& tabella, const QString& tes
     s.reset();
     cella(0);
     if (annullato) return fallisce(120, QStringLiteral("Interrotto"));
+    if (ok && !esito.Sostituisce()) return fallisce(313, esito.Messaggio());
     return ok;
 }
 

@@ -15,6 +15,11 @@
 //   309 the text file is not in the archive
 //   310 opening the text file or reading its first lines failed
 //   312 a batch of rows could not be written (rows written before it stay)
+//   313 the archive holds another maker's list: its header (in the standard form, "LISTINO
+//       METEL" and the maker's code) names another maker, or none of its lines is an article of
+//       the code (SIGLA); nothing is written. Lines of another maker among the code's own are
+//       skipped and counted (RigheAltroProduttore): stored under this code's partition they
+//       would be out of reach of any search or re-import of their maker.
 //   120 the import was interrupted
 //   311 writing the catalogue dates or deleting the two files failed
 //   301 the code belongs to no partition
@@ -56,6 +61,7 @@ public:
     qint64 RigheScritte = 0; // rows written
     qint64 RigheScartate = 0; // rows the database refused (skipped)
     qint64 Stima = 0;        // estimated number of article lines
+    qint64 RigheAltroProduttore = 0; // article lines of another maker, skipped
 
     // File names of a code in the temporary folder.
     QString NomeArchivio(const QString& marca) const;
@@ -73,6 +79,7 @@ private:
     TDownload& download_;
     QString cartella_;
     QString metel_;
+    QString marca_; // the code being imported, upper-cased: the maker its lines must name
 };
 
 } // namespace kelvara

@@ -223,7 +223,16 @@ struct TImportaListinoXLS::Batch {
     QString tabella;
     std::unique_ptr<kv::BatchWriter> w;
     std::vector<QVariantList> righe;
+    quint64 giro = 0; // grows each time the queued rows are sent
 };
+
+void TImportaListinoXLS::azzeraLista() {
+    ultimaSigla_.clear();
+    sigleCancellate_.clear();
+    articoli_.clear();
+    RigheDoppie = 0;
+    esito_ = TEsitoFile(NomeArchivio, GenereRiga::Articolo);
+}
 
 TImportaListinoXLS::TImportaListinoXLS(kv::SqlDatabase& db, QString edizione) : db_(db), edizione_(std::move(edizione)) {}
 
@@ -249,8 +258,7 @@ bool TImportaListinoXLS::CreaQueries(const QString& tabella, int nrecord_massa) 
     }
     AttivaDisattivaIndiciTriggerListino(db_, tabella, false, nullptr);
     prefisso_ = tabella;
-    ultimaSigla_.clear();
-    sigleCancellate_.clear();
+    azzeraLista();
     dimensione_ = nrecord_massa < 1 ? 1 : nrecord_massa;
     for (const QString& lettera : PartizioniListino()) {
         auto b = std::make_unique<Batch>();
@@ -273,7 +281,7 @@ bool TImportaListinoXLS::esegui(int p) {
     bool ok = b.w->begin();
     if (ok)
         for (const QVariantList& r : b.righe)
-            if (!b.w->addRow(r)) {
+            if (!r.isEmpty() && !b.w->addRow(r)) {
                 ok = false;
                 break;
             }
@@ -286,6 +294,7 @@ bool TImportaListinoXLS::esegui(int p) {
     ++Eseguiti;
     DimensioniBatch.push_back(int(b.righe.size()));
     b.righe.clear();
+    ++b.giro;
     return ok;
 }
 
@@ -393,10 +402,48 @@ bool TImportaListinoXLS::ImportaFileXLS(const QString& cartella, const QString& 
         if (p < 0) {
             // A code with neither a digit nor a letter first has no partition: the row is skipped.
             ++RigheScartate;
+            esito_.Scartata();
         } else {
+            esito_.Riga();
             Batch& b = *batch_[size_t(p)];
-            b.righe.push_back(leggiRiga(x, r));
-            if (int(b.righe.size()) == dimensione_ && !esegui(p)) risultato = false;
+            // One row per article: an article met again replaces its earlier row, still queued
+            // or already sent (the partitions have no key to do it).
+            const QString siglacodice = x.cellText(r, 0);
+            const QString chiave = siglacodice.trimmed();
+            bool rimpiazzata = false;
+            if (!chiave.isEmpty()) {
+                const auto it = articoli_.constFind(chiave);
+                if (it != articoli_.constEnd()) {
+                    ++RigheDoppie;
+                    const Posto& prima = it.value();
+                    Batch& bp = *batch_[size_t(prima.p)];
+                    if (prima.giro == bp.giro && prima.indice < int(bp.righe.size())) {
+                        if (prima.p == p) {
+                            bp.righe[size_t(prima.indice)] = leggiRiga(x, r);
+                            rimpiazzata = true;
+                        } else {
+                            // Queued in another partition (a code that differs only in its
+                            // case or blanks): that row gives way.
+                            bp.righe[size_t(prima.indice)].clear();
+                        }
+                    } else {
+                        kv::SqlQuery d(db_, QStringLiteral("Delete from ") + bp.tabella +
+                                                QStringLiteral(" where SIGLA=:A and SIGLACODICE=:S"));
+                        d.bindValue(QStringLiteral("A"), prima.sigla);
+                        d.bindValue(QStringLiteral("S"), prima.siglacodice);
+                        if (!d.exec()) {
+                            Errore = QStringLiteral("Cancellazione di ") + prima.siglacodice +
+                                     QStringLiteral(" non riuscita: ") + d.lastError();
+                            risultato = false;
+                        }
+                    }
+                }
+            }
+            if (!rimpiazzata) {
+                if (!chiave.isEmpty()) articoli_.insert(chiave, {p, b.giro, int(b.righe.size()), siglacodice, sigla});
+                b.righe.push_back(leggiRiga(x, r));
+                if (int(b.righe.size()) == dimensione_ && !esegui(p)) risultato = false;
+            }
         }
         cella(RigheLette);
         kv::pumpEvents();
@@ -428,8 +475,7 @@ bool TImportaListinoXLS::ImportaListinoInternet(const QString& cartella, const Q
     RigheTotali = RigheLette = RigheScritte = RigheScartate = 0;
     Eseguiti = 0;
     DimensioniBatch.clear();
-    ultimaSigla_.clear();
-    sigleCancellate_.clear();
+    azzeraLista();
     if (cartella.isEmpty() || !QFileInfo(cartella).isDir()) {
         Errore = QStringLiteral("Cartella del listino non trovata");
         return false;
@@ -448,9 +494,16 @@ bool TImportaListinoXLS::ImportaListinoInternet(const QString& cartella, const Q
     const bool propria = !db_.inTransaction();
     bool ok = !propria || db_.transaction();
     if (!ok) Errore = QStringLiteral("Transazione non avviata: ") + db_.lastError();
+    if (esito_.Nome.isEmpty()) esito_.Nome = QFileInfo(cartella).fileName();
     for (const QString& f : percorsi) {
         if (!ok) break;
         if (!ImportaFileXLS(cartella, QFileInfo(f).fileName())) ok = false;
+    }
+    // A list that brought no article (an empty archive, workbooks with their header alone)
+    // replaces nothing and is not recorded: the user still has it to update.
+    if (ok && !esito_.Sostituisce()) {
+        ok = false;
+        Errore = esito_.Messaggio();
     }
     for (const auto& b : batch_) {
         RigheScritte += b->w->written();
@@ -490,6 +543,7 @@ EsitoAggiornamento AggiornaSiglaCorrente(TImportaListinoXLS& imp, const TipoList
         return esito;
     }
     esito.scaricato = true;
+    imp.NomeArchivio = nome + QStringLiteral(".zip");
     esito.ok = imp.ImportaListinoInternet(cartella, QLatin1String(tipo.prefisso));
     // Only a list imported whole takes the server's date: a failed one keeps the user's date
     // (or stays unrecorded), so the window offers it again.

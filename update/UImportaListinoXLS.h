@@ -10,9 +10,11 @@
 // No widgets: the window gives a cancel test (polled after every row) and a progress target
 // (the list's progress cell, touched about a hundred times per list).
 #include "platform/data/SqlDatabase.h"
+#include "update/UEsitoFile.h"
 
 #include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -109,6 +111,8 @@ public:
     void FreeQueries();
     // Imports one workbook of the folder. A code's old rows are deleted when the code is first
     // met in the list (the codes met carry over from one workbook of the list to the next).
+    // One row per article (SIGLACODICE) in the list: a row that repeats an article replaces the
+    // earlier one, as in the Metel import (counted in RigheDoppie).
     // True for a file that does not exist; false when the workbook cannot be opened or is not a
     // price-list workbook, when a batch failed as a whole (the rest of the workbook is still
     // read), or when the cancel test stopped the reading (the rows still queued are dropped).
@@ -118,15 +122,19 @@ public:
     static qint64 ContaRigheFile(const QStringList& files);
     // Imports every workbook of the folder into the prefix's partitions in one transaction,
     // stopping at the first that fails; switches indexes and trigger on again. False also when
-    // the folder is missing or the import was interrupted: then the partitions keep the rows
-    // they had (the transaction is rolled back).
+    // the folder is missing, the import was interrupted, or the list brought no article (an
+    // empty archive, workbooks with their header alone): then the partitions keep the rows
+    // they had (the transaction is rolled back) and Errore says why.
     bool ImportaListinoInternet(const QString& cartella, const QString& prefisso);
+    // The list's archive as the server names it, for the messages (empty: the folder's name).
+    QString NomeArchivio;
 
     // Counters of the last list.
     qint64 RigheTotali = 0;   // the row total of its workbooks
     qint64 RigheLette = 0;    // rows read
     qint64 RigheScritte = 0;  // rows written
     qint64 RigheScartate = 0; // rows refused by the database, or without a partition
+    qint64 RigheDoppie = 0;   // rows that repeated an article of the list (the later one kept)
     int Eseguiti = 0;         // executions of the statements (tests look at the batching)
     std::vector<int> DimensioniBatch; // rows of each execution, in order
     QString Errore;
@@ -144,6 +152,17 @@ private:
     std::vector<std::unique_ptr<Batch>> batch_;
     QString ultimaSigla_;
     QSet<QString> sigleCancellate_;
+    // Where each article of the list went: its partition, the batch round it was queued in and
+    // its place there (a later round: it is already in the table).
+    struct Posto {
+        int p = 0;
+        quint64 giro = 0;
+        int indice = 0;
+        QString siglacodice, sigla;
+    };
+    QHash<QString, Posto> articoli_;
+    TEsitoFile esito_; // what the list yielded
+    void azzeraLista();
 };
 
 // The import of one ticked list of a kind: download of the archive from

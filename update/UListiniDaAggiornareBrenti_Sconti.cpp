@@ -257,7 +257,9 @@ int TImportaBrenti::ImportaScontiPrezziNettiBrenti(const QString& sco_0, const Q
     auto leggi = [&](const QString& f, int tipo) {
         if (risultato != 0) return;
         inLettura = f;
-        TEsitoFile esito(NomeFileServerSconti(f), tipo == 0 ? GenereRiga::Listino : GenereRiga::Tracciato,
+        // (A user without a list code takes no general row: the file then needs rows of its layout.)
+        const bool conListino = tipo == 0 && !dm_.LISUTENTEBRENTI.trimmed().isEmpty();
+        TEsitoFile esito(NomeFileServerSconti(f), conListino ? GenereRiga::Listino : GenereRiga::Tracciato,
                          dm_.LISUTENTEBRENTI);
         const bool letto = leggiFileSconti(f, tipo, contatore, stima, esito);
         if (letto && !f.isEmpty() && QFileInfo::exists(f)) esiti.push_back(esito);

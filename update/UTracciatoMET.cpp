@@ -121,6 +121,11 @@ static QString campo(const QString& riga, const CampoMET& c) {
 
 bool RigaMETVuota(const QString& riga) { return campo(riga, TracciatoArticoloMET[0]).isEmpty(); }
 
+QString ProduttoreIntestazioneMET(const QString& intestazione) {
+    if (TrimMET(intestazione.left(20)).compare(QLatin1String("LISTINO METEL"), Qt::CaseInsensitive) != 0) return {};
+    return TrimMET(intestazione.mid(20, 3)).toUpper();
+}
+
 QVariantList LeggiRigaMET(const QString& riga, const QDate& oggi) {
     const Mappa& m = mappa();
     QVariantList r = m.base; // a fresh row for every line

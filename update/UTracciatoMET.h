@@ -45,4 +45,9 @@ QVariantList LeggiRigaMET(const QString& riga, const QDate& oggi);
 // True when the line carries no article: blank, or its SIGLACODICE field is blank.
 bool RigaMETVuota(const QString& riga);
 
+// The maker named by a header line in the standard form: "LISTINO METEL" in positions 1-20 and
+// the maker's code in 21-23 (trimmed, upper-cased). Empty for a header in another form or
+// without a code: such a header names no maker.
+QString ProduttoreIntestazioneMET(const QString& intestazione);
+
 } // namespace kelvara

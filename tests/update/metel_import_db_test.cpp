@@ -233,7 +233,9 @@ TEST_F(MetelImport, RefusedRowIsSkippedButAFailedBatchFailsTheImport) {
     sql("delete from ELENCOLIS where SIGLA='QQQ'");
     sql("insert into ELENCOLIS (GRUPPO, SIGLA, ULTIMOAGGIORNAMENTO) values ('LISTINI_METEL', 'QQQ', '2000-01-01')");
     sql("DROP TABLE MET_Q");
-    EXPECT_FALSE(imp_->ImportaArchivio("QQQ", archivio("QQQ", righe)));
+    QStringList righeQ;
+    for (int i = 0; i < 5; ++i) righeQ << RigaMET(kvtest::ArticoloMET("QQQ", i));
+    EXPECT_FALSE(imp_->ImportaArchivio("QQQ", archivio("QQQ", righeQ)));
     EXPECT_EQ(imp_->CodiceErrore, 312);
     EXPECT_EQ(uno("select ULTIMOAGGIORNAMENTO from ELENCOLIS where SIGLA='QQQ'").toDate(), QDate(2000, 1, 1));
     EXPECT_TRUE(CreaTabellaListino(db(), "MET", "ZELVO"));
