@@ -3,6 +3,8 @@
 #include "database/UDownload.h"
 #include "database/UTabelleListino.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/text/Win1252.h"
+#include "tests/support/HttpServer.h"
 #include "tests/support/MetelFixture.h"
 #include "tests/support/TestDatabase.h"
 #include "update/UAggioListiniMetel.h"
@@ -239,4 +241,94 @@ TEST_F(MetelImport, RefusedRowIsSkippedButAFailedBatchFailsTheImport) {
     EXPECT_EQ(imp_->CodiceErrore, 312);
     EXPECT_EQ(uno("select ULTIMOAGGIORNAMENTO from ELENCOLIS where SIGLA='QQQ'").toDate(), QDate(2000, 1, 1));
     EXPECT_TRUE(CreaTabellaListino(db(), "MET", "ZELVO"));
+}
+
+namespace {
+
+// The text file of a code as the maker writes it: the header in the standard form ("LISTINO
+// METEL" in positions 1-20, the maker's code in 21-23), then the lines.
+QByteArray FileMETConIntestazione(const QString& produttore, const QStringList& righe) {
+    QByteArray b = QByteArray("LISTINO METEL").leftJustified(20, ' ') + produttore.toLatin1().leftJustified(3, ' ') +
+                   "00000000000 LISTINO PREZZI 2024\r\n";
+    for (const QString& r : righe) b += kv::toWin1252(r) + "\r\n";
+    return b;
+}
+
+QStringList ArticoliMET(const QString& sigla, int n, int da = 0) {
+    QStringList v;
+    for (int i = da; i < da + n; ++i) v << RigaMET(kvtest::ArticoloMET(sigla, i));
+    return v;
+}
+
+} // namespace
+
+// An archive published under one code holding another maker's list, over a loopback server:
+// refused whole when its header names the other maker (or no line is of the code), with the
+// code's earlier rows and dates untouched; lines of another maker among the code's own are
+// skipped and counted.
+TEST_F(MetelImport, AnArchiveHoldingAnotherMakersListStoresNothingUnderTheCode) {
+    QTemporaryDir radice;
+    const QString cartella = radice.path() + "/Metel2";
+    QDir().mkpath(cartella);
+    kv::test::HttpServer server(radice.path());
+    TAggioListiniMetel imp(db(), dl_, temp_, server.url("/Metel2/"));
+    imp.Oggi = kOggi;
+    const QDate prima(2000, 1, 1);
+    sql("delete from ELENCOLIS where SIGLA='QZX'");
+    sql("delete from AZIENDEMETEL where SIGLA='QZX'");
+    sql("insert into ELENCOLIS (GRUPPO, SIGLA, ULTIMOAGGIORNAMENTO) values ('LISTINI_METEL', 'QZX', '2000-01-01')");
+    sql("insert into AZIENDEMETEL (SIGLA, RAGSOC, ATTIVATA, DATAULTDWL) values ('QZX', 'QUZEX', 1, '2000-01-01')");
+    auto pubblica = [&](const QByteArray& testo) {
+        ASSERT_TRUE(kvtest::ScriviZipMembri(cartella + "/QZXZIP.zip", {{"QZX_MET.txt", testo}}));
+    };
+    // The code's list as the user has it: 30 articles.
+    pubblica(FileMETConIntestazione("QZX", ArticoliMET("QZX", 30)));
+    ASSERT_TRUE(imp.AggioListiniMetelNoThread("QZX")) << imp.CodiceErrore << " " << imp.Errore.toStdString();
+    sql("update ELENCOLIS set ULTIMOAGGIORNAMENTO='2000-01-01' where SIGLA='QZX'");
+    sql("update AZIENDEMETEL set DATAULTDWL='2000-01-01' where SIGLA='QZX'");
+    auto invariato = [&] {
+        EXPECT_EQ(uno("select count(*) from MET_Q where SIGLA='QZX'").toInt(), 30);
+        EXPECT_EQ(uno("select count(*) from MET_Q where SIGLA='ABB' or SIGLACODICE starting with 'ABB'").toInt(), 0);
+        EXPECT_EQ(uno("select ULTIMOAGGIORNAMENTO from ELENCOLIS where SIGLA='QZX'").toDate(), prima);
+        EXPECT_EQ(uno("select DATAULTDWL from AZIENDEMETEL where SIGLA='QZX'").toDate(), prima);
+    };
+
+    const struct {
+        const char* caso;
+        QByteArray testo;
+    } rifiutati[] = {
+        // ABB's header and articles under the code.
+        {"header of another maker", FileMETConIntestazione("ABB", ArticoliMET("ABB", 1000))},
+        // The header names another maker, the lines are the code's: the header decides.
+        {"header of another maker, lines of the code", FileMETConIntestazione("abb", ArticoliMET("QZX", 10))},
+        // A header in another form names no maker: the lines do, and none is of the code.
+        {"lines of another maker only",
+         QByteArray("LISTINO PREZZI\r\n") + kv::toWin1252(ArticoliMET("ABB", 20).join("\r\n")) + "\r\n"},
+    };
+    for (const auto& c : rifiutati) {
+        SCOPED_TRACE(c.caso);
+        pubblica(c.testo);
+        EXPECT_FALSE(imp.AggioListiniMetelNoThread("QZX"));
+        EXPECT_EQ(imp.CodiceErrore, 313);
+        EXPECT_FALSE(imp.Errore.isEmpty());
+        EXPECT_EQ(imp.RigheScritte, 0);
+        invariato();
+        // Asked again the same day, the code fails again: nothing counts it as done.
+        EXPECT_FALSE(imp.AggioListiniMetelNoThread("QZX"));
+        EXPECT_EQ(imp.CodiceErrore, 313);
+        invariato();
+    }
+    EXPECT_TRUE(imp.Errore.contains("QZX")) << imp.Errore.toStdString();
+
+    // 100 ABB lines among 1,000 of the code: the code's own are stored and dated, ABB's skipped.
+    QStringList misto = ArticoliMET("QZX", 900, 100);
+    for (int i = 0; i < 100; ++i) misto.insert(i * 9, RigaMET(kvtest::ArticoloMET("ABB", i)));
+    pubblica(FileMETConIntestazione("QZX", misto));
+    ASSERT_TRUE(imp.AggioListiniMetelNoThread("QZX")) << imp.CodiceErrore << " " << imp.Errore.toStdString();
+    EXPECT_EQ(imp.RigheAltroProduttore, 100);
+    EXPECT_EQ(imp.RigheScritte, 900);
+    EXPECT_EQ(uno("select count(*) from MET_Q where SIGLA='QZX'").toInt(), 930); // 30 earlier (0-29), 900 new (100-999)
+    EXPECT_EQ(uno("select count(*) from MET_Q where SIGLA='ABB' or SIGLACODICE starting with 'ABB'").toInt(), 0);
+    EXPECT_EQ(uno("select count(*) from MET_A where SIGLA='ABB'").toInt(), 0);
+    EXPECT_EQ(uno("select ULTIMOAGGIORNAMENTO from ELENCOLIS where SIGLA='QZX'").toDate(), kOggi);
 }
