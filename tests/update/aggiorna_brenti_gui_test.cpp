@@ -364,6 +364,83 @@ TEST_F(AggiornaBrenti, InterruptedWhileReadingTheDiscountFilesKeepsTheEarlierTab
     EXPECT_TRUE(cliccato);
 }
 
+// A web page answered with 200 in place of a discount file, or a general file without a row
+// of the user's list code: the earlier table and its date stay, the message names the file, no
+// brand is priced; and a second run of the same day fails the same way (nothing took the
+// failed files as done).
+TEST_F(AggiornaBrenti, ADiscountFileThatYieldsNothingOfItsKindKeepsTheEarlierTable) {
+    const QStringList pagina = {"<!DOCTYPE html>", "<html><head><title>Servizio non disponibile</title></head>",
+                                "<body><p>Il servizio non e' al momento disponibile.</p>", "</body></html>"};
+    const struct {
+        const char* file;
+        QStringList righe;
+    } casi[] = {
+        {"JO00000.txt", pagina},
+        {"JO00000.txt", {kvtest::RigaSconto("PRO001", "A1", "L2", "", "ALTRO LISTINO", {"10"})}},
+        {"JPN000000.txt", pagina},
+        {"JOC001.txt", pagina},
+    };
+    const QStringList generali = {kvtest::RigaSconto("PRO001", "A1", "L1", "", "FAMIGLIA", {"10", "10"})};
+    const QStringList netti = {kvtest::RigaPrezzoNetto("900000002", "", "L1", "5,00", "1")};
+    const QStringList cliente = {kvtest::RigaSconto("PRO003", "A1", "L1", "C001", "CLIENTE", {"50"})};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.file);
+        pubblica("JO00000.txt", generali);
+        pubblica("JPN000000.txt", netti);
+        pubblica("JOC001.txt", cliente);
+        pubblica(QString::fromLatin1(c.file), c.righe);
+        for (int volta = 1; volta <= 2; ++volta) {
+            SCOPED_TRACE(volta);
+            messaggi_.clear();
+            scontiNonAggiornati(2, "2/2", QString::fromLatin1(c.file));
+        }
+    }
+}
+
+// A brand file that holds no article of the brand (a web page, another brand's list) keeps the
+// brand's rows and dates; the brand counts as failed and the message names its file.
+TEST_F(AggiornaBrenti, ABrandFileWithoutArticlesOfTheBrandKeepsTheBrand) {
+    TWAggiornaBrenti& w = apri();
+    w.Filtro1->setChecked(false);
+    w.Filtro1Click();
+    ASSERT_TRUE(w.Spunta("AB"));
+    EXPECT_EQ(w.Aggiorna(), 0);
+    chiudi();
+    ASSERT_EQ(uno("select count(*) from LISTINO_BRENTI_A where SIGLA='AB'").toInt(), 1200);
+    const QDate prima(2020, 1, 1);
+    ASSERT_TRUE(t_->db().exec("update ELENCOLIS set ULTIMOAGGIORNAMENTO='2020-01-01' where SIGLA='AB'"));
+    ASSERT_TRUE(t_->db().exec("update AZIENDEBRENTI set ULTAGG='2020-01-01' where SIGLA1='AB'"));
+
+    const struct {
+        const char* caso;
+        QStringList righe;
+    } casi[] = {
+        {"web page", {"<html><head><title>404</title></head>", "<body>File non trovato</body></html>"}},
+        {"another brand's lines", kvtest::ArticoliBrentiGenerati("GW", "PRO003", "A1", 1000)},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        pubblica("VOVAZAB.txt", c.righe);
+        messaggi_.clear();
+        TWAggiornaBrenti& w2 = apri();
+        w2.Filtro1->setChecked(false);
+        w2.Filtro2->setChecked(false);
+        w2.Filtro1Click();
+        ASSERT_TRUE(w2.Spunta("AB"));
+        EXPECT_EQ(w2.Aggiorna(), 0);
+        EXPECT_EQ(w2.Esito("AB"), "N");
+        EXPECT_EQ(w2.SigleVisibili(), QStringList({"AB"}));
+        ASSERT_EQ(messaggi_.size(), 1);
+        EXPECT_TRUE(messaggi_[0].startsWith("Alcuni marchi non sono stati aggiornati a causa di un errore imprevisto.\r"));
+        EXPECT_TRUE(messaggi_[0].contains("VOVAZAB.txt")) << messaggi_[0].toStdString();
+        EXPECT_EQ(uno("select count(*) from LISTINO_BRENTI_A where SIGLA='AB'").toInt(), 1200);
+        EXPECT_EQ(uno("select count(*) from LISTINO_BRENTI_G").toInt(), 0);
+        EXPECT_EQ(uno("select ULTIMOAGGIORNAMENTO from ELENCOLIS where GRUPPO='LISTINO_BRENTI' and SIGLA='AB'").toDate(), prima);
+        EXPECT_EQ(uno("select ULTAGG from AZIENDEBRENTI where SIGLA1='AB'").toDate(), prima);
+        chiudi();
+    }
+}
+
 namespace {
 // Forwards the progress cells and presses "Interrompi" once the first brand's file is read.
 class InterrompiDopoPrimo : public DownloadTarget {

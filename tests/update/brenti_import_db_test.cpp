@@ -294,3 +294,64 @@ TEST_F(BrentiImport, OnlyWellFormedLinesOfTheBrandAreStoredOncePerArticle) {
         EXPECT_EQ(imp_->RigheScartate, 0);
     }
 }
+
+// Brand lines whose trailing blanks were cut (a blank EAN and state code, or more) read as if
+// padded; only a line that does not reach its key fields (the list price) is refused. The lines
+// are written from the file's positions, then cut.
+TEST_F(BrentiImport, BrandLinesThatLostTheirTrailingBlanksAreReadAsPadded) {
+    marca("TB", "TBB", "TI BI", "PRO001");
+    sconti({kvtest::RigaSconto("PRO001", "A1", "L1", "", "FAMIGLIA A1", {"10"})},
+           {kvtest::RigaSconto("PRO001", "B1", "L1", "C001", "CLIENTE B1", {"5"})},
+           {kvtest::RigaPrezzoNetto("999999999", "", "L1", "1,00", "1")},
+           {kvtest::RigaPrezzoNetto("999999998", "C001", "L1", "2,00", "1")});
+    // Positions 1-9 article number, 10-11 brand, 12-14 Metel code, 15-34 code, 35-74
+    // description, 75-80 producer, 81-82 class, 83-96 price, 97-101 multiple, 102-105 VAT,
+    // 106-107 unit, 108-112 minimum, 113-125 EAN, 126-127 state.
+    auto riga = [](const QString& n, const QString& codice, const QString& iva, const QString& um, const QString& minimo,
+                   const QString& ean, const QString& stato) {
+        return kvtest::RigaFissa({{1, 9, n}, {10, 2, "TB"}, {12, 3, "TBB"}, {15, 20, codice}, {35, 40, "ARTICOLO " + codice},
+                                  {75, 6, "PRO001"}, {81, 2, "A1"}, {83, 14, "100,00"}, {97, 5, "2"}, {102, 4, iva},
+                                  {106, 2, um}, {108, 5, minimo}, {113, 13, ean}, {126, 2, stato}},
+                                 127);
+    };
+    auto taglia = [](QString r) {
+        while (r.endsWith(u' ')) r.chop(1);
+        return r;
+    };
+    const QString intera = riga("000000001", "K1", "22", "PZ", "3", "8001234567890", "01");
+    ASSERT_EQ(intera.size(), 127);
+    const QStringList righe = {
+        intera,
+        taglia(riga("000000002", "K2", "22", "PZ", "3", "", "")),  // no EAN, no state: 108 characters
+        taglia(riga("000000003", "K3", "", "", "", "", "")),       // nothing after the multiple: 97
+        taglia(riga("000000004", "K4", "22", "PZ", "3", "8001234567891", "")), // no state: 125
+        intera.left(80),                                           // cut before the price
+        intera.left(20),                                           // cut inside the code
+    };
+    EXPECT_EQ(righe[1].size(), 108);
+    EXPECT_EQ(righe[2].size(), 97);
+    ASSERT_TRUE(imp_->ImportaMarcaBrenti("TB", file("VOVAZTB.txt", righe), 0, 7));
+    EXPECT_EQ(imp_->RigheIgnorate, 2);
+    EXPECT_EQ(uno("select count(*) from LISTINO_BRENTI_T where SIGLA='TB'").toInt(), 4);
+    auto val = [&](const char* codice, const char* campo) {
+        return uno(QStringLiteral("select %1 from LISTINO_BRENTI_T where SIGLACODICE=:P0").arg(campo),
+                   {QStringLiteral("TB") + codice});
+    };
+    for (const char* c : {"K1", "K2", "K3", "K4"}) {
+        SCOPED_TRACE(c);
+        EXPECT_DOUBLE_EQ(val(c, "PRZPUBBLICO").toDouble(), 100);
+        EXPECT_DOUBLE_EQ(val(c, "SCACC").toDouble(), 10);
+        EXPECT_DOUBLE_EQ(val(c, "PRZNETTOBASE").toDouble(), 90);
+        EXPECT_EQ(val(c, "NPEZZI").toInt(), 2);
+    }
+    EXPECT_EQ(val("K1", "EAN").toString(), "8001234567890");
+    EXPECT_EQ(val("K1", "STATO").toString(), "01 - NUOVO");
+    EXPECT_EQ(val("K2", "EAN").toString(), "");
+    EXPECT_EQ(val("K2", "STATO").toString(), "");
+    EXPECT_EQ(val("K2", "CATEGORIE_MERC").toString(), "22");
+    EXPECT_EQ(val("K2", "QTARAEE").toInt(), 3);
+    EXPECT_EQ(val("K3", "UM").toString(), "");
+    EXPECT_EQ(val("K3", "QTARAEE").toInt(), 0);
+    EXPECT_EQ(val("K4", "EAN").toString(), "8001234567891");
+    EXPECT_EQ(val("K4", "STATO").toString(), "");
+}

@@ -7,6 +7,7 @@
 #include "tests/support/BiffBuilder.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/HttpServer.h"
+#include "tests/support/MetelFixture.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/update/ListinoXlsFixture.h"
 #include "update/UImportaListinoXLS.h"
@@ -479,6 +480,110 @@ TEST_F(XlsImport, OneListFromTheServer) {
     EXPECT_EQ(conta("MET_G", "GEW"), 10);
     EXPECT_EQ(uno("select ULTIMOAGGIORNAMENTO from ELENCOLIS where GRUPPO='LISTINI_METEL' and SIGLA='GEW'").toDate(),
               QDate(2024, 5, 3));
+}
+
+} // namespace
+
+namespace {
+
+// A special list or yearly set that brings no article, over a loopback server: not recorded,
+// the outcome a failure with its message, the earlier rows and date kept; a rerun the same day
+// fails again.
+TEST_F(XlsImport, AListWithoutArticlesIsNotRecordedAndKeepsTheEarlierRows) {
+    QTemporaryDir root;
+    kv::test::HttpServer server(root.path());
+    const QString temp = tmp_.path() + "/TEMP";
+    QDir().mkpath(temp);
+    const QDate oggi(2024, 5, 17);
+    const QString src = tmp_.path() + "/src";
+    QDir().mkpath(src);
+    const QString speciale = root.path() + "/DOWNLOADS/ORVIKLIS/LISTINOORVIK/ABB_LORVIK.ZIP";
+    const QString annuale = root.path() + "/DOWNLOADS/ORVIKLIS/METEL_F1Y/GEW_FULL_1Y.ZIP";
+    // The lists as the user has them.
+    ASSERT_EQ(kvtest::ScriviListinoXls(src + "/_LQ4_ABB_1.XLS", ArticoliXls("ABB", 30)), QString());
+    ASSERT_EQ(kvtest::ZippaFile(speciale, {src + "/_LQ4_ABB_1.XLS"}), QString());
+    ASSERT_EQ(kvtest::ScriviListinoXls(src + "/_MET_GEW_1.XLS", ArticoliXls("GEW", 10)), QString());
+    ASSERT_EQ(kvtest::ZippaFile(annuale, {src + "/_MET_GEW_1.XLS"}), QString());
+    ASSERT_TRUE(AggiornaSiglaCorrente(*imp_, *TipoListino(1), server.url(""), temp, "ABB", "ABB SPA", QDate(2024, 5, 2), oggi).ok);
+    ASSERT_TRUE(AggiornaSiglaCorrente(*imp_, *TipoListino(20), server.url(""), temp, "GEW", "GEWISS", QDate(2024, 5, 3), oggi).ok);
+
+    // An empty archive; a workbook with its header row alone; a workbook whose rows have no
+    // code with a partition.
+    ASSERT_EQ(kvtest::ScriviListinoXls(src + "/VUOTO_1.XLS", {}), QString());
+    ASSERT_EQ(kvtest::ScriviListinoXls(src + "/SENZA_1.XLS", ArticoliXls("_X", 5)), QString());
+    // An archive without members: its end-of-directory record alone.
+    const QString vuoto = tmp_.path() + "/vuoto.zip";
+    {
+        QFile f(vuoto);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+    }
+    const struct {
+        const char* caso;
+        QStringList files; // empty: the empty archive
+    } casi[] = {{"empty archive", {}}, {"header row alone", {src + "/VUOTO_1.XLS"}}, {"no code with a partition", {src + "/SENZA_1.XLS"}}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        for (const QString& archivio : {speciale, annuale}) {
+            if (c.files.isEmpty()) {
+                QFile::remove(archivio);
+                ASSERT_TRUE(QFile::copy(vuoto, archivio));
+            } else {
+                ASSERT_EQ(kvtest::ZippaFile(archivio, c.files), QString());
+            }
+        }
+        for (int volta = 1; volta <= 2; ++volta) {
+            SCOPED_TRACE(volta);
+            messaggi_.clear();
+            const EsitoAggiornamento s = AggiornaSiglaCorrente(*imp_, *TipoListino(1), server.url(""), temp, "ABB",
+                                                               "ABB SPA", QDate(2024, 6, 1), oggi);
+            EXPECT_TRUE(s.scaricato);
+            EXPECT_FALSE(s.ok);
+            EXPECT_TRUE(imp_->Errore.contains("ABB_LORVIK.ZIP", Qt::CaseInsensitive)) << imp_->Errore.toStdString();
+            EXPECT_TRUE(imp_->Errore.contains("nessun")) << imp_->Errore.toStdString();
+            EXPECT_EQ(conta("LISTINO_ORVIK_A", "ABB"), 30);
+            EXPECT_EQ(uno("select ULTIMOAGGIORNAMENTO from ELENCOLIS where GRUPPO='LISTINO_Orvik' and SIGLA='ABB'").toDate(),
+                      QDate(2024, 5, 2));
+            const EsitoAggiornamento m = AggiornaSiglaCorrente(*imp_, *TipoListino(20), server.url(""), temp, "GEW",
+                                                               "GEWISS", QDate(2024, 6, 1), oggi);
+            EXPECT_TRUE(m.scaricato);
+            EXPECT_FALSE(m.ok);
+            EXPECT_TRUE(imp_->Errore.contains("GEW_FULL_1Y.ZIP", Qt::CaseInsensitive)) << imp_->Errore.toStdString();
+            EXPECT_EQ(conta("MET_G", "GEW"), 10);
+            EXPECT_EQ(uno("select ULTIMOAGGIORNAMENTO from ELENCOLIS where GRUPPO='LISTINI_METEL' and SIGLA='GEW'").toDate(),
+                      QDate(2024, 5, 3));
+            EXPECT_TRUE(messaggi_.isEmpty());
+        }
+    }
+}
+
+// An article given twice in one list keeps one row, the later one: within a batch, across
+// batches of its partition and across the list's workbooks.
+TEST_F(XlsImport, AnArticleGivenTwiceIsStoredOnceWithItsLaterRow) {
+    std::vector<ArticoloXls> primo = ArticoliXls("ABB", 1500);
+    primo.push_back({"ABB", "C00002", 77.0});   // the same batch still queued
+    primo.push_back({"ABB", "C00010", 88.0});   // already sent (the first 1000 went at row 1000)
+    primo.push_back({"BTI", "C00001", 5.0});
+    primo.push_back({"BTI", "C00001", 6.0});
+    workbook("D_1.XLS", primo);
+    workbook("D_2.XLS", {{"ABB", "C01400", 99.0}, {"BTI", "C00001", 7.0}}); // given again in the next workbook
+    ASSERT_TRUE(imp_->ImportaListinoInternet(dir_, kPrefisso)) << imp_->Errore.toStdString();
+    EXPECT_EQ(imp_->RigheDoppie, 5);
+    EXPECT_EQ(conta("LISTINO_ORVIK_A", "ABB"), 1500);
+    EXPECT_EQ(uno("select count(distinct SIGLACODICE) from LISTINO_ORVIK_A").toInt(), 1500);
+    EXPECT_EQ(conta("LISTINO_ORVIK_B", "BTI"), 1);
+    auto prezzo = [&](const QString& tabella, const QString& sc) {
+        return uno("select PRZPUBBLICO from " + tabella + " where SIGLACODICE=:P0", {sc}).toDouble();
+    };
+    EXPECT_DOUBLE_EQ(prezzo("LISTINO_ORVIK_A", "ABBC00002"), 77);
+    EXPECT_DOUBLE_EQ(prezzo("LISTINO_ORVIK_A", "ABBC00010"), 88);
+    EXPECT_DOUBLE_EQ(prezzo("LISTINO_ORVIK_A", "ABBC01400"), 99);
+    EXPECT_DOUBLE_EQ(prezzo("LISTINO_ORVIK_A", "ABBC00003"), 10.5);
+    EXPECT_DOUBLE_EQ(prezzo("LISTINO_ORVIK_B", "BTIC00001"), 7);
+    // Imported again: still one row each.
+    ASSERT_TRUE(imp_->ImportaListinoInternet(dir_, kPrefisso)) << imp_->Errore.toStdString();
+    EXPECT_EQ(conta("LISTINO_ORVIK_A", "ABB"), 1500);
+    EXPECT_EQ(conta("LISTINO_ORVIK_B", "BTI"), 1);
 }
 
 } // namespace
