@@ -51,11 +51,10 @@ bool CampoNumericoValido(const QString& campo) {
 bool CampoCodiceValido(const QString& campo) {
     const QString t = campo.trimmed();
     if (t.isEmpty()) return false;
-    for (QChar c : t) {
-        const bool ammesso = (c.isLetterOrNumber() && c.unicode() < 256) || c == u'-' || c == u'_' || c == u'.' ||
-                             c == u'/';
-        if (!ammesso) return false;
-    }
+    // Codes carry letters, digits, blanks and punctuation ("3P+N", "H4703/16", "S 201"); markup
+    // and control characters belong to no code.
+    for (QChar c : t)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || QStringView(u"<>{}=\"").contains(c)) return false;
     return true;
 }
 

@@ -52,8 +52,8 @@ public:
 // A text of digits with "." and "," (and a sign) or blank: a number field of the wholesaler's
 // and the maker's layouts as they write it. Letters or markup are not.
 bool CampoNumericoValido(const QString& campo);
-// A code field of a fixed-width layout: letters, digits and "-", "_", ".", "/" between blanks
-// that only pad it (no blank inside the code, no markup). Blank is not a code.
+// A code field of a fixed-width layout: not blank, and no markup ("<", ">", "{", "}", "=", a
+// double quote) or control character in it, as there is in a web page served in a file's place.
 bool CampoCodiceValido(const QString& campo);
 
 } // namespace kelvara

@@ -40,8 +40,8 @@ QString CampoRiga(const QString& riga, int da, int n);
 // Nearest integer, a half to the even neighbour.
 int ArrotondaPari(double x);
 // True when a line of a brand price file is an article of the brand: it holds its key fields,
-// an article number (positions 1-9) and an article code (15-34) that are codes, a list price
-// (83-96) that is a number and not blank, and its brand code (10-11, upper-cased and trimmed)
+// an article number (positions 1-9) and an article code (15-34) that are not blank, a list
+// price (83-96) that is a number and not blank, and its brand code (10-11, upper-cased and trimmed)
 // is the brand's. A line shorter than the record (127 characters: editors and mail gateways
 // cut the trailing blanks of a blank EAN and state code) reads as if padded with blanks.
 bool RigaMarcaValida(const QString& riga, const QString& marca);

@@ -72,7 +72,7 @@ bool RigaMarcaValida(const QString& riga, const QString& marca) {
     // must be there.
     if (CampoRiga(riga, 10, 2).toUpper().trimmed() != marca.toUpper().trimmed()) return false;
     const QString prezzo = CampoRiga(riga, 83, 14);
-    return CampoCodiceValido(CampoRiga(riga, 1, 9)) && CampoCodiceValido(CampoRiga(riga, 15, 20)) &&
+    return !CampoRiga(riga, 1, 9).trimmed().isEmpty() && !CampoRiga(riga, 15, 20).trimmed().isEmpty() &&
            !prezzo.trimmed().isEmpty() && CampoNumericoValido(prezzo);
 }
 
