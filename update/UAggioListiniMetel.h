@@ -15,7 +15,7 @@
 //   309 the text file is not in the archive
 //   310 opening the text file or reading its first lines failed
 //   312 a batch of rows could not be written (rows written before it stay)
-//   120 the import was interrupted
+//   120 the import was interrupted (during the download too: "Download interrotto")
 //   311 writing the catalogue dates or deleting the two files failed
 //   301 the code belongs to no partition
 #include "database/UDownload.h"
