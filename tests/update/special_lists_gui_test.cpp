@@ -1,6 +1,7 @@
 // The special-lists update window over a loopback server: the index with the user's dates, the
 // two filters and the search, ticks, and the update loop that stops at the first failing list.
 #include "platform/data/SqlQuery.h"
+#include "platform/net/HttpClient.h"
 #include "platform/sys/MessageDlg.h"
 #include "database/UTabelleListino.h"
 #include "tests/support/Attesa.h"
