@@ -86,8 +86,14 @@ HttpCancelScope::HttpCancelScope(std::function<bool()> interrupted)
 }
 
 HttpCancelScope::~HttpCancelScope() {
-    // Scopes close in the reverse order of their opening (they live on the stack).
-    if (t_innermostScope == this) t_innermostScope = outer_;
+    // Scopes normally close in the reverse order of their opening; one closed out of turn is
+    // taken out of the chain wherever it is.
+    for (HttpCancelScope** link = &t_innermostScope; *link; link = &(*link)->outer_) {
+        if (*link == this) {
+            *link = outer_;
+            break;
+        }
+    }
 }
 
 bool HttpCancelScope::cancelled() const {

@@ -81,7 +81,10 @@ struct HttpResult {
     bool tooSlow = false;   // the low-speed limit ended it
     bool stalled = false;   // the stall timeout ended it
     qint64 bytes = 0;     // body bytes received of the final answer
-    QString error;        // empty on success
+    // Empty on success. An interruption: "Download interrotto"; the limits name the server as
+    // host:port ("Il server 127.0.0.1:8000 trasmette troppo lentamente: meno di 100 byte al
+    // secondo per 30 secondi.", "Il server ... non ha trasmesso nulla per 60 secondi.").
+    QString error;
     QString finalUrl;
 };
 
