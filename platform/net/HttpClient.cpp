@@ -10,6 +10,7 @@
 #include <curl/curl.h>
 
 #include <deque>
+#include <limits>
 #include <mutex>
 
 namespace kv {
@@ -38,7 +39,8 @@ QString serverOf(const QString& url) {
     const QUrl u(url);
     if (u.host().isEmpty()) return shown(url);
     const int port = u.port(u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
-    return u.host() + u':' + QString::number(port);
+    const QString host = u.host().contains(u':') ? u'[' + u.host() + u']' : u.host(); // an IPv6 address
+    return host + u':' + QString::number(port);
 }
 
 QString seconds(qint64 n) { return n == 1 ? QStringLiteral("1 secondo") : QStringLiteral("%1 secondi").arg(n); }
@@ -216,6 +218,10 @@ int HttpClient::runTransfer(void* handle, Transfer& t) {
     const LowSpeedLimit slow = lowSpeed();
     const bool limited = slow.bytesPerSecond > 0 && slow.seconds > 0;
     const qint64 stretchMs = qint64(slow.seconds) * 1000;
+    // The bytes a stretch must bring (a limit too large to multiply out can never be met).
+    const qint64 minimum = limited && slow.bytesPerSecond > std::numeric_limits<qint64>::max() / slow.seconds
+                               ? std::numeric_limits<qint64>::max()
+                               : slow.bytesPerSecond * slow.seconds;
     QElapsedTimer clock;
     clock.start();
     SpeedWindow window;
@@ -244,7 +250,7 @@ int HttpClient::runTransfer(void* handle, Transfer& t) {
             break;
         }
         const qint64 now = clock.elapsed();
-        if (limited && window.tooSlow(now, t.received, stretchMs, slow.bytesPerSecond * slow.seconds)) {
+        if (limited && window.tooSlow(now, t.received, stretchMs, minimum)) {
             t.tooSlow = true;
             break;
         }
