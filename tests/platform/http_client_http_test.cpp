@@ -7,11 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <functional>
 
 using kv::HttpClient;
 using kv::HttpOptions;
@@ -214,30 +210,6 @@ HttpOptions asTheProgram() {
     return o;
 }
 
-// Calls `clic` from the event loop once the server has sent body bytes of the path, as a user
-// who presses a button while the download shows its progress; the time of the click in `quando`.
-class ClicDuranteIlDownload {
-public:
-    ClicDuranteIlDownload(HttpServer& server, const QString& path, std::function<void()> clic)
-        : server_(server), path_(path), clic_(std::move(clic)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (cliccato || server_.bytesSent(path_) == 0) return;
-            cliccato = true;
-            quando.start();
-            clic_();
-        });
-        timer_.start(10);
-    }
-    bool cliccato = false;
-    QElapsedTimer quando;
-
-private:
-    HttpServer& server_;
-    QString path_;
-    std::function<void()> clic_;
-    QTimer timer_;
-};
-
 } // namespace
 
 // A click pumped while the body stalls or drips ends the transfer at once, long before the
@@ -260,7 +232,7 @@ TEST_F(HttpClientTest, AnInterruptionEndsAStalledOrDrippingBodyAndKeepsTheEarlie
         kv::HttpResult r;
         {
             kv::HttpCancelScope interna; // scopes nest: the outer one stops the transfer too
-            ClicDuranteIlDownload clic(server, c.path, [&] {
+            kvtest::ClicADownloadIniziato clic(server, c.path, [&] {
                 if (c.byScopeFlag) interna.cancel();
                 else interrompi = true;
             });
@@ -268,7 +240,7 @@ TEST_F(HttpClientTest, AnInterruptionEndsAStalledOrDrippingBodyAndKeepsTheEarlie
             r = client.get(server.url(c.path), dest);
             ASSERT_TRUE(clic.cliccato);
             // Generous: the stall would last minutes and the client's stall limit is a minute.
-            EXPECT_LT(clic.quando.elapsed(), 10000);
+            EXPECT_LT(clic.dalClic.elapsed(), 10000);
         }
         EXPECT_TRUE(r.cancelled);
         EXPECT_FALSE(r.saved);

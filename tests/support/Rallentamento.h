@@ -5,7 +5,11 @@
 // thread ends as soon as the client closes the connection (abandoned() counts it).
 #include "tests/support/HttpServer.h"
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
+
+#include <functional>
 
 namespace kvtest {
 
@@ -22,5 +26,37 @@ inline void BloccaDopo(kv::test::HttpServer& server, const QString& path, int pr
 inline void Gocciola(kv::test::HttpServer& server, const QString& path, int byte = 4, int ogniMs = 1000) {
     server.setChunks(path, byte, ogniMs);
 }
+
+// Calls `clic` from the event loop (the download pumps it) once the server has sent body bytes
+// of the path beyond those sent before this object was made and `pronto` (when given) holds, as a
+// user who presses "Interrompi" while the download shows its progress. `dalClic` runs from the
+// click on.
+class ClicADownloadIniziato {
+public:
+    ClicADownloadIniziato(kv::test::HttpServer& server, const QString& path, std::function<void()> clic,
+                          std::function<bool()> pronto = {})
+        : server_(server), path_(path), prima_(server.bytesSent(path)), clic_(std::move(clic)), pronto_(std::move(pronto)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (cliccato || server_.bytesSent(path_) == prima_ || (pronto_ && !pronto_())) return;
+            cliccato = true;
+            dalClic.start();
+            clic_();
+        });
+        timer_.start(10);
+    }
+    ClicADownloadIniziato(const ClicADownloadIniziato&) = delete;
+    ClicADownloadIniziato& operator=(const ClicADownloadIniziato&) = delete;
+
+    bool cliccato = false;
+    QElapsedTimer dalClic;
+
+private:
+    kv::test::HttpServer& server_;
+    QString path_;
+    qint64 prima_;
+    std::function<void()> clic_;
+    std::function<bool()> pronto_;
+    QTimer timer_;
+};
 
 } // namespace kvtest

@@ -368,36 +368,24 @@ TEST_F(AggiornaBrenti, InterruptedWhileReadingTheDiscountFilesKeepsTheEarlierTab
 }
 
 namespace {
-// Presses the window's "Interrompi" once the server has sent bytes of a file: the moment of the
-// click in `dalClic`.
-class InterrompiDuranteIlDownload {
-public:
-    InterrompiDuranteIlDownload(QPointer<TWAggiornaBrenti>& w, kv::test::HttpServer& server, const QString& percorso) {
-        QObject::connect(&timer_, &QTimer::timeout, [&w, &server, percorso, this] {
-            if (cliccato || !w || !w->BInterrompi->isVisible() || server.bytesSent(percorso) == 0) return;
-            cliccato = true;
-            dalClic.start();
-            kvtest::Clicca(w->BInterrompi);
-        });
-        timer_.start(10);
-    }
-    bool cliccato = false;
-    QElapsedTimer dalClic;
-
-private:
-    QTimer timer_;
-};
+// Presses the window's "Interrompi" once the server has sent bytes of a file.
+std::unique_ptr<kvtest::ClicADownloadIniziato> InterrompiDuranteIlDownload(QPointer<TWAggiornaBrenti>& w,
+                                                                          kv::test::HttpServer& server,
+                                                                          const QString& percorso) {
+    return std::make_unique<kvtest::ClicADownloadIniziato>(
+        server, percorso, [&w] { kvtest::Clicca(w->BInterrompi); }, [&w] { return w && w->BInterrompi->isVisible(); });
+}
 } // namespace
 
 // "Interrompi" while a discount file stalls ends its download at once: the discount phase fails
 // with the interruption named, the earlier table stays and no brand is touched.
 TEST_F(AggiornaBrenti, InterrompiWhileADiscountFileStallsKeepsTheEarlierTable) {
     kvtest::BloccaDopo(*server_, kSito + "JO00000.txt", 60);
-    InterrompiDuranteIlDownload clic(w_, *server_, kSito + "JO00000.txt");
+    const auto clic = InterrompiDuranteIlDownload(w_, *server_, kSito + "JO00000.txt");
     scontiNonAggiornati(2, "1/2", "JO00000.txt");
-    ASSERT_TRUE(clic.cliccato);
+    ASSERT_TRUE(clic->cliccato);
     // Generous: the server would hold the download for minutes, the client's stall limit is a minute.
-    EXPECT_LT(clic.dalClic.elapsed(), 10000);
+    EXPECT_LT(clic->dalClic.elapsed(), 10000);
     ASSERT_FALSE(messaggi_.isEmpty());
     EXPECT_TRUE(messaggi_[0].contains("Download interrotto")) << messaggi_[0].toStdString();
     EXPECT_TRUE(kvtest::AttendiFinche([&] { return server_->abandoned(kSito + "JO00000.txt") == 1; }));
@@ -414,10 +402,10 @@ TEST_F(AggiornaBrenti, InterrompiWhileABrandFileDripsKeepsTheBrand) {
     w.Filtro1Click();
     ASSERT_TRUE(w.Spunta("AB"));
     ASSERT_TRUE(w.Spunta("GW"));
-    InterrompiDuranteIlDownload clic(w_, *server_, kSito + "VOVAZAB.txt");
+    const auto clic = InterrompiDuranteIlDownload(w_, *server_, kSito + "VOVAZAB.txt");
     w.Aggiorna();
-    ASSERT_TRUE(clic.cliccato);
-    EXPECT_LT(clic.dalClic.elapsed(), 10000);
+    ASSERT_TRUE(clic->cliccato);
+    EXPECT_LT(clic->dalClic.elapsed(), 10000);
     EXPECT_EQ(w.Esito("AB"), "N");
     EXPECT_EQ(uno("select count(*) from LISTINO_BRENTI_A where SIGLA='AB'").toInt(), 1);
     EXPECT_EQ(uno("select count(*) from LISTINO_BRENTI_G where SIGLA='GW'").toInt(), 0);

@@ -29,7 +29,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -206,10 +205,8 @@ TEST_F(MetelUpdate, InterrompiEndsAStalledOrDrippingDownloadAndKeepsTheOldList) 
         SCOPED_TRACE(gocciola ? "dripping" : "stalled");
         if (gocciola) kvtest::Gocciola(*server_, archivio);
         else kvtest::BloccaDopo(*server_, archivio);
-        const qint64 giaInviati = server_->bytesSent(archivio);
         QStringList esiti;
-        bool cliccato = false;
-        QElapsedTimer dalClic;
+        std::unique_ptr<kvtest::ClicADownloadIniziato> clic;
         conFinestra(f, [&](TWListiniDaAggiornare& w) {
             for (kv::MemTable* t : {w.TLisNA.get(), w.TLisA.get()}) {
                 for (const char* s : {"ACQ", "VIM"}) {
@@ -219,21 +216,14 @@ TEST_F(MetelUpdate, InterrompiEndsAStalledOrDrippingDownloadAndKeepsTheOldList) 
                     t->post();
                 }
             }
-            QTimer clic;
-            QObject::connect(&clic, &QTimer::timeout, [&] {
-                if (cliccato || !w.BInterrompi->isVisible() || server_->bytesSent(archivio) == giaInviati) return;
-                cliccato = true;
-                dalClic.start();
-                kvtest::Clicca(w.BInterrompi);
-            });
-            clic.start(10);
+            clic = std::make_unique<kvtest::ClicADownloadIniziato>(
+                *server_, archivio, [&w] { kvtest::Clicca(w.BInterrompi); }, [&w] { return w.BInterrompi->isVisible(); });
             w.BAggiornaClick();
-            clic.stop();
             for (const char* s : {"ACQ", "VIM"}) esiti << w.Esito(s);
         });
-        ASSERT_TRUE(cliccato);
+        ASSERT_TRUE(clic && clic->cliccato);
         // Generous: the server would hold the download for minutes, the client's stall limit is a minute.
-        EXPECT_LT(dalClic.elapsed(), 10000);
+        EXPECT_LT(clic->dalClic.elapsed(), 10000);
         EXPECT_EQ(esiti, QStringList({"N", ""}));
         EXPECT_EQ(uno("select count(*) from " + tabella).toInt(), 1);
         EXPECT_EQ(uno("select ULTIMOAGGIORNAMENTO from ELENCOLIS where GRUPPO='LISTINI_METEL' and SIGLA='ACQ'").toDate(),
@@ -260,10 +250,9 @@ TEST_F(MetelUpdate, TheImporterTellsAnInterruptionFromAServerTooSlow) {
     {
         bool interrompi = false;
         kv::HttpCancelScope finestra([&] { return interrompi; });
-        QTimer clic;
-        QObject::connect(&clic, &QTimer::timeout, [&] { interrompi = interrompi || server_->bytesSent(archivio) > 0; });
-        clic.start(10);
+        kvtest::ClicADownloadIniziato clic(*server_, archivio, [&] { interrompi = true; });
         EXPECT_FALSE(imp.AggioListiniMetelNoThread("ACQ"));
+        EXPECT_TRUE(clic.cliccato);
     }
     EXPECT_EQ(imp.CodiceErrore, 120);
     EXPECT_EQ(imp.Errore, "Download interrotto");

@@ -19,7 +19,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -262,26 +261,16 @@ TEST_F(SpecialLists, InterrompiEndsAStalledOrDrippingDownloadAndKeepsTheList) {
         if (gocciola) kvtest::Gocciola(*server_, percorso);
         else kvtest::BloccaDopo(*server_, percorso);
         messaggi_.clear();
-        const qint64 giaInviati = server_->bytesSent(percorso);
         std::unique_ptr<TWListiniDaAggiornare2> w(finestra());
         w->show();
         ASSERT_TRUE(w->Spunta("ABB", true));
         // The click comes once the archive's first bytes have arrived.
-        bool cliccato = false;
-        QElapsedTimer dalClic;
-        QTimer t;
-        QObject::connect(&t, &QTimer::timeout, [&] {
-            if (cliccato || !w->BInterrompi->isVisible() || server_->bytesSent(percorso) == giaInviati) return;
-            cliccato = true;
-            dalClic.start();
-            kvtest::Clicca(w->BInterrompi);
-        });
-        t.start(10);
+        kvtest::ClicADownloadIniziato clic(
+            *server_, percorso, [&] { kvtest::Clicca(w->BInterrompi); }, [&] { return w->BInterrompi->isVisible(); });
         w->BAggiornaClick();
-        t.stop();
-        ASSERT_TRUE(cliccato);
+        ASSERT_TRUE(clic.cliccato);
         // Generous: the server would hold the download for minutes, the client's stall limit is a minute.
-        EXPECT_LT(dalClic.elapsed(), 10000);
+        EXPECT_LT(clic.dalClic.elapsed(), 10000);
         EXPECT_EQ(messaggi_, QStringList{"Download interrotto"});
         EXPECT_FALSE(w->InAggiornamento());
         EXPECT_TRUE(w->BAggiorna->isVisibleTo(w.get()));
