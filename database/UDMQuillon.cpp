@@ -1,6 +1,7 @@
 #include "database/UDMQuillon.h"
 #include "database/UConnessione.h"
 #include "database/UGauge.h"
+#include "database/UInternet.h"
 #include "database/UTabelleListino.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/net/Zip.h"
@@ -79,6 +80,8 @@ void TDMQuillon::leggiImpostazioni() {
                               .trimmed()
                               .toLongLong(&mb);
     kv::zip::setExpansionLimit(mb && limite > 0 ? limite * 1024 * 1024 : 0);
+    // The low-speed limit of every download.
+    kv::setLowSpeedDefaults(LeggiVelocitaMinima(FILE_CONFIGURAZIONE));
     Metel_Ver2 = ServerProduttore + QStringLiteral("/Downloads/orviklis/Metel2/");
     Messaggi_Ver2 = ServerProduttore + QStringLiteral("/Downloads/Messaggi/");
 }

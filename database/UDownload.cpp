@@ -34,6 +34,7 @@ bool TDownload::DoDownload(const QString& _url, const QString& _dest, DownloadTa
                            const QString& PBCapt, int rec, int col) {
     // Refused before anything is touched: the running download owns the progress fields.
     unreachable_ = false;
+    interrupted_ = false;
     if (running_ || kv::HttpClient::busy()) {
         lastError_ = QStringLiteral("Another download is running");
         return false;
@@ -88,6 +89,7 @@ bool TDownload::DoDownload(const QString& _url, const QString& _dest, DownloadTa
     client.onEnd = [&, this] { guarded([&] { IdHTTP1WorkEnd(); }); };
     const kv::HttpResult r = client.get(_url, _dest);
     lastError_ = r.error;
+    interrupted_ = r.cancelled;
     unreachable_ = r.status == 0 && !r.completed && !r.refused && !r.cancelled;
     return QFileInfo::exists(_dest);
 }

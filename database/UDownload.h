@@ -38,7 +38,9 @@ public:
 
     // Fetches the URL into _dest. True when _dest exists afterwards. The old _dest is deleted
     // first (false when it cannot be); nothing is fetched without a network connection; an error
-    // answer, a broken transfer or a timeout leave no file. Never throws.
+    // answer, a broken transfer, a timeout, a server slower than the low-speed limit or an
+    // interruption (an open kv::HttpCancelScope, e.g. the window's "Interrompi") leave no file.
+    // Never throws.
     bool DoDownload(const QString& _url, const QString& _dest, DownloadTarget* PB = nullptr, int PBType = pbNessuno,
                     const QString& PBCapt = {}, int rec = 0, int col = 0);
 
@@ -55,6 +57,8 @@ public:
     // True when the last download failed because the server could not be reached (no network
     // connection, or no answer at all); false after an answer or a refusal on this side.
     bool lastUnreachable() const { return unreachable_; }
+    // True when the last download was interrupted (lastError() is then "Download interrotto").
+    bool lastInterrupted() const { return interrupted_; }
 
     // bytes ÷ maximum × 100 to the nearest integer, an exact half to the even one; 0 when the
     // maximum is not positive.
@@ -72,4 +76,5 @@ private:
     bool running_ = false;
     QString lastError_;
     bool unreachable_ = false;
+    bool interrupted_ = false;
 };

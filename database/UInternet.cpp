@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 bool isSeparator(QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); }
@@ -62,33 +64,70 @@ bool ModoNonConnesso() { return false; }
 
 void ImpostaModoNonConnesso(bool) {}
 
+namespace {
+
+// HEAD, or for a server that does not take HEAD (405, 501) a GET whose body is not read.
+kv::HttpResult verifica(kv::HttpClient& client, const QString& indirizzo) {
+    kv::HttpResult r = client.head(indirizzo);
+    if (r.completed && (r.status == 405 || r.status == 501)) r = client.probe(indirizzo);
+    return r;
+}
+
+bool risponde(const kv::HttpResult& r) { return r.completed && (r.status == 200 || r.status == 302); }
+
+// The address check, then the download; the reason of a failure in errore.
+bool scarica(const QString& url, const QString& destinazione, QString* errore) {
+    if (ModoNonConnesso()) ImpostaModoNonConnesso(false);
+    const QString indirizzo = UrlConSchema(url);
+    kv::HttpClient client(OpzioniInternet());
+    kv::HttpResult r = verifica(client, indirizzo);
+    if (risponde(r)) {
+        r = client.get(indirizzo, destinazione);
+    } else if (r.error.isEmpty()) {
+        r.error = QStringLiteral("%1 answered %2").arg(QUrl(indirizzo).toDisplayString(QUrl::RemoveUserInfo)).arg(r.status);
+    }
+    if (errore) *errore = r.saved ? QString() : r.error;
+    return r.saved;
+}
+
+} // namespace
+
 bool VerificaUrl(const QString& url) {
     kv::HttpClient client(OpzioniInternet());
-    const QString indirizzo = UrlConSchema(url);
-    kv::HttpResult r = client.head(indirizzo);
-    // A server that does not take HEAD (405, 501) is asked with a GET whose body is not read.
-    if (r.completed && (r.status == 405 || r.status == 501)) r = client.probe(indirizzo);
-    return r.completed && (r.status == 200 || r.status == 302);
+    return risponde(verifica(client, UrlConSchema(url)));
 }
 
-bool ScaricaFileUrl(const QString& url, const QString& destinazione) {
-    if (ModoNonConnesso()) ImpostaModoNonConnesso(false);
-    if (!VerificaUrl(url)) return false;
-    kv::HttpClient client(OpzioniInternet());
-    return client.get(UrlConSchema(url), destinazione).saved;
-}
+bool ScaricaFileUrl(const QString& url, const QString& destinazione) { return scarica(url, destinazione, nullptr); }
 
-bool ScaricaEScompattaZip(const QString& url, const QString& cartella) {
+bool ScaricaEScompattaZip(const QString& url, const QString& cartella, QString* errore) {
+    if (errore) errore->clear();
     // The archive goes to a folder of its own under the temporary folder, never beside the program.
     QTemporaryDir work(QDir::temp().filePath(QStringLiteral("kelvara-zip-XXXXXX")));
     if (!work.isValid()) return false;
     QString name = UltimoElemento(QUrl(UrlConSchema(url)).path(), QStringLiteral("/"));
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) name = QStringLiteral("download.zip");
     const QString archive = work.filePath(name);
-    if (!ScaricaFileUrl(url, archive)) return false;
+    if (!scarica(url, archive, errore)) return false;
     const bool ok = kv::zip::extractAll(archive, cartella);
     QFile::remove(archive);
     return ok;
+}
+
+kv::LowSpeedLimit LeggiVelocitaMinima(const QString& fileConfigurazione) {
+    const kv::IniFile ini(fileConfigurazione, kelvara::kCodificaCFGDB);
+    auto numero = [&](const char* env, const char* chiave, qint64 predefinito) {
+        QString v = qEnvironmentVariable(env).trimmed();
+        if (v.isEmpty()) v = ini.read(QStringLiteral("Download"), QLatin1String(chiave)).trimmed();
+        bool ok = false;
+        const qint64 n = v.toLongLong(&ok);
+        return ok && n >= 0 ? n : predefinito;
+    };
+    const kv::LowSpeedLimit predefinito;
+    kv::LowSpeedLimit l;
+    l.bytesPerSecond = numero("KELVARA_VELOCITA_MINIMA", "VelocitaMinima", predefinito.bytesPerSecond);
+    l.seconds = int(std::min<qint64>(numero("KELVARA_SECONDI_VELOCITA_MINIMA", "SecondiVelocitaMinima", predefinito.seconds),
+                                     24 * 3600));
+    return l;
 }
 
 QString CartellaImportatore(const QString& cartellaProgramma) {

@@ -48,8 +48,11 @@ bool VerificaUrl(const QString& url);
 bool ScaricaFileUrl(const QString& url, const QString& destinazione);
 // Downloads a zip archive into the temporary folder, unpacks it into the folder (created when
 // missing, existing files overwritten; an archive with a member that would land outside the
-// folder is refused), deletes the archive. True on success.
-bool ScaricaEScompattaZip(const QString& url, const QString& cartella);
+// folder is refused), deletes the archive. True on success; otherwise errore (when given) says
+// why when the download failed ("Download interrotto" for an interruption, the server named
+// for a server too slow or out of reach), and is left empty for an archive that cannot be
+// unpacked.
+bool ScaricaEScompattaZip(const QString& url, const QString& cartella, QString* errore = nullptr);
 
 // Installs the companion importer from the maker's server (address from the settings) into its
 // own folder: "" when the importer is running (nothing is downloaded), "OK" on success, "ERR"
@@ -67,3 +70,11 @@ QString ScaricaQuendar(const QString& indirizzoServer, const QString& cartellaPr
 
 // Timeouts and limits of the helpers' HTTP requests (tests shorten them).
 kv::HttpOptions& OpzioniInternet();
+
+// The low-speed limit of every download, from the settings (environment first, then the
+// program's settings file, then the default): KELVARA_VELOCITA_MINIMA or [Download]
+// VelocitaMinima= (bytes per second, default 100) and KELVARA_SECONDI_VELOCITA_MINIMA or
+// [Download] SecondiVelocitaMinima= (seconds, default 30). A transfer that brings fewer bytes
+// than that over that many seconds ends with a message naming the server; 0 in either turns
+// the limit off; a value that is not a whole number leaves the default.
+kv::LowSpeedLimit LeggiVelocitaMinima(const QString& fileConfigurazione);

@@ -74,7 +74,7 @@ bool TAggioListiniMetel::AggioListiniMetelNoThread(const QString& marca) {
     const QString archivio = NomeArchivio(marca);
     if (!download_.DoDownload(metel_ + marca + QStringLiteral("ZIP.zip"), archivio, Target, TDownload::pbGriglia, {},
                               Record, Colonna))
-        return fallisce(307, download_.lastError());
+        return download_.lastInterrupted() ? fallisce(120, download_.lastError()) : fallisce(307, download_.lastError());
     return ImportaArchivio(marca, archivio);
 }
 

@@ -20,7 +20,7 @@
 //       the code (SIGLA); nothing is written. Lines of another maker among the code's own are
 //       skipped and counted (RigheAltroProduttore): stored under this code's partition they
 //       would be out of reach of any search or re-import of their maker.
-//   120 the import was interrupted
+//   120 the import was interrupted (during the download too: "Download interrotto")
 //   311 writing the catalogue dates or deleting the two files failed
 //   301 the code belongs to no partition
 #include "database/UDownload.h"

@@ -173,11 +173,11 @@ QString PreparaCartella(const QString& cartella, const QString& nome) {
     return QFileInfo(path).isDir() ? path : QString();
 }
 
-QString ScaricaElenco(const QString& indirizzo, const QString& cartellaTemporanea, const QDate& oggi) {
+QString ScaricaElenco(const QString& indirizzo, const QString& cartellaTemporanea, const QDate& oggi, QString* errore) {
     try {
         const QString c = PreparaCartella(cartellaTemporanea, QStringLiteral("LISTINI_SPECIALI") + DataAAAAMMGG(false, oggi));
         if (c.isEmpty()) return QStringLiteral("ERR");
-        if (!ScaricaEScompattaZip(indirizzo, c)) return QStringLiteral("ERR");
+        if (!ScaricaEScompattaZip(indirizzo, c, errore)) return QStringLiteral("ERR");
         return c;
     } catch (...) {
         return QStringLiteral("ERR");
@@ -530,16 +530,23 @@ EsitoAggiornamento AggiornaSiglaCorrente(TImportaListinoXLS& imp, const TipoList
     EsitoAggiornamento esito;
     const QString nome = sigla.trimmed().toUpper() + QLatin1String(tipo.suffisso);
     QString cartella = QStringLiteral("ERR");
+    QString perche;
     if (siglaPerIndirizzo(sigla.trimmed())) {
         QString base = server.trimmed();
         while (base.endsWith(u'/')) base.chop(1);
         const QString indirizzo = (base + QLatin1String(tipo.cartella) + nome + QStringLiteral(".zip")).toUpper();
-        cartella = ScaricaElenco(indirizzo, cartellaTemporanea, oggi);
+        cartella = ScaricaElenco(indirizzo, cartellaTemporanea, oggi, &perche);
     }
     if (cartella == QLatin1String("ERR") || !QFileInfo(cartella).isDir()) {
-        kv::MessageDlg(QStringLiteral("Un errore impedisce il corretto aggiornamento del listino.\rRiprovare più "
-                                      "tardi.\rSe il problema persiste contattare l'assistenza."),
-                       kv::MsgType::Warning, kv::mbOK);
+        // The user's "Interrompi" is no error; a failed download says why under the message.
+        if (imp.Annullato && imp.Annullato()) {
+            kv::MessageDlg(QStringLiteral("Download interrotto"), kv::MsgType::Information, kv::mbOK);
+            return esito;
+        }
+        QString testo = QStringLiteral("Un errore impedisce il corretto aggiornamento del listino.\rRiprovare più "
+                                       "tardi.\rSe il problema persiste contattare l'assistenza.");
+        if (!perche.isEmpty()) testo += QStringLiteral("\r\r") + perche;
+        kv::MessageDlg(testo, kv::MsgType::Warning, kv::mbOK);
         return esito;
     }
     esito.scaricato = true;

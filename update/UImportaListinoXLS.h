@@ -77,8 +77,10 @@ std::pair<QDate, QString> StatoListinoInstallato(kv::SqlDatabase& db, const QStr
 // parents); its path when it exists afterwards, empty otherwise.
 QString PreparaCartella(const QString& cartella, const QString& nome);
 // Empties the day's folder cartellaTemporanea/"LISTINI_SPECIALI" + YYYYMMDD and unpacks the
-// archive at the address into it: the folder, or "ERR" on any failure.
-QString ScaricaElenco(const QString& indirizzo, const QString& cartellaTemporanea, const QDate& oggi);
+// archive at the address into it: the folder, or "ERR" on any failure (with the reason of a
+// failed download in errore, when given).
+QString ScaricaElenco(const QString& indirizzo, const QString& cartellaTemporanea, const QDate& oggi,
+                      QString* errore = nullptr);
 
 // Records a list in ELENCOLIS (inserted, or updated when the group and code have a row): TIPO
 // "FILE", the date, FILETIPO the importer's name in upper case, ZIPPATO and ESTENSIONEFILE empty,

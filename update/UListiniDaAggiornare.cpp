@@ -3,6 +3,7 @@
 #include "update/UListiniDaAggiornare.h"
 
 #include "database/UDMQuillon.h"
+#include "platform/net/HttpClient.h"
 #include "database/UDMQuillon_Selezione.h"
 #include "database/UFunzioniUtili_Query.h"
 #include "database/UFunzioniUtili_Sistema.h"
@@ -510,6 +511,8 @@ void TWListiniDaAggiornare::BAggiornaClick() {
     ImpostaModo(*TLisA, 1);
     ListiniFilterRecord(*TLisA);
 
+    // "Interrompi" stops a download under way too, not only the reading of a file.
+    kv::HttpCancelScope interruzione([this] { return Annulla_ImpoListini; });
     // The codes are taken now: nothing done meanwhile changes the list under the loop.
     QStringList codici;
     for (int i = 0; i < TLisA->recordCount(); ++i)

@@ -3,6 +3,7 @@
 #include "update/UListiniDaAggiornare2.h"
 
 #include "database/UDMQuillon.h"
+#include "platform/net/HttpClient.h"
 #include "database/UDMQuillon_Selezione.h"
 #include "database/UFunzioniUtili_Query.h"
 #include "database/UFunzioniUtili_Sistema.h"
@@ -341,6 +342,8 @@ void TWListiniDaAggiornare2::BAggiornaClick() {
     QStringList sigle;
     for (bool ok = TLis->first(); ok && !TLis->eof(); ok = TLis->next()) sigle << TLis->text(QStringLiteral("SIGLA"));
     bool ok = true;
+    // "Interrompi" stops a download under way too, not only the reading of a workbook.
+    kv::HttpCancelScope interruzione([this] { return Annulla; });
     for (int i = 0; i < sigle.size() && !Annulla; ++i) {
         if (ok) ok = AggiornaSiglaCorrente(sigle[i], i);
         kv::pumpEvents(true);

@@ -3,6 +3,7 @@
 #include "update/UListiniDaAggiornareBrenti.h"
 
 #include "database/UDMQuillon.h"
+#include "platform/net/HttpClient.h"
 #include "database/UFunzioniUtili_Query.h"
 #include "database/UTabelleListino.h"
 #include "platform/data/MemTable.h"
@@ -52,6 +53,8 @@ int TWAggiornaBrenti::Aggiorna() {
     int errori = 0;
     int risultato = 0;
     Annulla = false;
+    // "Interrompi" stops a download under way too, not only the reading of a file.
+    kv::HttpCancelScope interruzione([this] { return Annulla; });
     GestisciBottoni(false, false, true, true);
     colonneRun(true);
     occupato_ = true;

@@ -276,7 +276,23 @@ TEST_F(Internet, ScaricaEScompattaZip) {
     EXPECT_FALSE(ScaricaEScompattaZip(server.url("/pack/evil.zip"), evilTarget));
     EXPECT_FALSE(QFile::exists(out.filePath("evil/escaped.txt")));
     EXPECT_FALSE(QFile::exists(evilTarget + "/fine.txt"));
-    EXPECT_FALSE(ScaricaEScompattaZip(server.url("/pack/missing.zip"), out.filePath("m")));
+    QString perche;
+    EXPECT_FALSE(ScaricaEScompattaZip(server.url("/pack/missing.zip"), out.filePath("m"), &perche));
+    EXPECT_TRUE(perche.contains("404")) << perche.toStdString();
     EXPECT_TRUE(entries(tmp.path()).isEmpty());
+
+    // An interruption while the archive drips: the reason says so, the folder keeps its files
+    // and nothing of the archive is left in the temporary folder.
+    server.setBody("/pack/slow.zip", QByteArray(70000, 'z'));
+    server.setChunks("/pack/slow.zip", 4, 1000);
+    bool interrompi = false;
+    kv::HttpCancelScope finestra([&] { return interrompi; });
+    QTimer clic;
+    QObject::connect(&clic, &QTimer::timeout, [&] { interrompi = interrompi || server.bytesSent("/pack/slow.zip") > 0; });
+    clic.start(10);
+    EXPECT_FALSE(ScaricaEScompattaZip(server.url("/pack/slow.zip"), target, &perche));
+    EXPECT_EQ(perche, "Download interrotto");
+    EXPECT_EQ(LeggiFile(target + "/a.txt"), "A new");
+    EXPECT_TRUE(entries(tmp.path()).isEmpty()) << entries(tmp.path()).join(",").toStdString();
     qputenv("TMPDIR", oldTmp);
 }

@@ -1,5 +1,7 @@
 #include "platform/net/HttpClient.h"
+#include "tests/support/Attesa.h"
 #include "tests/support/HttpServer.h"
+#include "tests/support/Rallentamento.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -196,5 +198,120 @@ TEST_F(HttpClientTest, ASecondRequestIsRefusedWhileOneRunsAndCancelStops) {
     EXPECT_FALSE(r.saved);
     EXPECT_EQ(server.requestCount("/files/list.txt"), 1);
     EXPECT_FALSE(HttpClient::busy());
+    EXPECT_TRUE(downloadFolder().isEmpty());
+}
+
+namespace {
+
+// The options the program's downloads run with: a server may pause for a minute.
+HttpOptions asTheProgram() {
+    HttpOptions o;
+    o.stallTimeoutMs = 60000;
+    return o;
+}
+
+} // namespace
+
+// A click pumped while the body stalls or drips ends the transfer at once, long before the
+// stall limit or the body's end; the partial body goes and an earlier file stays.
+TEST_F(HttpClientTest, AnInterruptionEndsAStalledOrDrippingBodyAndKeepsTheEarlierFile) {
+    server.setBody("/stalled.zip", QByteArray(70000, 's'));
+    kvtest::BloccaDopo(server, "/stalled.zip", 1024);
+    server.setBody("/dripping.zip", QByteArray(70000, 'd'));
+    kvtest::Gocciola(server, "/dripping.zip", 4, 250);
+    struct Case {
+        const char* path;
+        bool byScopeFlag; // HttpCancelScope::cancel() rather than the window's flag
+    };
+    for (const Case& c : {Case{"/stalled.zip", false}, Case{"/dripping.zip", false}, Case{"/dripping.zip", true}}) {
+        SCOPED_TRACE(c.path);
+        const QString dest = out.filePath("list.zip");
+        writeFile(dest, "the old list");
+        bool interrompi = false; // the window's flag
+        kv::HttpCancelScope finestra([&] { return interrompi; });
+        kv::HttpResult r;
+        {
+            kv::HttpCancelScope interna; // scopes nest: the outer one stops the transfer too
+            kvtest::ClicADownloadIniziato clic(server, c.path, [&] {
+                if (c.byScopeFlag) interna.cancel();
+                else interrompi = true;
+            });
+            HttpClient client(asTheProgram());
+            r = client.get(server.url(c.path), dest);
+            ASSERT_TRUE(clic.cliccato);
+            // Generous: the stall would last minutes and the client's stall limit is a minute.
+            EXPECT_LT(clic.dalClic.elapsed(), 10000);
+        }
+        EXPECT_TRUE(r.cancelled);
+        EXPECT_FALSE(r.saved);
+        EXPECT_FALSE(r.completed);
+        EXPECT_EQ(r.error, "Download interrotto");
+        EXPECT_EQ(readAll(dest), "the old list");
+        EXPECT_EQ(downloadFolder(), QStringList{"list.zip"});
+        EXPECT_FALSE(HttpClient::busy());
+    }
+    // The server saw each connection closed, and nothing of the scopes outlives them.
+    EXPECT_TRUE(kvtest::AttendiFinche([&] { return server.abandoned("/stalled.zip") == 1 && server.abandoned("/dripping.zip") == 2; }));
+    EXPECT_FALSE(kv::HttpCancelScope::anyCancelled());
+    HttpClient c(quick());
+    EXPECT_TRUE(c.get(server.url("/files/list.txt"), out.filePath("list.txt")).saved);
+    EXPECT_EQ(readAll(out.filePath("list.txt")), payload);
+}
+
+// Fewer bytes per second than the limit over its stretch end the transfer with a message that
+// names the server; a transfer above the limit, or a short one, completes.
+TEST_F(HttpClientTest, TheLowSpeedLimitEndsADripOnItsOwnAndNamesTheServer) {
+    server.setBody("/drip", QByteArray(70000, 'd'));
+    kvtest::Gocciola(server, "/drip", 4, 100); // 40 bytes per second
+    server.setBody("/steady", QByteArray(90000, 's'));
+    server.setChunks("/steady", 3000, 100); // 30,000 bytes per second, for three seconds
+    const QString server127 = QString("127.0.0.1:%1").arg(server.port());
+
+    HttpOptions o = asTheProgram();
+    o.lowSpeedBytesPerSecond = 1000;
+    o.lowSpeedSeconds = 2;
+    HttpClient client(o);
+    kv::HttpResult r = client.get(server.url("/drip"), out.filePath("drip"));
+    EXPECT_TRUE(r.tooSlow);
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_FALSE(r.saved);
+    EXPECT_GT(r.bytes, 0);
+    EXPECT_EQ(r.error, "Il server " + server127 + " trasmette troppo lentamente: meno di 1000 byte al secondo per 2 secondi.");
+    EXPECT_TRUE(downloadFolder().isEmpty());
+
+    r = client.get(server.url("/steady"), out.filePath("steady"));
+    EXPECT_TRUE(r.saved) << r.error.toStdString();
+    EXPECT_EQ(readAll(out.filePath("steady")), QByteArray(90000, 's'));
+
+    // Without a limit of their own, clients take the process default; 0 turns the limit off.
+    const kv::LowSpeedLimit before = kv::lowSpeedDefaults();
+    kv::setLowSpeedDefaults({1000, 1});
+    HttpClient byDefault(asTheProgram());
+    r = byDefault.get(server.url("/drip"), out.filePath("drip"));
+    EXPECT_TRUE(r.tooSlow);
+    EXPECT_TRUE(r.error.contains(server127)) << r.error.toStdString();
+    server.setBody("/short", QByteArray(80, 'x'));
+    kvtest::Gocciola(server, "/short", 4, 100); // two seconds at 40 bytes per second
+    HttpOptions off = asTheProgram();
+    off.lowSpeedBytesPerSecond = 0;
+    HttpClient unlimited(off);
+    r = unlimited.get(server.url("/short"), out.filePath("short"));
+    EXPECT_TRUE(r.saved) << r.error.toStdString();
+    kv::setLowSpeedDefaults(before);
+    EXPECT_EQ(kv::lowSpeedDefaults().bytesPerSecond, before.bytesPerSecond);
+}
+
+// A body stalled after its first bytes ends at the stall limit with a message naming the server.
+TEST_F(HttpClientTest, AStalledBodyEndsAtTheStallLimitNamingTheServer) {
+    server.setBody("/stalled", QByteArray(70000, 's'));
+    kvtest::BloccaDopo(server, "/stalled", 100);
+    HttpOptions o = quick();
+    o.stallTimeoutMs = 1000;
+    o.lowSpeedBytesPerSecond = 0;
+    HttpClient client(o);
+    const kv::HttpResult r = client.get(server.url("/stalled"), out.filePath("stalled"));
+    EXPECT_TRUE(r.stalled);
+    EXPECT_FALSE(r.saved);
+    EXPECT_EQ(r.error, QString("Il server 127.0.0.1:%1 non ha trasmesso nulla per 1 secondo.").arg(server.port()));
     EXPECT_TRUE(downloadFolder().isEmpty());
 }

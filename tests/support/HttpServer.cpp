@@ -152,6 +152,31 @@ QByteArray HttpServer::lastHeaders(const QString& path) const {
     return headers_.value(path);
 }
 
+qint64 HttpServer::bytesSent(const QString& path) const {
+    std::lock_guard lock(mutex_);
+    return sent_.value(path);
+}
+
+int HttpServer::abandoned(const QString& path) const {
+    std::lock_guard lock(mutex_);
+    return abandoned_.value(path);
+}
+
+void HttpServer::sent(const QString& path, qint64 bytes) {
+    std::lock_guard lock(mutex_);
+    sent_[path] += bytes;
+}
+
+bool HttpServer::waitOnClient(int fd, int ms) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (stop_) return false;
+        pollfd p{fd, POLLRDHUP, 0};
+        if (::poll(&p, 1, 5) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) return false;
+    }
+    return !stop_;
+}
+
 bool HttpServer::wait(int ms) const {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
@@ -244,9 +269,16 @@ void HttpServer::serve(int fd) {
     qint64 toSend = body.size();
     if (s.dropAfter >= 0 && s.dropAfter < toSend) toSend = s.dropAfter;
     const qint64 step = s.chunkBytes > 0 ? s.chunkBytes : toSend;
+    auto abandon = [&] {
+        if (stop_) return;
+        std::lock_guard lock(mutex_);
+        ++abandoned_[path];
+    };
     for (qint64 at = 0; at < toSend; at += step) {
-        if (at > 0 && s.chunkDelayMs > 0 && !wait(s.chunkDelayMs)) return;
-        if (!sendAll(fd, body.constData() + at, std::min(step, toSend - at))) return;
+        if (at > 0 && s.chunkDelayMs > 0 && !waitOnClient(fd, s.chunkDelayMs)) return abandon();
+        const qint64 n = std::min(step, toSend - at);
+        if (!sendAll(fd, body.constData() + at, n)) return abandon();
+        sent(path, n);
     }
     if (toSend < body.size()) {
         // Drop: the connection closes short of the announced length.

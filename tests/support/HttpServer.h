@@ -39,7 +39,8 @@ public:
     void setStallSilent(const QString& path, int ms);
     // Announce the whole length but close the connection after this many body bytes.
     void setDropAfter(const QString& path, qint64 bytes);
-    // Send the body in chunks of this many bytes with a pause between them.
+    // Send the body in chunks of this many bytes with a pause between them. A client that
+    // closes the connection during a pause ends the answer there (see abandoned()).
     void setChunks(const QString& path, int chunkBytes, int delayMs);
 
     // Requests received for the path (query strings are not part of the path).
@@ -47,6 +48,10 @@ public:
     // The method ("GET", "HEAD") and the raw headers of the last request for the path.
     QByteArray lastMethod(const QString& path) const;
     QByteArray lastHeaders(const QString& path) const;
+    // Body bytes sent for the path so far, over all its answers.
+    qint64 bytesSent(const QString& path) const;
+    // Answers for the path whose client closed the connection before the whole body was sent.
+    int abandoned(const QString& path) const;
 
 private:
     struct Script {
@@ -64,6 +69,9 @@ private:
     void acceptLoop();
     void serve(int fd);
     bool wait(int ms) const; // false when the server is stopping
+    // As wait(), also false as soon as the client closed the connection.
+    bool waitOnClient(int fd, int ms) const;
+    void sent(const QString& path, qint64 bytes);
     Script& script(const QString& path);
 
     QString root_;
@@ -77,6 +85,8 @@ private:
     QHash<QString, int> counts_;
     QHash<QString, QByteArray> methods_;
     QHash<QString, QByteArray> headers_;
+    QHash<QString, qint64> sent_;
+    QHash<QString, int> abandoned_;
 };
 
 } // namespace kv::test

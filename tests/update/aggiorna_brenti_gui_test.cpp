@@ -9,9 +9,11 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/EventPump.h"
 #include "platform/sys/MessageDlg.h"
+#include "tests/support/Attesa.h"
 #include "tests/support/BrentiFixture.h"
 #include "tests/support/Clic.h"
 #include "tests/support/GrossistaFixture.h"
+#include "tests/support/Rallentamento.h"
 #include "tests/support/Schermate.h"
 #include "update/UListiniDaAggiornareBrenti.h"
 #include "update/URigaRicerca.h"
@@ -19,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -439,6 +442,58 @@ TEST_F(AggiornaBrenti, ABrandFileWithoutArticlesOfTheBrandKeepsTheBrand) {
         EXPECT_EQ(uno("select ULTAGG from AZIENDEBRENTI where SIGLA1='AB'").toDate(), prima);
         chiudi();
     }
+}
+
+namespace {
+// Presses the window's "Interrompi" once the server has sent bytes of a file.
+std::unique_ptr<kvtest::ClicADownloadIniziato> InterrompiDuranteIlDownload(QPointer<TWAggiornaBrenti>& w,
+                                                                          kv::test::HttpServer& server,
+                                                                          const QString& percorso) {
+    return std::make_unique<kvtest::ClicADownloadIniziato>(
+        server, percorso, [&w] { kvtest::Clicca(w->BInterrompi); }, [&w] { return w && w->BInterrompi->isVisible(); });
+}
+} // namespace
+
+// "Interrompi" while a discount file stalls ends its download at once: the discount phase fails
+// with the interruption named, the earlier table stays and no brand is touched.
+TEST_F(AggiornaBrenti, InterrompiWhileADiscountFileStallsKeepsTheEarlierTable) {
+    kvtest::BloccaDopo(*server_, kSito + "JO00000.txt", 60);
+    const auto clic = InterrompiDuranteIlDownload(w_, *server_, kSito + "JO00000.txt");
+    scontiNonAggiornati(2, "1/2", "JO00000.txt");
+    ASSERT_TRUE(clic->cliccato);
+    // Generous: the server would hold the download for minutes, the client's stall limit is a minute.
+    EXPECT_LT(clic->dalClic.elapsed(), 10000);
+    ASSERT_FALSE(messaggi_.isEmpty());
+    EXPECT_TRUE(messaggi_[0].contains("Download interrotto")) << messaggi_[0].toStdString();
+    EXPECT_TRUE(kvtest::AttendiFinche([&] { return server_->abandoned(kSito + "JO00000.txt") == 1; }));
+}
+
+// "Interrompi" while a brand's price file drips ends its download at once: the brand keeps its
+// rows and stays one to update, the brands after it are not reached, no partial file is left.
+TEST_F(AggiornaBrenti, InterrompiWhileABrandFileDripsKeepsTheBrand) {
+    ASSERT_TRUE(t_->db().exec("insert into LISTINO_BRENTI_A (SIGLACODICE, SIGLA, CODICE) values ('ABOLD1', 'AB', 'OLD1')"))
+        << t_->db().lastError().toStdString();
+    kvtest::Gocciola(*server_, kSito + "VOVAZAB.txt");
+    TWAggiornaBrenti& w = apri();
+    w.Filtro1->setChecked(false);
+    w.Filtro1Click();
+    ASSERT_TRUE(w.Spunta("AB"));
+    ASSERT_TRUE(w.Spunta("GW"));
+    const auto clic = InterrompiDuranteIlDownload(w_, *server_, kSito + "VOVAZAB.txt");
+    w.Aggiorna();
+    ASSERT_TRUE(clic->cliccato);
+    EXPECT_LT(clic->dalClic.elapsed(), 10000);
+    EXPECT_EQ(w.Esito("AB"), "N");
+    EXPECT_EQ(uno("select count(*) from LISTINO_BRENTI_A where SIGLA='AB'").toInt(), 1);
+    EXPECT_EQ(uno("select count(*) from LISTINO_BRENTI_G where SIGLA='GW'").toInt(), 0);
+    EXPECT_EQ(uno("select count(*) from ELENCOLIS where GRUPPO='LISTINO_BRENTI'").toInt(), 0);
+    QDirIterator it(base_, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        EXPECT_FALSE(f.contains("VOVAZAB")) << f.toStdString();
+    }
+    EXPECT_TRUE(kvtest::AttendiFinche([&] { return server_->abandoned(kSito + "VOVAZAB.txt") == 1; }));
+    chiudi();
 }
 
 namespace {

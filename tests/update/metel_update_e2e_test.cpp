@@ -2,16 +2,21 @@
 // the manufacturer list comes from a loopback server, ticked manufacturers are activated and
 // their lists downloaded and imported; their articles are then found by the search.
 #include "database/UDMQuillon_Ricerca.h"
+#include "database/UTabelleListino.h"
 #include "mainwindow/UFrameElencoListini.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/gui/GridModel.h"
 #include "platform/gui/GridView.h"
 #include "platform/sys/MessageDlg.h"
+#include "tests/support/Attesa.h"
+#include "tests/support/Clic.h"
 #include "tests/support/HttpServer.h"
+#include "tests/support/Rallentamento.h"
 #include "tests/support/MetelFixture.h"
 #include "tests/support/Schermate.h"
 #include "tests/support/TestDatabase.h"
+#include "update/UAggioListiniMetel.h"
 #include "update/UListiniDaAggiornare.h"
 #include "update/URigaRicerca.h"
 
@@ -22,6 +27,8 @@
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -177,6 +184,86 @@ TEST_F(MetelUpdate, InterrompiStopsTheLoopAndLeavesTheRemainingCodesUntouched) {
     EXPECT_EQ(uno("select count(*) from MET_V").toInt(), 0);
     EXPECT_EQ(uno("select ULTIMOAGGIORNAMENTO from ELENCOLIS where GRUPPO='LISTINI_METEL' and SIGLA='VIM'").toDate(),
               QDate(2000, 1, 1));
+}
+
+// "Interrompi" clicked while the archive stalls or drips ends the download at once: the code's
+// outcome is "N", its earlier rows and dates stay, nothing of the archive is left, and the codes
+// after it are not touched.
+TEST_F(MetelUpdate, InterrompiEndsAStalledOrDrippingDownloadAndKeepsTheOldList) {
+    const QDate recente = QDate::currentDate().addDays(-3);
+    pubblica({kvtest::RigaAzienda("ACQ", "ACQUA SRL", recente), kvtest::RigaAzienda("VIM", "VIMAR", recente)});
+    listino("ACQ", 3000);
+    listino("VIM", 10);
+    const QString archivio = kPercorso + "ACQZIP.zip";
+    const QString tabella = kelvara::GetNomeTabella("LISTINI_METEL", "ACQ");
+    ASSERT_FALSE(tabella.isEmpty());
+    ASSERT_TRUE(t_->db().exec("insert into " + tabella + " (SIGLACODICE, SIGLA, CODICE) values ('ACQOLD1', 'ACQ', 'OLD1')"))
+        << t_->db().lastError().toStdString();
+    TFrameElencoListini f;
+    f.InitListini(4, "LISTINI_METEL", QString());
+    for (const bool gocciola : {false, true}) {
+        SCOPED_TRACE(gocciola ? "dripping" : "stalled");
+        if (gocciola) kvtest::Gocciola(*server_, archivio);
+        else kvtest::BloccaDopo(*server_, archivio);
+        QStringList esiti;
+        std::unique_ptr<kvtest::ClicADownloadIniziato> clic;
+        conFinestra(f, [&](TWListiniDaAggiornare& w) {
+            for (kv::MemTable* t : {w.TLisNA.get(), w.TLisA.get()}) {
+                for (const char* s : {"ACQ", "VIM"}) {
+                    if (!t->locate("SIGLA", s)) continue;
+                    t->edit();
+                    t->setValue("SELEZIONATO", "S");
+                    t->post();
+                }
+            }
+            clic = std::make_unique<kvtest::ClicADownloadIniziato>(
+                *server_, archivio, [&w] { kvtest::Clicca(w.BInterrompi); }, [&w] { return w.BInterrompi->isVisible(); });
+            w.BAggiornaClick();
+            for (const char* s : {"ACQ", "VIM"}) esiti << w.Esito(s);
+        });
+        ASSERT_TRUE(clic && clic->cliccato);
+        // Generous: the server would hold the download for minutes, the client's stall limit is a minute.
+        EXPECT_LT(clic->dalClic.elapsed(), 10000);
+        EXPECT_EQ(esiti, QStringList({"N", ""}));
+        EXPECT_EQ(uno("select count(*) from " + tabella).toInt(), 1);
+        EXPECT_EQ(uno("select ULTIMOAGGIORNAMENTO from ELENCOLIS where GRUPPO='LISTINI_METEL' and SIGLA='ACQ'").toDate(),
+                  QDate(2000, 1, 1));
+        EXPECT_EQ(uno("select DATAULTDWL from AZIENDEMETEL where SIGLA='ACQ'").toDate(), QDate(2000, 1, 1));
+        EXPECT_EQ(uno("select count(*) from MET_V").toInt(), 0);
+        QDirIterator it(t_->dm()->CartellaTemporanea, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            EXPECT_FALSE(file.contains("ACQ", Qt::CaseInsensitive)) << file.toStdString();
+        }
+    }
+    EXPECT_TRUE(kvtest::AttendiFinche([&] { return server_->abandoned(archivio) == 2; }));
+}
+
+// The importer answers an interrupted download with its code 120 and "Download interrotto", and
+// a server slower than the low-speed limit with 307 and a message that names the server.
+TEST_F(MetelUpdate, TheImporterTellsAnInterruptionFromAServerTooSlow) {
+    listino("ACQ", 3000);
+    const QString archivio = kPercorso + "ACQZIP.zip";
+    kvtest::Gocciola(*server_, archivio, 4, 100);
+    TDownload download;
+    kelvara::TAggioListiniMetel imp(t_->db(), download, t_->dm()->CartellaTemporanea, t_->dm()->Metel_Ver2);
+    {
+        bool interrompi = false;
+        kv::HttpCancelScope finestra([&] { return interrompi; });
+        kvtest::ClicADownloadIniziato clic(*server_, archivio, [&] { interrompi = true; });
+        EXPECT_FALSE(imp.AggioListiniMetelNoThread("ACQ"));
+        EXPECT_TRUE(clic.cliccato);
+    }
+    EXPECT_EQ(imp.CodiceErrore, 120);
+    EXPECT_EQ(imp.Errore, "Download interrotto");
+
+    download.options().lowSpeedBytesPerSecond = 1000;
+    download.options().lowSpeedSeconds = 1;
+    EXPECT_FALSE(imp.AggioListiniMetelNoThread("ACQ"));
+    EXPECT_EQ(imp.CodiceErrore, 307);
+    EXPECT_TRUE(imp.Errore.startsWith(QString("Il server 127.0.0.1:%1 trasmette troppo lentamente").arg(server_->port())))
+        << imp.Errore.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(imp.NomeArchivio("ACQ")));
 }
 
 TEST_F(MetelUpdate, AMissingManufacturerListLeavesBothPagesEmpty) {

@@ -1,11 +1,14 @@
 // The special-lists update window over a loopback server: the index with the user's dates, the
 // two filters and the search, ticks, and the update loop that stops at the first failing list.
 #include "platform/data/SqlQuery.h"
+#include "platform/net/HttpClient.h"
 #include "platform/sys/MessageDlg.h"
 #include "database/UTabelleListino.h"
+#include "tests/support/Attesa.h"
 #include "tests/support/Clic.h"
 #include "tests/support/Schermate.h"
 #include "tests/support/HttpServer.h"
+#include "tests/support/Rallentamento.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/update/ListinoXlsFixture.h"
 #include "update/UListiniDaAggiornare2.h"
@@ -15,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -242,6 +246,67 @@ TEST_F(SpecialLists, AListInterruptedByTheUserKeepsItsRowsAndDate) {
     EXPECT_EQ(uno("select ULTIMOAGGIORNAMENTO from ELENCOLIS where SIGLA='ABB'").toDate(), QDate(2024, 1, 1));
     EXPECT_EQ(uno("select count(*) from LISTINO_ORVIK_A where SIGLA='ABB'").toInt(), 3);
     EXPECT_EQ(uno("select count(*) from LISTINO_ORVIK_A where SIGLACODICE starting with 'ABBOLD'").toInt(), 3);
+}
+
+// "Interrompi" pressed while the archive stalls or drips ends its download at once: the user
+// is told "Download interrotto", nothing of the archive is left, the list keeps its rows and date.
+TEST_F(SpecialLists, InterrompiEndsAStalledOrDrippingDownloadAndKeepsTheList) {
+    ASSERT_TRUE(kelvara::CreaTabellaListino(t_->db(), "LISTINO_Orvik", "ZELVO"));
+    for (int i = 1; i <= 3; ++i)
+        sql(QStringLiteral("insert into LISTINO_ORVIK_A (SIGLACODICE, SIGLA, CODICE) values ('ABBOLD%1', 'ABB', 'OLD%1')").arg(i));
+    archivio("ABB", kvtest::ArticoliXls("ABB", 3000));
+    const QString percorso = "/DOWNLOADS/ORVIKLIS/LISTINOORVIK/ABB_LORVIK.ZIP";
+    for (const bool gocciola : {false, true}) {
+        SCOPED_TRACE(gocciola ? "dripping" : "stalled");
+        if (gocciola) kvtest::Gocciola(*server_, percorso);
+        else kvtest::BloccaDopo(*server_, percorso);
+        messaggi_.clear();
+        std::unique_ptr<TWListiniDaAggiornare2> w(finestra());
+        w->show();
+        ASSERT_TRUE(w->Spunta("ABB", true));
+        // The click comes once the archive's first bytes have arrived.
+        kvtest::ClicADownloadIniziato clic(
+            *server_, percorso, [&] { kvtest::Clicca(w->BInterrompi); }, [&] { return w->BInterrompi->isVisible(); });
+        w->BAggiornaClick();
+        ASSERT_TRUE(clic.cliccato);
+        // Generous: the server would hold the download for minutes, the client's stall limit is a minute.
+        EXPECT_LT(clic.dalClic.elapsed(), 10000);
+        EXPECT_EQ(messaggi_, QStringList{"Download interrotto"});
+        EXPECT_FALSE(w->InAggiornamento());
+        EXPECT_TRUE(w->BAggiorna->isVisibleTo(w.get()));
+        EXPECT_EQ(uno("select ULTIMOAGGIORNAMENTO from ELENCOLIS where SIGLA='ABB'").toDate(), QDate(2024, 1, 1));
+        EXPECT_EQ(uno("select count(*) from LISTINO_ORVIK_A where SIGLA='ABB'").toInt(), 3);
+        const int riga = rigaSalvata(*w, "ABB");
+        ASSERT_GE(riga, 0);
+        EXPECT_NE(w->TLis->storedValue(riga, w->TLis->fieldIndex("ESITO")).toString(), "S");
+        // Nothing of the archive is left in the temporary folder, whole or partial.
+        QDirIterator it(tmp_.path() + "/TEMP", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString f = it.next();
+            EXPECT_FALSE(f.contains("LORVIK", Qt::CaseInsensitive) || f.contains("_LQ4_")) << f.toStdString();
+        }
+    }
+    EXPECT_TRUE(kvtest::AttendiFinche([&] { return server_->abandoned(percorso) == 2; }));
+}
+
+// A server slower than the low-speed limit ends the download on its own, with a message that
+// names it; the list is kept.
+TEST_F(SpecialLists, AServerSlowerThanTheLowSpeedLimitIsNamedAndTheListKept) {
+    const kv::LowSpeedLimit prima = kv::lowSpeedDefaults();
+    kv::setLowSpeedDefaults({1000, 2});
+    archivio("ABB", kvtest::ArticoliXls("ABB", 3000));
+    kvtest::Gocciola(*server_, "/DOWNLOADS/ORVIKLIS/LISTINOORVIK/ABB_LORVIK.ZIP", 4, 100);
+    std::unique_ptr<TWListiniDaAggiornare2> w(finestra());
+    ASSERT_TRUE(w->Spunta("ABB", true));
+    w->BAggiornaClick();
+    kv::setLowSpeedDefaults(prima);
+    ASSERT_EQ(messaggi_.size(), 1);
+    EXPECT_TRUE(messaggi_[0].startsWith("Un errore impedisce il corretto aggiornamento del listino."));
+    EXPECT_TRUE(messaggi_[0].contains(QString("Il server 127.0.0.1:%1 trasmette troppo lentamente").arg(server_->port())))
+        << messaggi_[0].toStdString();
+    EXPECT_EQ(uno("select ULTIMOAGGIORNAMENTO from ELENCOLIS where SIGLA='ABB'").toDate(), QDate(2024, 1, 1));
+    ASSERT_TRUE(w->TLis->locate("SIGLA", "ABB"));
+    EXPECT_EQ(w->TLis->date("ULTIMOAGGIORNAMENTO"), QDate(2024, 1, 1));
 }
 
 TEST_F(SpecialLists, SuccessfulUpdateImportsAndRecordsEveryTickedList) {
