@@ -29,9 +29,9 @@ QString MessaggioServerNonRisponde(const QString& server, int secondi, const QSt
 }
 
 QString MessaggioCartellaNonScrivibile(const QString& file) {
-    return QStringLiteral("Impossibile scrivere le impostazioni di connessione \"%1\": la cartella del programma \"%2\" "
-                          "non è scrivibile.")
-        .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(QFileInfo(file).absolutePath()));
+    return QStringLiteral("La cartella del programma \"%1\" non è scrivibile: le impostazioni di connessione \"%2\" "
+                          "non possono essere scritte.")
+        .arg(QDir::toNativeSeparators(QFileInfo(file).absolutePath()), QDir::toNativeSeparators(file));
 }
 
 QString MessaggioImpostazioniPredefinite(const QString& file, const QString& copia) {
