@@ -1,6 +1,7 @@
 // CFGDB.txt and the connect-retry-stop sequence of the data module (see UConnessione.h).
 #include "database/UConnessione.h"
 #include "platform/sys/MessageDlg.h"
+#include "platform/sys/TerminationSignals.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -166,6 +167,9 @@ bool ConnettiConRitentativo(kv::SqlDatabase& conn, const QString& prgdir, const 
             if (!avviso.isEmpty()) t += u'\r' + avviso;
             throw ErroreConnessione(t.toStdString());
         }
+        // A termination signal held until now closes these messages as the user does (no attach
+        // may have been made yet to give the program's handler back).
+        kv::TerminationSignals::reclaim();
         if (!avviso.isEmpty()) kv::MessageDlg(avviso, kv::MsgType::Information, kv::mbOK);
         kv::MessageDlg(motivo, kv::MsgType::Warning, kv::mbOK);
         if (hookTermina()) hookTermina()();

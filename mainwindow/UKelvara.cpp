@@ -29,9 +29,8 @@ void InizializzaApplicazione(QApplication& app) {
 
 namespace {
 
-// SIGTERM and SIGINT while EseguiKelvara runs, how many have come, and whether the first one has
+// How many SIGTERM and SIGINT have come while EseguiKelvara runs, and whether the first one has
 // asked the windows to close.
-kv::TerminationSignals* g_segnali = nullptr;
 int g_segnaliRicevuti = 0;
 bool g_chiusuraChiesta = false;
 
@@ -171,7 +170,6 @@ void ChiudiKelvara() {
 int EseguiKelvara(QApplication& app, const OpzioniAvvio& opzioni) {
     kv::TerminationSignals segnali([](int) { TerminePerSegnale(); });
     segnali.install();
-    g_segnali = &segnali;
     g_segnaliRicevuti = 0;
     g_chiusuraChiesta = false;
     kv::clearForcedTermination();
@@ -194,6 +192,5 @@ int EseguiKelvara(QApplication& app, const OpzioniAvvio& opzioni) {
         if (kv::terminationForced() && WMainListini == w && w->isVisible()) w->FormClose();
     }
     ChiudiKelvara();
-    g_segnali = nullptr;
     return rc;
 }

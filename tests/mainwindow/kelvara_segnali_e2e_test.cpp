@@ -1,12 +1,14 @@
 // SIGTERM and SIGINT at every moment of the program's start-up (before, during and after the
 // attach of a database that the settings name outside the program folder): the program ends as
 // when its window is closed, exit status 0, its close handlers run, CFGDB.txt stays byte for byte
-// as it was and no backup of it is made. The program Kelvara runs as a user runs it (offscreen,
-// from a program folder of its own).
+// as it was and no backup of it is made; a signal while the stop message of a start that cannot
+// connect waits closes that message. The program Kelvara runs as a user runs it (offscreen, from
+// a program folder of its own).
 #include "mainwindow/UMainListini.h"
 #include "platform/sys/Notifier.h"
 #include "platform/text/IniFile.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/Montaggi.h"
 #include "tests/support/PrintQt.h"
 #include "tests/support/TestDatabase.h"
 
@@ -19,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -215,4 +219,61 @@ TEST(KelvaraSegnali, SignalsAfterTheMainWindowAndSeveralAtOnceEndTheProgramClean
         EXPECT_EQ(c.copie(), QStringList());
         EXPECT_TRUE(LeggiFile(c.altriPath()).contains("AltezzaBarra="));
     }
+}
+
+TEST(KelvaraSegnali, ASignalClosesTheStopMessageOfAStartThatCannotConnect) {
+    // A program folder that nothing can write, without settings: the start stops with a message
+    // naming the folder. A signal while that message waits closes it as the user does, and the
+    // stop follows (status 1), nothing written.
+    QTemporaryDir radice;
+    const QString cartella = radice.filePath(QStringLiteral("programma"));
+    QDir().mkpath(cartella);
+    const QString programma = qEnvironmentVariable("KELVARA_BUILD_DIR") + QStringLiteral("/mainwindow/Kelvara");
+    ASSERT_TRUE(QFile::copy(programma, cartella + QStringLiteral("/Kelvara")));
+    QFile::setPermissions(cartella + QStringLiteral("/Kelvara"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QString vista = radice.filePath(QStringLiteral("vista"));
+    QString perche;
+    std::unique_ptr<kvtest::Montaggio> montaggio;
+    bool permessi = false;
+    if (::geteuid() == 0) {
+        montaggio = kvtest::Montaggio::bindSolaLettura(cartella, vista, &perche);
+        if (!montaggio) GTEST_SKIP() << perche.toStdString();
+    } else {
+        permessi = QFile::setPermissions(cartella, QFile::ReadOwner | QFile::ExeOwner);
+        if (!permessi) GTEST_SKIP() << "cannot take the write permission from the folder";
+        vista = cartella;
+    }
+    struct Ripristino {
+        bool permessi;
+        QString cartella;
+        ~Ripristino() {
+            if (permessi) QFile::setPermissions(cartella, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+    } ripristino{permessi, cartella};
+    QTemporaryDir casa;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), casa.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), casa.path() + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), casa.path() + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("KELVARA_SERVER_PRODUTTORE"), QStringLiteral("http://127.0.0.1:1"));
+    env.insert(QStringLiteral("KELVARA_SERVER_GROSSISTA"), QStringLiteral("http://127.0.0.1:1"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(vista + QStringLiteral("/Kelvara"), {});
+    ASSERT_TRUE(p.waitForStarted(30000));
+    // The message waits for an answer: the program neither ends nor holds the signals any more.
+    QElapsedTimer attesa;
+    attesa.start();
+    while ((TrattieneTerminazione(p.processId()) || attesa.elapsed() < 2000) && attesa.elapsed() < 120000 &&
+           p.state() != QProcess::NotRunning)
+        QThread::msleep(50);
+    ASSERT_NE(p.state(), QProcess::NotRunning) << QString::fromLocal8Bit(p.readAll()).toStdString();
+    ASSERT_FALSE(TrattieneTerminazione(p.processId()));
+    ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), SIGTERM), 0);
+    ASSERT_TRUE(p.waitForFinished(120000)) << "the message did not close";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_FALSE(QFile::exists(cartella + QStringLiteral("/CFGDB.txt")));
 }
