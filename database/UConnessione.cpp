@@ -1,10 +1,12 @@
 // CFGDB.txt and the connect-retry-stop sequence of the data module (see UConnessione.h).
 #include "database/UConnessione.h"
 #include "platform/sys/MessageDlg.h"
+#include "platform/sys/TerminationSignals.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <cstdlib>
 
 namespace kelvara {
@@ -25,6 +27,12 @@ QString MessaggioServerNonRisponde(const QString& server, int secondi, const QSt
                                        : QStringLiteral("non risponde");
     return QStringLiteral("Il server del database \"%1\" %2.\rControllare il server o le impostazioni in \"%3\".")
         .arg(server, perche, QDir::toNativeSeparators(file));
+}
+
+QString MessaggioCartellaNonScrivibile(const QString& file) {
+    return QStringLiteral("La cartella del programma \"%1\" non è scrivibile: le impostazioni di connessione \"%2\" "
+                          "non possono essere scritte.")
+        .arg(QDir::toNativeSeparators(QFileInfo(file).absolutePath()), QDir::toNativeSeparators(file));
 }
 
 QString MessaggioImpostazioniPredefinite(const QString& file, const QString& copia) {
@@ -49,6 +57,23 @@ void scriviPredefiniti(kv::IniFile& ini, const QString& sezione, const QString& 
 QByteArray leggi(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The values of a section, keys in upper case: what a connection takes from it, whatever the
+// order, the letter case of the keys and the line ends of the file.
+QMap<QString, QString> valoriSezione(const kv::IniFile& ini, const QString& sezione) {
+    QMap<QString, QString> m;
+    for (const auto& [k, v] : ini.values(sezione)) {
+        const QString chiave = k.trimmed().toUpper();
+        if (!m.contains(chiave)) m.insert(chiave, v);
+    }
+    return m;
+}
+
+// Whether the folder of a file can be written (a read-only mount, a folder without permission).
+bool cartellaScrivibile(const QString& file) {
+    const QFileInfo cartella(QFileInfo(file).absolutePath());
+    return cartella.isDir() && cartella.isWritable();
 }
 
 // Keeps a copy of the user's file before the defaults replace it: CFGDB.txt.bak, or, when that
@@ -121,9 +146,12 @@ bool ConnettiConRitentativo(kv::SqlDatabase& conn, const QString& prgdir, const 
                             const QString& sezione, bool dentroDll, int* tentativi) {
     const QString database = DatabasePredefinito(prgdir, dentroDll);
     const QString generale = QStringLiteral("Generale");
+    bool predefinitiNonScritti = false;
     if (!QFileInfo::exists(file)) {
-        ScriviIniConnessione(file, generale, QString(), false);
-        ScriviIniConnessione(file, sezione, database, false);
+        kv::IniFile nuovo(file, kCodificaCFGDB);
+        scriviPredefiniti(nuovo, generale, QString(), false);
+        scriviPredefiniti(nuovo, sezione, database, false);
+        predefinitiNonScritti = !nuovo.save();
     }
     // One attempt: why it failed (None when the connection is open).
     auto tenta = [&](int n) {
@@ -139,29 +167,63 @@ bool ConnettiConRitentativo(kv::SqlDatabase& conn, const QString& prgdir, const 
             if (!avviso.isEmpty()) t += u'\r' + avviso;
             throw ErroreConnessione(t.toStdString());
         }
+        // A termination signal held until now closes these messages as the user does (no attach
+        // may have been made yet to give the program's handler back).
+        kv::TerminationSignals::reclaim();
         if (!avviso.isEmpty()) kv::MessageDlg(avviso, kv::MsgType::Information, kv::mbOK);
         kv::MessageDlg(motivo, kv::MsgType::Warning, kv::mbOK);
         if (hookTermina()) hookTermina()();
         else std::_Exit(1);
         return false;
     };
-    // A database in use or a server that did not answer: the settings are not at fault.
+    // The attach was cut short by the client library's shutdown (its handler of a termination
+    // signal): the program is being ended, nothing is said and nothing is changed.
+    auto fermaInterrotta = [&]() {
+        if (dentroDll)
+            throw ErroreConnessione(
+                (QStringLiteral("La connessione al database è stata interrotta (") + conn.lastError() + u')').toStdString());
+        if (hookTermina()) hookTermina()();
+        else std::_Exit(0);
+        return false;
+    };
+    // A database in use, a server that did not answer or an interrupted attach: the settings are
+    // not at fault.
     auto fermaPer = [&](kv::ConnectFailure f) {
+        if (f == kv::ConnectFailure::Interrupted) return fermaInterrotta();
         if (f == kv::ConnectFailure::InUse) return ferma(kMessaggioDatabaseInUso);
         return ferma(MessaggioServerNonRisponde(conn.server(), conn.timedOut() ? conn.connectTimeout() : 0, file));
     };
+    // The stop when no connection can be made: a folder that cannot be written is named.
+    auto fermaDefinitivo = [&]() {
+        const bool scrivibile = cartellaScrivibile(file);
+        if (dentroDll) {
+            QString t = QStringLiteral("Impossibile connettersi al DB (%1): %2").arg(database, conn.lastError());
+            if (!scrivibile) t += u'\r' + MessaggioCartellaNonScrivibile(file);
+            if (!avviso.isEmpty()) t += u'\r' + avviso;
+            throw ErroreConnessione(t.toStdString());
+        }
+        if (scrivibile) return ferma(kMessaggioConnessioneFallita);
+        return ferma(MessaggioCartellaNonScrivibile(file) + u'\r' + kMessaggioConnessioneFallita);
+    };
+    if (predefinitiNonScritti) return fermaDefinitivo();
 
     kv::ConnectFailure f = tenta(1);
     if (f == kv::ConnectFailure::None) return true;
     if (f != kv::ConnectFailure::Other) return fermaPer(f);
 
-    // Unusable settings: both sections go back to the defaults, unless they hold them already.
+    // Unusable settings: both sections go back to the defaults, unless they hold them already
+    // (the values, whatever the line ends and the order of the keys).
+    const kv::IniFile attuale(file, kCodificaCFGDB);
     kv::IniFile ini(file, kCodificaCFGDB);
     scriviPredefiniti(ini, generale, QString(), true);
     scriviPredefiniti(ini, sezione, database, true);
-    if (ini.toBytes() != leggi(file)) {
+    const bool giaPredefinite = valoriSezione(attuale, generale) == valoriSezione(ini, generale) &&
+                                valoriSezione(attuale, sezione) == valoriSezione(ini, sezione);
+    if (!giaPredefinite) {
+        // The user's file is replaced only once its copy is kept, and only said to be replaced
+        // once it is.
         const QString copia = conservaCopia(file);
-        ini.save();
+        if ((QFileInfo::exists(file) && copia.isEmpty()) || !ini.save()) return fermaDefinitivo();
         avviso = MessaggioImpostazioniPredefinite(file, copia);
         f = tenta(2);
         if (f == kv::ConnectFailure::None) {
@@ -170,12 +232,7 @@ bool ConnettiConRitentativo(kv::SqlDatabase& conn, const QString& prgdir, const 
         }
         if (f != kv::ConnectFailure::Other) return fermaPer(f);
     }
-    if (dentroDll) {
-        QString t = QStringLiteral("Impossibile connettersi al DB (%1): %2").arg(database, conn.lastError());
-        if (!avviso.isEmpty()) t += u'\r' + avviso;
-        throw ErroreConnessione(t.toStdString());
-    }
-    return ferma(kMessaggioConnessioneFallita);
+    return fermaDefinitivo();
 }
 
 } // namespace kelvara

@@ -64,24 +64,31 @@ inline const QString kMessaggioDatabaseInUso =
 QString MessaggioServerNonRisponde(const QString& server, int secondi, const QString& file);
 // The defaults were written in place of unusable settings; the old file is kept in `copia`.
 QString MessaggioImpostazioniPredefinite(const QString& file, const QString& copia);
+// The settings file cannot be written: its folder (the program folder) is named.
+QString MessaggioCartellaNonScrivibile(const QString& file);
 
 // What ends the program when no connection can be made (default: the process exits at once
 // with code 1). Tests replace it to observe the stop; returns the previous hook.
 using TerminaProcesso = std::function<void()>;
 TerminaProcesso setTerminaProcesso(TerminaProcesso hook);
 
-// The data module's connect sequence. The defaults are written when the file is missing; then
-// the first attempt. When it fails:
+// The data module's connect sequence. The defaults are written when the file is missing (when
+// they cannot be, the stop, naming the folder); then the first attempt. When it fails:
 //  - the database is in use by another process (Firebird's lock error): kMessaggioDatabaseInUso,
 //    the stop; CFGDB.txt is not touched;
 //  - the server did not answer (or refused, or cannot be found): MessaggioServerNonRisponde,
 //    the stop; CFGDB.txt is not touched, no other database is opened;
-//  - anything else means unusable settings: unless the two sections already hold the defaults,
-//    the user's file is kept as CFGDB.txt.bak (a backup holding other settings is never
-//    overwritten: the copy then goes to CFGDB.txt.bak.2, .bak.3, ...), both sections are reset
-//    to the defaults, the second attempt is made and the user is told
-//    (MessaggioImpostazioniPredefinite). When that fails too, its reason decides as above, and
-//    otherwise kMessaggioConnessioneFallita and the stop.
+//  - the attach was interrupted (the client library shut down by a termination signal): the
+//    program ends at once with status 0 and no message; CFGDB.txt is not touched;
+//  - anything else means unusable settings: unless the two sections already hold the default
+//    values (compared as values: key case, key order and line ends do not count), the user's
+//    file is kept as CFGDB.txt.bak (a backup holding other settings is never overwritten: the
+//    copy then goes to CFGDB.txt.bak.2, .bak.3, ...), both sections are reset to the defaults,
+//    the second attempt is made and the user is told (MessaggioImpostazioniPredefinite). When
+//    that fails too, its reason decides as above, and otherwise kMessaggioConnessioneFallita and
+//    the stop. A file that cannot be kept or written is never said to be: the stop then names
+//    the folder that cannot be written (MessaggioCartellaNonScrivibile), as it does whenever the
+//    program folder is not writable.
 // Inside the host library (dentroDll) the stop is an ErroreConnessione with the reason, and no
 // message box is shown for a failure. In the program the message is a warning and the stop hook
 // runs (after which, should the hook return, false is answered).

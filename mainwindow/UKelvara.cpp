@@ -5,6 +5,7 @@
 #include "mainwindow/UIntroBrenti.h"
 #include "mainwindow/UMainListini.h"
 #include "mainwindow/UMainListiniGeometria.h"
+#include "platform/gui/FormDialog.h"
 #include "platform/gui/MessageDialog.h"
 #include "platform/gui/QtTranslations.h"
 #include "platform/sys/TerminationSignals.h"
@@ -12,6 +13,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
 
 #ifndef KELVARA_EDITION
 #define KELVARA_EDITION "BRENTI"
@@ -26,24 +29,65 @@ void InizializzaApplicazione(QApplication& app) {
 
 namespace {
 
-// SIGTERM and SIGINT while EseguiKelvara runs, and how many have come.
-kv::TerminationSignals* g_segnali = nullptr;
+// How many SIGTERM and SIGINT have come while EseguiKelvara runs, and whether the first one has
+// asked the windows to close.
 int g_segnaliRicevuti = 0;
+bool g_chiusuraChiesta = false;
 
-// A signal closes the main window as the user does: its close query and close handlers run and
-// the data module detaches the database when the loop has ended. One that comes during the
-// start-up closes the window once it is shown. When the window refuses (an update under way), a
-// further signal ends the program anyway, after the close handlers.
+void ChiudiComeUtente();
+
+// The windows close as the user closes them: the modal windows over the main window first, the
+// topmost first, each with its own close query, then the main window with its close query and
+// close handlers; the data module detaches the database when the loop has ended. A window that
+// refuses keeps the program open; one that agreed to close once its work has stopped (an update
+// being interrupted) lets the closing go on when it has closed.
+void ChiudiComeUtente() {
+    TWMainListini* w = WMainListini;
+    if (!w || !w->isVisible()) return;
+    while (QWidget* m = QApplication::activeModalWidget()) {
+        QPointer<QWidget> finestra(m);
+        if (m->close()) {
+            if (finestra && QApplication::activeModalWidget() == m) return; // it stays on screen
+            continue;
+        }
+        auto* dialogo = qobject_cast<kv::FormDialog*>(finestra.data());
+        if (dialogo && dialogo->closeDeferred())
+            QObject::connect(
+                dialogo, &QDialog::finished, qApp,
+                [] { QMetaObject::invokeMethod(qApp, [] { ChiudiComeUtente(); }, Qt::QueuedConnection); },
+                Qt::SingleShotConnection);
+        return;
+    }
+    w->close();
+}
+
+// A further signal ends the program whatever its windows say: long work that can stop takes it
+// as its cancel request (the Metel update rolls the current code back as an interruption), a
+// question on screen is answered as by closing it, and every event loop ends; the main window's
+// close handlers run once the loops have unwound (EseguiKelvara).
+void TermineForzato() {
+    kv::forceTermination();
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(t); box && box->isVisible()) box->close();
+    QCoreApplication::exit(0);
+}
+
+// One signal: during the start-up a message on screen is closed as the user closes it and the
+// main window closes once it is shown; afterwards the windows close as the user closes them.
+// A signal after that first request ends the program (TermineForzato).
 void TerminePerSegnale() {
     ++g_segnaliRicevuti;
     TWMainListini* w = WMainListini;
-    if (!w || !w->isVisible()) return;
-    if (g_segnaliRicevuti == 1) {
-        w->close();
+    if (!w || !w->isVisible()) {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->close();
         return;
     }
-    w->FormClose();
-    QCoreApplication::quit();
+    if (g_chiusuraChiesta) {
+        TermineForzato();
+        return;
+    }
+    g_chiusuraChiesta = true;
+    ChiudiComeUtente();
 }
 
 // The edition's own tables: the partitions of its list group, its companies and discount tables.
@@ -78,8 +122,9 @@ TWMainListini* PreparaKelvara(const OpzioniAvvio& o) {
     // The data module: connection (or the end of the process), schema, first list.
     new TDMQuillon(qApp, o.cartellaProgramma);
     TDMQuillon& dm = *DMQuillon;
-    // The Firebird client library took SIGTERM and SIGINT when it attached the database.
-    if (g_segnali) g_segnali->install();
+    // The Firebird client library took SIGTERM and SIGINT at its first attach; every attach
+    // gives them back, and so does this point whatever the data module did.
+    kv::TerminationSignals::reclaim();
 
     // Working folders.
     const QString appData = o.cartellaAppData.isEmpty() ? CartellaSpeciale(CSIDL_APPDATA) : o.cartellaAppData;
@@ -125,17 +170,27 @@ void ChiudiKelvara() {
 int EseguiKelvara(QApplication& app, const OpzioniAvvio& opzioni) {
     kv::TerminationSignals segnali([](int) { TerminePerSegnale(); });
     segnali.install();
-    g_segnali = &segnali;
     g_segnaliRicevuti = 0;
+    g_chiusuraChiesta = false;
+    kv::clearForcedTermination();
     TWMainListini* w = PreparaKelvara(opzioni);
     int rc = 0;
     if (w) {
         QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
         w->show();
-        if (g_segnaliRicevuti > 0) QMetaObject::invokeMethod(w, [w] { w->close(); }, Qt::QueuedConnection);
+        if (g_segnaliRicevuti > 0)
+            QMetaObject::invokeMethod(
+                w,
+                [] {
+                    g_chiusuraChiesta = true;
+                    ChiudiComeUtente();
+                },
+                Qt::QueuedConnection);
         rc = app.exec();
+        // An end forced by a signal leaves the loops with the main window open: its close
+        // handlers run now that nothing runs above them.
+        if (kv::terminationForced() && WMainListini == w && w->isVisible()) w->FormClose();
     }
     ChiudiKelvara();
-    g_segnali = nullptr;
     return rc;
 }

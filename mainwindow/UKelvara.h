@@ -31,8 +31,13 @@ TWMainListini* PreparaKelvara(const OpzioniAvvio& opzioni);
 
 // The whole run: start-up, the main window shown, the message loop, then the main window and
 // the data module freed in this order. Answers the loop's exit code. While it runs, SIGTERM and
-// SIGINT close the main window the ordinary way (taken back from the Firebird client library
-// once the database is attached), so the program ends with status 0 after its close handlers.
+// SIGINT close the windows the ordinary way (the modal ones first, each with its close query,
+// then the main window), so the program ends with status 0 after its close handlers; one that
+// comes during the start-up closes the main window once it is shown. When a window refuses, a
+// further signal ends the program anyway: long work stops as when interrupted, the loops end and
+// the main window's close handlers run. The program holds the two signals from its first line
+// until its handler is in place for good (main.cpp, TerminationSignals), so no signal reaches
+// the Firebird client library's handler.
 int EseguiKelvara(QApplication& app, const OpzioniAvvio& opzioni);
 
 // Frees the main window and the data module, last created first.

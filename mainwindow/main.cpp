@@ -1,9 +1,14 @@
 // Program entry of Kelvara: the start-up sequence on the program's own folder and arguments.
 #include "mainwindow/UKelvara.h"
+#include "platform/sys/TerminationSignals.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    // Before any thread exists: SIGTERM and SIGINT wait until the program's own handler is in
+    // place for good (after the Firebird client library's first attach), so that no signal
+    // reaches the client library's handler nor ends the program before its window can close.
+    kv::TerminationSignals::hold();
     QApplication app(argc, argv);
     InizializzaApplicazione(app);
     OpzioniAvvio opzioni;

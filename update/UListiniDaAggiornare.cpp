@@ -14,6 +14,7 @@
 #include "platform/gui/Theme.h"
 #include "platform/sys/EventPump.h"
 #include "platform/sys/MessageDlg.h"
+#include "platform/sys/TerminationSignals.h"
 #include "update/UAziendeMetel.h"
 #include "update/URigaRicerca.h"
 
@@ -451,7 +452,8 @@ bool TWListiniDaAggiornare::AggioListiniMetelNoThread(const QString& marca, kv::
     imp.Target = cella_.get();
     imp.Record = record_idx;
     imp.Colonna = col_idx;
-    imp.Annullato = [this] { return Annulla_ImpoListini; };
+    // The program being ended by a further signal interrupts the update as "Interrompi" does.
+    imp.Annullato = [this] { return Annulla_ImpoListini || kv::terminationForced(); };
     return imp.AggioListiniMetelNoThread(marca);
 }
 
@@ -528,7 +530,7 @@ void TWListiniDaAggiornare::BAggiornaClick() {
         return TLisA->recNo();
     };
     for (const QString& sigla : codici) {
-        if (Annulla_ImpoListini) break;
+        if (Annulla_ImpoListini || kv::terminationForced()) break;
         const int riga = imposta(sigla, QString(), 100);
         if (riga < 0) continue;
         _record_griglia = riga;
@@ -543,7 +545,7 @@ void TWListiniDaAggiornare::BAggiornaClick() {
         imposta(sigla, ok ? QStringLiteral("S") : QStringLiteral("N"), 100);
         kv::pumpEvents(true);
     }
-    if (Annulla_ImpoListini) tutti = false;
+    if (Annulla_ImpoListini || kv::terminationForced()) tutti = false;
     Annulla_ImpoListini = false;
     aggiornando_ = false;
     abilitaComandi(true);
@@ -564,9 +566,13 @@ void TWListiniDaAggiornare::BInterrompiClick() { Annulla_ImpoListini = true; }
 
 bool TWListiniDaAggiornare::closeQuery() {
     if (aggiornando_) {
-        // The rows under the running update stay: stop it first, then close.
-        if (kv::MessageDlg(QStringLiteral("Aggiornamento in corso.\rInterrompere l'aggiornamento e chiudere?"),
-                           kv::MsgType::Confirmation, kv::mbYesNo) == kv::mrYes) {
+        // The rows under the running update stay: stop it first, then close. When the program is
+        // being ended (a further signal) nobody is asked; a question already on screen is
+        // answered No by the same end, which still stops the update.
+        if (kv::terminationForced() ||
+            kv::MessageDlg(QStringLiteral("Aggiornamento in corso.\rInterrompere l'aggiornamento e chiudere?"),
+                           kv::MsgType::Confirmation, kv::mbYesNo) == kv::mrYes ||
+            kv::terminationForced()) {
             Annulla_ImpoListini = true;
             chiudiAllaFine_ = true;
         }
@@ -574,6 +580,8 @@ bool TWListiniDaAggiornare::closeQuery() {
     }
     return true;
 }
+
+bool TWListiniDaAggiornare::closeDeferred() const { return chiudiAllaFine_; }
 
 QString TWListiniDaAggiornare::TestoStato() const { return BarraTesto->text(); }
 

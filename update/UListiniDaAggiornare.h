@@ -93,6 +93,7 @@ protected:
     void showEvent(QShowEvent* e) override;
     // While an update runs the window asks to stop it and closes when it has stopped.
     bool closeQuery() override;
+    bool closeDeferred() const override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:

@@ -103,7 +103,9 @@ AttachResult probeAttach(const QString& target, const QString& user, const QStri
                          contains(st, isc_net_connect_listen_err) || contains(st, isc_net_read_err) ||
                          contains(st, isc_net_write_err) || contains(st, isc_lost_db_connection) ||
                          contains(st, isc_conn_lost);
-    if (lockError) r.failure = AttachFailure::InUse;
+    const bool interrupted = contains(st, isc_att_shutdown) || contains(st, isc_shutinprog);
+    if (interrupted) r.failure = AttachFailure::Interrupted;
+    else if (lockError) r.failure = AttachFailure::InUse;
     else if (r.timedOut || network) r.failure = AttachFailure::NoAnswer;
     else r.failure = AttachFailure::Other;
     return r;

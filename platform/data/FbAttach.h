@@ -8,13 +8,15 @@
 //  - InUse: the database file is held by another process (Firebird's lock error, for example a
 //    second program on the same embedded database);
 //  - NoAnswer: the server did not answer, refused the connection or cannot be found;
+//  - Interrupted: the client library was shut down while it attached ("connection shutdown":
+//    its own handler of a termination signal) or is shutting down;
 //  - Other: anything else (wrong user or password, no such database, ...).
 #include <QString>
 #include <cstdint>
 
 namespace kv::fb {
 
-enum class AttachFailure { None, InUse, NoAnswer, Other };
+enum class AttachFailure { None, InUse, NoAnswer, Interrupted, Other };
 
 struct AttachResult {
     bool ok = false;

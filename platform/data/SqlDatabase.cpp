@@ -2,6 +2,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/MessageDlg.h"
 #include "platform/sys/PathGuard.h"
+#include "platform/sys/TerminationSignals.h"
 #include "platform/text/Win1252.h"
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -117,6 +118,11 @@ QSqlDatabase SqlDatabase::qt() const {
 }
 
 bool SqlDatabase::open(const SqlParams& params) {
+    // The client library takes SIGTERM and SIGINT at its first attach: the program's handler
+    // comes back after every attempt, whatever its outcome.
+    struct Riprendi {
+        ~Riprendi() { TerminationSignals::reclaim(); }
+    } riprendi;
     close();
     params_ = params;
     lastError_.clear();

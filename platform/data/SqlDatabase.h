@@ -12,7 +12,9 @@
 // The connection speaks UTF-8 to the server whatever the database's own character set.
 // A server connection gives up when the server does not answer within "ConnectTimeout"
 // seconds (default 5); a failed open() tells why (connectFailure()): the database is in use by
-// another process, the server did not answer, or anything else.
+// another process, the server did not answer, the attach was interrupted by the client
+// library's shutdown, or anything else. After every open() the program's handler of SIGTERM and
+// SIGINT is put back over the client library's (TerminationSignals::reclaim).
 //
 // DDL and PSQL go through exec(): the text reaches the server as written (Qt's prepare() would
 // rewrite ":names" inside PSQL bodies). Values in statements are bound through kv::SqlQuery.

@@ -17,6 +17,10 @@ public:
     // query leaves it open.
     void done(int r) override;
 
+    // After a refused close: whether the window has agreed to close by itself once the work
+    // under way has stopped (it then ends as usual, finished() included). Default: no.
+    virtual bool closeDeferred() const { return false; }
+
 protected:
     // May the window close now? (FormCloseQuery) Default: yes.
     virtual bool closeQuery() { return true; }

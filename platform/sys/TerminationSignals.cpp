@@ -1,9 +1,11 @@
 // SIGTERM and SIGINT through a self-pipe into the event loop (see TerminationSignals.h).
 #include "platform/sys/TerminationSignals.h"
 #include <QSocketNotifier>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace kv {
@@ -13,6 +15,12 @@ namespace {
 int g_writeFd = -1;
 struct sigaction g_previous[2];
 constexpr int kSignals[2] = {SIGTERM, SIGINT};
+TerminationSignals* g_installed = nullptr;
+// The thread that held the signals, while they are held there.
+bool g_holding = false;
+bool g_everHeld = false;
+pthread_t g_holder;
+std::atomic<bool> g_forced{false};
 
 extern "C" void onTerminationSignal(int signal) {
     const int saved = errno;
@@ -21,6 +29,13 @@ extern "C" void onTerminationSignal(int signal) {
         [[maybe_unused]] const ssize_t n = ::write(g_writeFd, &byte, 1);
     }
     errno = saved;
+}
+
+sigset_t terminationSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kSignals) sigaddset(&set, s);
+    return set;
 }
 
 } // namespace
@@ -37,8 +52,11 @@ TerminationSignals::TerminationSignals(Handler handler, QObject* parent)
 }
 
 TerminationSignals::~TerminationSignals() {
+    // A signal from here on finds the program at its end: it waits until the process is gone.
+    if (g_everHeld && !g_holding) hold();
     if (saved_)
         for (int i = 0; i < 2; ++i) ::sigaction(kSignals[i], &g_previous[i], nullptr);
+    if (g_installed == this) g_installed = nullptr;
     if (g_writeFd == fds_[1]) g_writeFd = -1;
     delete notifier_;
     for (int fd : fds_)
@@ -58,7 +76,30 @@ bool TerminationSignals::install() {
         ok = ::sigaction(kSignals[i], &sa, previous) == 0 && ok;
     }
     saved_ = true;
+    g_installed = this;
     return ok;
+}
+
+void TerminationSignals::hold() {
+    const sigset_t set = terminationSet();
+    if (::pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
+    g_holding = true;
+    g_everHeld = true;
+    g_holder = ::pthread_self();
+}
+
+void TerminationSignals::reclaim() {
+    if (g_installed) g_installed->install();
+    // Without our handler a held signal would end the process at once: it keeps waiting.
+    if (!g_installed || !g_holding || !::pthread_equal(g_holder, ::pthread_self())) return;
+    const sigset_t set = terminationSet();
+    if (::pthread_sigmask(SIG_UNBLOCK, &set, nullptr) == 0) g_holding = false;
+}
+
+bool TerminationSignals::held() {
+    sigset_t current;
+    if (::pthread_sigmask(SIG_BLOCK, nullptr, &current) != 0) return false;
+    return sigismember(&current, SIGTERM) == 1 && sigismember(&current, SIGINT) == 1;
 }
 
 void TerminationSignals::onReadable() {
@@ -66,5 +107,9 @@ void TerminationSignals::onReadable() {
     while (::read(fds_[0], &byte, 1) == 1)
         if (handler_) handler_(byte);
 }
+
+void forceTermination() { g_forced = true; }
+bool terminationForced() { return g_forced; }
+void clearForcedTermination() { g_forced = false; }
 
 } // namespace kv

@@ -8,8 +8,10 @@
 #include "platform/text/IniFile.h"
 #include "tests/support/ArticleFixture.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/Montaggi.h"
 #include "tests/support/PrintQt.h"
 #include "tests/support/TestDatabase.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <ibase.h>
+#include <unistd.h>
+#include <algorithm>
 
 using kvtest::TestDatabase;
 
@@ -251,6 +256,200 @@ TEST(Connessione, ADatabaseInUseByAnotherProgramStopsAndLeavesTheSettingsAlone) 
     EXPECT_NE(t.createModule(), nullptr) << t.messages().join(u'|').toStdString();
     EXPECT_TRUE(t.messages().isEmpty());
     EXPECT_EQ(LeggiFile(t.configPath()), before);
+}
+
+namespace {
+
+// The connect sequence of the program on a program folder: whether it connected, the messages
+// shown and whether it stopped.
+struct Esito {
+    bool connessa = false;
+    bool fermata = false;
+    QStringList messaggi;
+};
+Esito ConnettiNellaCartella(const QString& cartella, bool dentroDll = false) {
+    Esito e;
+    kv::SqlDatabase conn;
+    auto previous = kv::setMessageDlgHook([&e](const kv::MessageRequest& r) { return e.messaggi << r.text, int(kv::mrOk); });
+    auto previousStop = kelvara::setTerminaProcesso([&e] { e.fermata = true; });
+    try {
+        e.connessa = kelvara::ConnettiConRitentativo(conn, cartella, cartella + QStringLiteral("/CFGDB.txt"),
+                                                     QStringLiteral("Listini"), dentroDll);
+    } catch (const kelvara::ErroreConnessione& x) {
+        e.fermata = true;
+        e.messaggi << QString::fromUtf8(x.what());
+    }
+    kelvara::setTerminaProcesso(std::move(previousStop));
+    kv::setMessageDlgHook(std::move(previous));
+    return e;
+}
+
+// The default settings of a program folder as the program writes them.
+QByteArray Predefinite(const QString& cartella) {
+    QTemporaryDir d;
+    const QString file = d.filePath(QStringLiteral("CFGDB.txt"));
+    kelvara::ScriviIniConnessione(file, QStringLiteral("Generale"), QString(), false);
+    kelvara::ScriviIniConnessione(file, QStringLiteral("Listini"), kelvara::DatabasePredefinito(cartella, false), false);
+    return LeggiFile(file);
+}
+
+// A view of a folder that nothing can write: a read-only bind mount as root (permissions do not
+// stop root), the folder's permissions otherwise. Empty path, and the reason, when neither works.
+class CartellaSolaLettura {
+public:
+    CartellaSolaLettura(const QString& cartella, const QString& punto) : cartella_(cartella) {
+        if (::geteuid() == 0) {
+            montaggio_ = kvtest::Montaggio::bindSolaLettura(cartella, punto, &perche_);
+            if (montaggio_) percorso_ = punto;
+        } else if (QFile::setPermissions(cartella, QFile::ReadOwner | QFile::ExeOwner)) {
+            permessi_ = true;
+            percorso_ = cartella;
+        } else {
+            perche_ = QStringLiteral("cannot take the write permission from ") + cartella;
+        }
+        if (!percorso_.isEmpty() && QFile(percorso_ + QStringLiteral("/prova")).open(QIODevice::WriteOnly)) {
+            QFile::remove(percorso_ + QStringLiteral("/prova"));
+            perche_ = QStringLiteral("the folder can still be written");
+            percorso_.clear();
+        }
+    }
+    ~CartellaSolaLettura() {
+        montaggio_.reset();
+        if (permessi_) QFile::setPermissions(cartella_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QString& percorso() const { return percorso_; }
+    const QString& perche() const { return perche_; }
+
+private:
+    QString cartella_;
+    QString percorso_;
+    QString perche_;
+    bool permessi_ = false;
+    std::unique_ptr<kvtest::Montaggio> montaggio_;
+};
+
+} // namespace
+
+TEST(Connessione, SettingsHoldingTheDefaultValuesAreTheDefaultsWhateverTheirLineEndsAndKeyCase) {
+    TestDatabase::Options o = cartellaZelvo();
+    o.copyDatabase = false; // no database: every attempt fails
+    TestDatabase t(o);
+    const QByteArray crlf = Predefinite(t.programDir());
+    ASSERT_TRUE(crlf.contains("Database=")) << crlf.toStdString();
+    QByteArray lf = crlf;
+    lf.replace("\r\n", "\n");
+    QByteArray maiuscole = crlf;
+    maiuscole.replace("User_name=", "USER_NAME=").replace("[Listini]", "[LISTINI]");
+    // The same keys and values of Listini, another order.
+    QByteArray ordine = crlf;
+    {
+        const qsizetype listini = ordine.indexOf("[Listini]");
+        QList<QByteArray> righe = ordine.mid(listini).split('\n');
+        righe.removeAll(QByteArray());
+        std::reverse(righe.begin() + 1, righe.end());
+        ordine = ordine.left(listini) + righe.join('\n') + '\n';
+    }
+    for (const QByteArray& impostazioni : {crlf, lf, maiuscole, ordine}) {
+        SCOPED_TRACE(impostazioni.toStdString());
+        writeFile(t.configPath(), impostazioni);
+        for (const QString& b : backups(t)) QFile::remove(t.programDir() + u'/' + b);
+        EXPECT_EQ(t.createModule(), nullptr);
+        // Nothing to replace: no backup, the file as it was, only the stop.
+        EXPECT_EQ(t.messages(), QStringList{kStop});
+        EXPECT_TRUE(backups(t).isEmpty());
+        EXPECT_EQ(LeggiFile(t.configPath()), impostazioni);
+    }
+}
+
+TEST(Connessione, AProgramFolderThatCannotBeWrittenIsNamedAndNothingIsSaidToBeWritten) {
+    QTemporaryDir radice;
+    const QString cartella = radice.filePath(QStringLiteral("programma"));
+    const QString altrove = radice.filePath(QStringLiteral("altrove"));
+    QDir().mkpath(cartella);
+    QDir().mkpath(altrove);
+    // A database outside the program folder, which the settings may name.
+    const QString database = altrove + QStringLiteral("/Mio.FDB");
+    ASSERT_TRUE(QFile::copy(kvtest::TemplateDatabase(QStringLiteral("ZELVO")), database));
+    QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
+    const QString vista = radice.filePath(QStringLiteral("vista"));
+
+    struct Caso {
+        const char* nome;
+        QByteArray impostazioni; // empty: no CFGDB.txt
+        bool connessa;
+    };
+    const QByteArray altrui = "[Listini]\r\nDatabase=" + database.toUtf8() + "\r\nUser_name=SYSDBA\r\n";
+    const Caso casi[] = {
+        {"no settings", {}, false},
+        {"the defaults", Predefinite(vista), false},
+        {"the defaults with LF", QByteArray(Predefinite(vista)).replace("\r\n", "\n"), false},
+        {"unusable settings", "[Listini]\r\nDatabase=/nowhere/Mio.FDB\r\nMyKey=1\r\n", false},
+        {"a database elsewhere", altrui, true},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(cartella + QStringLiteral("/CFGDB.txt"));
+        if (!c.impostazioni.isEmpty()) writeFile(cartella + QStringLiteral("/CFGDB.txt"), c.impostazioni);
+        const QStringList prima = QDir(cartella).entryList(QDir::Files | QDir::Hidden);
+        CartellaSolaLettura sola(cartella, vista);
+        if (sola.percorso().isEmpty()) GTEST_SKIP() << sola.perche().toStdString();
+        for (bool dentroDll : {false, true}) {
+            SCOPED_TRACE(dentroDll ? "inside the host library" : "the program");
+            const Esito e = ConnettiNellaCartella(sola.percorso(), dentroDll);
+            EXPECT_EQ(e.connessa, c.connessa) << e.messaggi.join(u'|').toStdString();
+            EXPECT_EQ(QDir(cartella).entryList(QDir::Files | QDir::Hidden), prima);
+            EXPECT_EQ(LeggiFile(cartella + QStringLiteral("/CFGDB.txt")), c.impostazioni);
+            if (c.connessa) {
+                EXPECT_TRUE(e.messaggi.isEmpty()) << e.messaggi.join(u'|').toStdString();
+                continue;
+            }
+            EXPECT_TRUE(e.fermata);
+            const QString tutto = e.messaggi.join(u'|');
+            // Never said to be replaced or kept; the folder that cannot be written is named.
+            EXPECT_FALSE(tutto.contains(QStringLiteral("predefinite"))) << tutto.toStdString();
+            EXPECT_FALSE(tutto.contains(QStringLiteral(".bak"))) << tutto.toStdString();
+            EXPECT_TRUE(tutto.contains(QStringLiteral("non è scrivibile"))) << tutto.toStdString();
+            EXPECT_TRUE(tutto.contains(QStringLiteral("\"") + sola.percorso() + QStringLiteral("\""))) << tutto.toStdString();
+            // The program: one warning, then the stop.
+            if (!dentroDll) EXPECT_EQ(e.messaggi.size(), 1) << tutto.toStdString();
+        }
+    }
+}
+
+TEST(Connessione, AnAttachCutShortByTheClientLibrarysShutdownIsNotTakenForUnusableSettings) {
+    // The client library shut down as its own handler of SIGTERM does, in a process of its own:
+    // every attach then fails as "connection shutdown".
+    TestDatabase t(cartellaZelvo());
+    ASSERT_TRUE(t.valid());
+    const QByteArray before = LeggiFile(t.configPath());
+    QProcess figlio;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KELVARA_CONNESSIONE_CARTELLA"), t.programDir());
+    figlio.setProcessEnvironment(env);
+    figlio.setProcessChannelMode(QProcess::MergedChannels);
+    figlio.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=ConnessioneInterrotta.*"), QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(figlio.waitForFinished(300000));
+    const QString uscita = QString::fromLocal8Bit(figlio.readAll());
+    EXPECT_EQ(figlio.exitCode(), 0) << uscita.toStdString();
+    EXPECT_TRUE(uscita.contains(QStringLiteral("[  PASSED  ] 1 test"))) << uscita.toStdString();
+    EXPECT_EQ(LeggiFile(t.configPath()), before);
+    EXPECT_TRUE(backups(t).isEmpty());
+}
+
+// Run only by the test above, in its own process (the client library cannot be started again).
+TEST(ConnessioneInterrotta, DISABLED_InTheProgramAndInTheHostLibrary) {
+    const QString cartella = qEnvironmentVariable("KELVARA_CONNESSIONE_CARTELLA");
+    if (cartella.isEmpty()) GTEST_SKIP() << "run by AnAttachCutShortByTheClientLibrarysShutdownIsNotTakenForUnusableSettings";
+    fb_shutdown(0, fb_shutrsn_app_stopped);
+    const Esito programma = ConnettiNellaCartella(cartella);
+    EXPECT_FALSE(programma.connessa);
+    EXPECT_TRUE(programma.fermata);
+    EXPECT_TRUE(programma.messaggi.isEmpty()) << programma.messaggi.join(u'|').toStdString();
+    const Esito libreria = ConnettiNellaCartella(cartella, true);
+    EXPECT_TRUE(libreria.fermata);
+    ASSERT_EQ(libreria.messaggi.size(), 1);
+    EXPECT_TRUE(libreria.messaggi[0].contains(QStringLiteral("interrotta"))) << libreria.messaggi[0].toStdString();
 }
 
 TEST(Connessione, AServerThatNeverAnswersIsGivenUpAfterTheTimeoutAndNamed) {

@@ -33,6 +33,17 @@ std::unique_ptr<Montaggio> Montaggio::bind(const QString& cartella, const QStrin
     return std::unique_ptr<Montaggio>(new Montaggio(punto));
 }
 
+std::unique_ptr<Montaggio> Montaggio::bindSolaLettura(const QString& cartella, const QString& punto, QString* perche) {
+    auto m = bind(cartella, punto, perche);
+    if (!m) return nullptr;
+    // A bind mount is made read-only by remounting it.
+    if (::mount(nullptr, QFile::encodeName(punto).constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+        *perche = QStringLiteral("mount -o remount,ro,bind %1: %2").arg(punto, sistema());
+        return nullptr;
+    }
+    return m;
+}
+
 std::unique_ptr<Montaggio> Montaggio::memoria(const QString& punto, int kb, QString* perche) {
     *perche = MontaggioImpossibile();
     if (!perche->isEmpty()) return nullptr;

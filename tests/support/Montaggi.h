@@ -19,6 +19,8 @@ class Montaggio {
 public:
     // The folder `cartella` seen again at `punto` (created when missing).
     static std::unique_ptr<Montaggio> bind(const QString& cartella, const QString& punto, QString* perche);
+    // The same, seen read-only at `punto`: nothing can be written there, not even by root.
+    static std::unique_ptr<Montaggio> bindSolaLettura(const QString& cartella, const QString& punto, QString* perche);
     // A memory file system of `kb` kilobytes at `punto` (created when missing).
     static std::unique_ptr<Montaggio> memoria(const QString& punto, int kb, QString* perche);
     // A FAT file system in the image file `immagine` (made), loop-mounted at `punto`: a folder
