@@ -5,6 +5,7 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/HttpServer.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -123,10 +124,24 @@ TEST_F(Internet, DoDownloadTouchesNothingOfflineOrWhenTheDestinationCannotGo) {
     EXPECT_EQ(server.requestCount("/files/list.txt"), 0);
 }
 
+// The progress a chunked body reports: it begins with `start`, rises through chunk boundaries
+// only (two chunks arriving together under load give one step), and ends with the whole size
+// twice (the last chunk, then the end of the work).
+template <typename T>
+static void expectChunkProgress(const std::vector<T>& seen, const std::vector<T>& start, const std::vector<T>& boundaries) {
+    ASSERT_GE(seen.size(), start.size() + 2);
+    EXPECT_TRUE(std::equal(start.begin(), start.end(), seen.begin()));
+    EXPECT_EQ(seen[seen.size() - 2], boundaries.back());
+    EXPECT_EQ(seen.back(), boundaries.back());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    for (size_t i = start.size(); i < seen.size(); ++i)
+        EXPECT_NE(std::find(boundaries.begin(), boundaries.end(), seen[i]), boundaries.end()) << seen[i];
+}
+
 TEST_F(Internet, ProgressOnEachKindOfTarget) {
     Recorder cell;
     ASSERT_TRUE(dl.DoDownload(server.url("/chunks"), out.filePath("c1"), &cell, TDownload::pbGriglia, {}, 3, 7));
-    EXPECT_EQ(cell.cells, (std::vector<int>{0, 25, 50, 75, 100, 100}));
+    expectChunkProgress(cell.cells, {0}, {25, 50, 75, 100});
     EXPECT_EQ(cell.row, 3);
     EXPECT_EQ(cell.column, 7);
     EXPECT_EQ(dl._PBMax, 2000);
@@ -135,12 +150,12 @@ TEST_F(Internet, ProgressOnEachKindOfTarget) {
     ASSERT_TRUE(dl.DoDownload(server.url("/chunks"), out.filePath("c2"), &bar, TDownload::pbBarra));
     EXPECT_EQ(bar.showText, 0);
     EXPECT_EQ(bar.max, 2000);
-    EXPECT_EQ(bar.positions, (std::vector<qint64>{0, 500, 1000, 1500, 2000, 2000}));
+    expectChunkProgress<qint64>(bar.positions, {0}, {500, 1000, 1500, 2000});
 
     Recorder status;
     ASSERT_TRUE(dl.DoDownload(server.url("/chunks"), out.filePath("c3"), &status, TDownload::pbBarraStato, "Scarico listino"));
     EXPECT_EQ(status.caption, "Scarico listino");
-    EXPECT_EQ(status.positions, (std::vector<qint64>{0, 0, 500, 1000, 1500, 2000, 2000}));
+    expectChunkProgress<qint64>(status.positions, {0, 0}, {500, 1000, 1500, 2000});
 
     // An error answer starts no work events.
     Recorder none;
