@@ -18,6 +18,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -25,6 +26,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 QPointer<TWSchedaScontiBrenit> WSchedaScontiBrenit;
@@ -141,10 +143,22 @@ TWSchedaScontiBrenit::TWSchedaScontiBrenit(QWidget* AOwner) : QWidget(AOwner, Qt
     connect(Modello, &kv::QueryGridModel::fetchFailed, this,
             [](const QString& messaggio) { kv::MessageDlg(messaggio, kv::MsgType::Error, kv::mbOK); });
 
-    resize(kLarghezza, kAltezza);
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - QPoint(kLarghezza / 2, kAltezza / 2));
     FormCreate();
+    // The window is as wide as its columns want (widened for the font), so no column is cut and
+    // none needs scrolling; never narrower than designed, never wider than the screen.
+    int larghezza = std::max(kLarghezza, LarghezzaPerColonne());
+    const QScreen* s = QGuiApplication::primaryScreen();
+    if (s) larghezza = std::min(larghezza, s->availableGeometry().width());
+    resize(larghezza, kAltezza);
+    if (s) move(s->availableGeometry().center() - QPoint(larghezza / 2, kAltezza / 2));
+}
+
+int TWSchedaScontiBrenit::LarghezzaPerColonne() const {
+    const kv::GridView& g = *GViewScontiBrenti;
+    const int righe = g.verticalHeader()->isVisible() ? g.verticalHeader()->width() : 0;
+    const int barra = g.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &g);
+    const QMargins m = layout() ? layout()->contentsMargins() : QMargins();
+    return g.horizontalHeader()->length() + righe + barra + 2 * g.frameWidth() + m.left() + m.right();
 }
 
 TWSchedaScontiBrenit::~TWSchedaScontiBrenit() {

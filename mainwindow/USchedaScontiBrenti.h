@@ -43,6 +43,8 @@ public:
 
     // --- handlers ---
     void FormCreate();
+    // The width the window needs to show every column of its grid whole, without scrolling.
+    int LarghezzaPerColonne() const;
     void FormShow();
     void BCercaClick();
     void BStampaClick();
