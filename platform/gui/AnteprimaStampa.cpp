@@ -53,6 +53,7 @@ void zoomAnteprimaInItaliano(QPrintPreviewDialog& dlg) {
     };
     QObject::connect(riga, &QLineEdit::editingFinished, &dlg, applica);
     QObject::connect(zoom, &QComboBox::currentIndexChanged, &dlg, applica);
+    QObject::connect(zoom, &QComboBox::activated, &dlg, applica);
 }
 
 } // namespace kv

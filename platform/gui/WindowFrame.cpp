@@ -17,6 +17,7 @@
 
 namespace kv {
 namespace {
+void applica(QWidget& w, const QRect& r);
 
 QFont fontTitolo() {
     QFont f = QApplication::font("QMdiSubWindowTitleBar");
@@ -43,16 +44,41 @@ QRect areaLavoro(const QWidget& w) {
     return s ? s->availableGeometry() : QRect();
 }
 
-// What the watcher knows of each window shown: the frame it was last fitted with, and whether
-// the window manager's own frame has been counted since it was shown.
+// What the watcher knows of each window shown: whether it lies where its frame wants it, with
+// the window manager's own frame counted; how many times it was moved since it was shown (a
+// window manager may answer a request with a geometry of its own: the window is fitted again,
+// a few times at most); how long it has been watched.
 struct Stato {
-    QMargins usata;
     bool sistemata = false;
+    int tentativi = 0;
+    int controlli = 0;
+    QMargins ultima; // the frame of the last check
+    int ferma = 0;   // checks in a row that found the window in place with that same frame
 };
+
+// Checks in a row that settle a window.
+constexpr int kFerma = 4;
+
+// Moves at most per showing; checks (every 50 ms) until the frame is known, at most.
+constexpr int kTentativi = 10;
+constexpr int kControlli = 200;
+
+// The window manager's frame as Qt has measured it; none while it is not known. While the
+// window manager reparents the window Qt may measure a passing state (negative margins, or the
+// frame of another moment): only a frame that can be one counts.
+QMargins corniceVera(const QWidget& w) {
+    const QMargins m = w.windowHandle() ? w.windowHandle()->frameMargins() : QMargins();
+    const auto plausibile = [](int v) { return v >= 0 && v <= 200; };
+    if (!plausibile(m.left()) || !plausibile(m.top()) || !plausibile(m.right()) || !plausibile(m.bottom())) return {};
+    return m;
+}
 
 class Osservatore : public QObject {
 public:
-    using QObject::QObject;
+    explicit Osservatore(QObject* parent) : QObject(parent) {
+        timer_.setInterval(50);
+        connect(&timer_, &QTimer::timeout, this, &Osservatore::controlla);
+    }
 
     bool eventFilter(QObject* o, QEvent* e) override {
         const QEvent::Type t = e->type();
@@ -61,50 +87,75 @@ public:
         auto* w = qobject_cast<QWidget*>(o);
         if (!w || !incorniciata(*w)) return false;
         if (t == QEvent::Show) {
+            if (!stati_.contains(w)) connect(w, &QObject::destroyed, this, [this, w] { stati_.remove(w); });
             stati_[w] = Stato{};
-            connect(w, &QObject::destroyed, this, [this, w] { stati_.remove(w); }, Qt::UniqueConnection);
-            // After the window's own show handler, which may still size it (message boxes do).
-            QPointer<QWidget> p(w);
-            QTimer::singleShot(0, this, [this, p] {
-                if (p && p->isVisible()) adatta(*p);
-            });
+            // Before the window is mapped, with the frame estimated; then again after the window's
+            // own show handler (message boxes size themselves there) until the frame is known.
+            adatta(*w);
+            rinvia(*w);
+            if (!timer_.isActive()) timer_.start();
             return false;
         }
         auto it = stati_.find(w);
         if (it == stati_.end() || !w->isVisible()) return false;
         if (t == QEvent::WindowTitleChange) {
-            adatta(*w);
+            *it = Stato{};
+            rinvia(*w);
+            if (!timer_.isActive()) timer_.start();
             return false;
         }
-        // Moved or resized: the window manager has framed the window. Once its frame is known
-        // and differs from the one the window was fitted with, the window is fitted again.
-        if (it->sistemata) return false;
-        const QMargins vera = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
-        if (vera.isNull()) return false;
-        if (vera == it->usata) {
-            it->sistemata = true;
-            return false;
-        }
-        QPointer<QWidget> p(w);
-        QTimer::singleShot(0, this, [this, p] {
-            if (p && p->isVisible()) adatta(*p);
-        });
+        // Moved or resized while the frame is not settled: the window manager has framed or
+        // placed the window.
+        if (!it->sistemata) rinvia(*w);
         return false;
     }
 
 private:
-    void adatta(QWidget& w) {
-        const QMargins m = marginiCornice(w);
-        auto it = stati_.find(&w);
-        if (it != stati_.end()) {
-            it->usata = m;
-            const QMargins vera = w.windowHandle() ? w.windowHandle()->frameMargins() : QMargins();
-            if (!vera.isNull() && vera == m) it->sistemata = true;
+    void rinvia(QWidget& w) {
+        QPointer<QWidget> p(&w);
+        QTimer::singleShot(0, this, [this, p] {
+            if (p && p->isVisible()) adatta(*p);
+        });
+    }
+
+    // The windows whose frame is not settled yet are looked at again.
+    void controlla() {
+        bool altri = false;
+        for (auto it = stati_.begin(); it != stati_.end(); ++it) {
+            if (it->sistemata || !it.key()->isVisible()) continue;
+            if (++it->controlli > kControlli) {
+                it->sistemata = true;
+                continue;
+            }
+            adatta(*it.key());
+            altri = altri || !it->sistemata;
         }
-        adattaAreaLavoro(w);
+        if (!altri) timer_.stop();
+    }
+
+    void adatta(QWidget& w) {
+        auto it = stati_.find(&w);
+        if (it == stati_.end() || it->sistemata) return;
+        const QRect voluta = geometriaAdatta(w);
+        if (voluta == w.geometry()) {
+            // Where it should be, with the window manager's own frame counted and the frame no
+            // longer changing: done.
+            const QMargins vera = corniceVera(w);
+            it->ferma = !vera.isNull() && vera == it->ultima ? it->ferma + 1 : 0;
+            it->ultima = vera;
+            if (it->ferma >= kFerma) it->sistemata = true;
+            return;
+        }
+        it->ferma = 0;
+        if (++it->tentativi > kTentativi) {
+            it->sistemata = true;
+            return;
+        }
+        applica(w, voluta);
     }
 
     QHash<QWidget*, Stato> stati_;
+    QTimer timer_;
 };
 
 } // namespace
@@ -120,10 +171,8 @@ int larghezzaPerTitolo(const QString& caption) {
 
 QMargins marginiCornice(const QWidget& w) {
     if (!piattaformaConCornici() || !incorniciata(w)) return {};
-    if (const QWindow* h = w.windowHandle()) {
-        const QMargins m = h->frameMargins();
-        if (!m.isNull()) return m;
-    }
+    const QMargins m = corniceVera(w);
+    if (!m.isNull()) return m;
     const int barra = QFontMetrics(fontTitolo()).height() + 10;
     return QMargins(4, barra, 4, 4);
 }
@@ -138,8 +187,8 @@ QRect dentroAreaLavoro(const QRect& client, const QMargins& cornice, const QRect
     return QRect(sinistra, alto, larghezza, altezza).marginsRemoved(cornice);
 }
 
-void adattaAreaLavoro(QWidget& w) {
-    if (!piattaformaConCornici() || !incorniciata(w)) return;
+QRect geometriaAdatta(const QWidget& w) {
+    if (!piattaformaConCornici() || !incorniciata(w)) return w.geometry();
     const QMargins m = marginiCornice(w);
     const QRect area = areaLavoro(w);
     QRect r = w.geometry();
@@ -150,7 +199,11 @@ void adattaAreaLavoro(QWidget& w) {
         r.setLeft(r.left() - (perTitolo - r.width()) / 2);
         r.setWidth(perTitolo);
     }
-    r = dentroAreaLavoro(r, m, area);
+    return dentroAreaLavoro(r, m, area);
+}
+
+namespace {
+void applica(QWidget& w, const QRect& r) {
     if (r == w.geometry()) return;
     // A fixed or minimum size gives way to the work area and the caption.
     if (w.minimumWidth() > r.width() || w.minimumHeight() > r.height())
@@ -158,6 +211,9 @@ void adattaAreaLavoro(QWidget& w) {
     if (w.maximumWidth() < r.width()) w.setMaximumWidth(r.width());
     w.setGeometry(r);
 }
+} // namespace
+
+void adattaAreaLavoro(QWidget& w) { applica(w, geometriaAdatta(w)); }
 
 void installaCorniciFinestre() {
     static QPointer<Osservatore> installato;

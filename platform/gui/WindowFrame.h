@@ -30,6 +30,9 @@ QMargins marginiCornice(const QWidget& w);
 // moved onto it and, where larger, shrunk to it. `area` empty: unchanged.
 QRect dentroAreaLavoro(const QRect& client, const QMargins& cornice, const QRect& area);
 
+// The client rectangle that fits a top-level window (below); its geometry when nothing changes.
+QRect geometriaAdatta(const QWidget& w);
+
 // Fits a shown top-level window: wide enough for its caption (never past the work area), and
 // with its frame on the work area of its screen.
 void adattaAreaLavoro(QWidget& w);

@@ -13,6 +13,7 @@
 #include "mainwindow/USchedaScontiBrenti.h"
 #include "mainwindow/USchedeSconto.h"
 #include "platform/gui/InputDialog.h"
+#include "platform/gui/GridModel.h"
 #include "platform/gui/GridView.h"
 #include "platform/gui/TWGauge.h"
 #include "platform/sys/MessageDlg.h"
@@ -170,9 +171,14 @@ void VerificaFinestra(QWidget& w, const QString& nome) {
     // Window and frame on the work area: the title bar can be reached, the bottom edge is seen.
     const QRect area = areaLavoroX();
     ASSERT_FALSE(area.isEmpty());
-    EXPECT_TRUE(area.contains(telaio)) << "frame " << testo(telaio).toStdString() << " work area "
-                                       << testo(area).toStdString();
     const QRect finestra = rettangoloX(client);
+    const QMargins m = w.windowHandle()->frameMargins();
+    EXPECT_TRUE(area.contains(telaio)) << "frame " << testo(telaio).toStdString() << " work area "
+                                       << testo(area).toStdString() << " window " << testo(finestra).toStdString()
+                                       << " Qt " << testo(w.geometry()).toStdString() << " margins " << m.left()
+                                       << "," << m.top() << "," << m.right() << "," << m.bottom() << " minimum "
+                                       << w.minimumWidth() << "x" << w.minimumHeight() << " hint "
+                                       << w.minimumSizeHint().width() << "x" << w.minimumSizeHint().height();
     EXPECT_TRUE(telaio.contains(finestra)) << testo(finestra).toStdString();
     EXPECT_GT(finestra.top(), telaio.top()) << "a title bar above the window";
     // The picture: the whole screen, frames and all.
@@ -248,15 +254,18 @@ TEST_F(Cornici, TheDiscountTableShowsEveryColumnWhole) {
     VerificaFinestra(*w, QStringLiteral("scheda_sconti"));
     const kv::GridView& g = *w->GViewScontiBrenti;
     EXPECT_EQ(kvtest::CelleTroncate(g, {QStringLiteral("RAGSOC"), QStringLiteral("DESCSCO")}), QStringList());
-    // Where the work area leaves the window the width its columns want, nothing scrolls.
-    const QRect area = w->screen()->availableGeometry();
-    if (w->LarghezzaPerColonne() + 16 <= area.width()) {
-        EXPECT_GE(w->width(), w->LarghezzaPerColonne());
-        EXPECT_EQ(g.horizontalScrollBar()->maximum(), 0);
-        // The last column ends inside the view.
-        const int ultima = g.horizontalHeader()->logicalIndexAt(g.viewport()->width() - 1);
-        EXPECT_EQ(ultima, -1) << "a column runs past the view";
+    // Every column but the free-text ones lies whole inside the view, scrolled to its start:
+    // where the screen is too narrow for all, the names and descriptions give up room.
+    const kv::GridModelBase* m = g.gridModel();
+    for (int c = 0; c < m->columnCount(); ++c) {
+        const QString campo = m->column(c)->fieldName();
+        if (g.isColumnHidden(c) || campo == QLatin1String("RAGSOC") || campo == QLatin1String("DESCSCO")) continue;
+        const int fine = g.horizontalHeader()->sectionViewportPosition(c) + g.horizontalHeader()->sectionSize(c);
+        EXPECT_LE(fine, g.viewport()->width()) << campo.toStdString() << " is cut";
     }
+    // Where the work area leaves the window the width its columns want, nothing scrolls.
+    if (w->LarghezzaPerColonne() + 16 <= w->screen()->availableGeometry().width())
+        EXPECT_EQ(g.horizontalScrollBar()->maximum(), 0);
     delete w.data();
 
     QPointer<TWSchedeSconto> schede = new TWSchedeSconto;
