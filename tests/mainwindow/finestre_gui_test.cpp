@@ -4,6 +4,7 @@
 // search bar's fonts and the start-up window's words. Frames and placement on a real window
 // manager are tried in the x11 window tests.
 #include "database/UDMQuillon.h"
+#include "database/UTabelleListino.h"
 #include "mainwindow/UFrameElencoListini.h"
 #include "mainwindow/UFrameRicercaSuListino.h"
 #include "mainwindow/UIntroBrenti.h"
@@ -22,6 +23,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFontInfo>
 #include <QLineEdit>
@@ -270,6 +272,66 @@ TEST_F(Finestre, TheStartUpWindowSaysWhatItIsDoing) {
     for (const QString& t : testi) EXPECT_FALSE(t.isEmpty());
     EXPECT_TRUE(testi.first().startsWith(QStringLiteral("Controllo dell'archivio"))) << testi.first().toStdString();
     EXPECT_EQ(testi.last(), QStringLiteral("Apertura della finestra principale..."));
+    ChiudiKelvara();
+}
+
+TEST_F(Finestre, TheShippedDatabaseLeavesTheFirstStartNoTableToMake) {
+    for (const char* e : {"BRENTI", "ZELVO"}) {
+        kvtest::TestDatabase db(kvtest::TestDatabase::Options{QString::fromLatin1(e), false, true, false, {}});
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(db.databasePath()).absolutePath()));
+        QString errore;
+        // As the shipped database is made (without synchronous writes, a throw-away copy).
+        ASSERT_TRUE(kelvara::CreaDatabaseVuoto(db.databasePath(), QString::fromLatin1(e), &errore, false, true))
+            << errore.toStdString();
+        QTemporaryDir cartelle;
+        OpzioniAvvio o;
+        o.progetto = QString::fromLatin1(e);
+        o.cartellaProgramma = db.programDir();
+        o.cartellaAppData = cartelle.path();
+        o.cartellaDesktop = cartelle.path();
+        QStringList testi;
+        o.dopoAvanzamento = [&](int passo, TWIntroBrenti& intro) {
+            if (passo <= 4) testi << intro.testo();
+        };
+        TWMainListini* w = PreparaKelvara(o);
+        ASSERT_NE(w, nullptr);
+        // Every table was there: the start-up never had to say it was preparing the database.
+        for (const QString& t : testi) EXPECT_FALSE(t.startsWith(QStringLiteral("Preparazione"))) << e << " " << t.toStdString();
+        for (const QString& t : {QStringLiteral("LISTINO_%1_0"), QStringLiteral("LISTINO_%1_Z"), QStringLiteral("AZIENDE%1"),
+                                 QStringLiteral("TABSCO%1")})
+            EXPECT_TRUE(DMQuillon->EsisteTabella(t.arg(QString::fromLatin1(e)))) << t.arg(QString::fromLatin1(e)).toStdString();
+        ChiudiKelvara();
+    }
+}
+
+TEST_F(Finestre, ANewDatabaseWithoutTheEditionsTablesSaysWhatTheStartUpMakes) {
+    kvtest::TestDatabase db(kvtest::TestDatabase::Options{QStringLiteral("BRENTI"), false, true, false, {}});
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(db.databasePath()).absolutePath()));
+    QString errore;
+    ASSERT_TRUE(kelvara::CreaDatabaseVuoto(db.databasePath(), QStringLiteral("BRENTI"), &errore, false, false));
+    QTemporaryDir cartelle;
+    OpzioniAvvio o;
+    o.progetto = QStringLiteral("BRENTI");
+    o.cartellaProgramma = db.programDir();
+    o.cartellaAppData = cartelle.path();
+    o.cartellaDesktop = cartelle.path();
+    QStringList testi;
+    // The words on the bar while the tables are made: seen from inside the work, through the
+    // events the start-up window lets through.
+    QTimer spia;
+    QObject::connect(&spia, &QTimer::timeout, [&] {
+        if (WIntroBrenti && (testi.isEmpty() || testi.last() != WIntroBrenti->testo())) testi << WIntroBrenti->testo();
+    });
+    o.dopoAvanzamento = [&](int, TWIntroBrenti& intro) {
+        if (!spia.isActive()) spia.start(0);
+        if (testi.isEmpty() || testi.last() != intro.testo()) testi << intro.testo();
+    };
+    TWMainListini* w = PreparaKelvara(o);
+    spia.stop();
+    ASSERT_NE(w, nullptr);
+    const QString tutti = testi.join(QLatin1Char('|'));
+    EXPECT_TRUE(tutti.contains(QStringLiteral("Preparazione dell'archivio: tabelle del listino BRENTI...")))
+        << tutti.toStdString();
     ChiudiKelvara();
 }
 
