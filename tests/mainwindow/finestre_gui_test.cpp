@@ -40,6 +40,16 @@
 
 namespace {
 
+// The program's start on a test program folder, its user folders in `cartelle`.
+OpzioniAvvio opzioni(const kvtest::TestDatabase& db, const QTemporaryDir& cartelle) {
+    OpzioniAvvio o;
+    o.progetto = db.edition();
+    o.cartellaProgramma = db.programDir();
+    o.cartellaAppData = cartelle.path();
+    o.cartellaDesktop = cartelle.path();
+    return o;
+}
+
 class Finestre : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { InizializzaApplicazione(*qApp); }
@@ -227,11 +237,7 @@ TEST_F(Finestre, TheSearchBarsCodeBoxAndFilterShareTheirFont) {
         kvtest::TestDatabase db(kvtest::TestDatabase::Options{QString::fromLatin1(e), false, true, true, {}});
         QTemporaryDir cartelle;
         auto prima = kv::setMessageDlgHook([](const kv::MessageRequest&) { return int(kv::mrOk); });
-        OpzioniAvvio o;
-        o.progetto = QString::fromLatin1(e);
-        o.cartellaProgramma = db.programDir();
-        o.cartellaAppData = cartelle.path();
-        o.cartellaDesktop = cartelle.path();
+        OpzioniAvvio o = opzioni(db, cartelle);
         TWMainListini* w = PreparaKelvara(o);
         ASSERT_NE(w, nullptr);
         w->show();
@@ -257,11 +263,7 @@ TEST_F(Finestre, TheSearchBarsCodeBoxAndFilterShareTheirFont) {
 TEST_F(Finestre, TheStartUpWindowSaysWhatItIsDoing) {
     kvtest::TestDatabase db(kvtest::TestDatabase::Options{QStringLiteral("BRENTI"), false, true, true, {}});
     QTemporaryDir cartelle;
-    OpzioniAvvio o;
-    o.progetto = QStringLiteral("BRENTI");
-    o.cartellaProgramma = db.programDir();
-    o.cartellaAppData = cartelle.path();
-    o.cartellaDesktop = cartelle.path();
+    OpzioniAvvio o = opzioni(db, cartelle);
     QStringList testi;
     o.dopoAvanzamento = [&](int, TWIntroBrenti& intro) {
         if (testi.isEmpty() || testi.last() != intro.testo()) testi << intro.testo();
@@ -284,11 +286,7 @@ TEST_F(Finestre, TheShippedDatabaseLeavesTheFirstStartNoTableToMake) {
         ASSERT_TRUE(kelvara::CreaDatabaseVuoto(db.databasePath(), QString::fromLatin1(e), &errore, false, true))
             << errore.toStdString();
         QTemporaryDir cartelle;
-        OpzioniAvvio o;
-        o.progetto = QString::fromLatin1(e);
-        o.cartellaProgramma = db.programDir();
-        o.cartellaAppData = cartelle.path();
-        o.cartellaDesktop = cartelle.path();
+        OpzioniAvvio o = opzioni(db, cartelle);
         QStringList testi;
         o.dopoAvanzamento = [&](int passo, TWIntroBrenti& intro) {
             if (passo <= 4) testi << intro.testo();
@@ -310,11 +308,7 @@ TEST_F(Finestre, ANewDatabaseWithoutTheEditionsTablesSaysWhatTheStartUpMakes) {
     QString errore;
     ASSERT_TRUE(kelvara::CreaDatabaseVuoto(db.databasePath(), QStringLiteral("BRENTI"), &errore, false, false));
     QTemporaryDir cartelle;
-    OpzioniAvvio o;
-    o.progetto = QStringLiteral("BRENTI");
-    o.cartellaProgramma = db.programDir();
-    o.cartellaAppData = cartelle.path();
-    o.cartellaDesktop = cartelle.path();
+    OpzioniAvvio o = opzioni(db, cartelle);
     QStringList testi;
     // The words on the bar while the tables are made: seen from inside the work, through the
     // events the start-up window lets through.
