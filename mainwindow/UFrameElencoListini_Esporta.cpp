@@ -53,11 +53,12 @@ QString cartellaProposta() {
     return d.exists() ? d.absolutePath() : QDir::homePath();
 }
 
-// Where the files went, when any was written.
-void avvisaCartella(const QString& cartella, int quanti) {
+// Where the files went, when any was written; `interrotta`: the user stopped it before the end.
+void avvisaCartella(const QString& cartella, int quanti, bool interrotta = false) {
     if (quanti <= 0) return;
-    kv::MessageDlg(QStringLiteral("Esportazione terminata: i file sono nella cartella\r\n") + QDir::toNativeSeparators(cartella),
-                   kv::MsgType::Information, kv::mbOK);
+    const QString inizio = interrotta ? QStringLiteral("Esportazione interrotta: i file scritti sono nella cartella\r\n")
+                                      : QStringLiteral("Esportazione terminata: i file sono nella cartella\r\n");
+    kv::MessageDlg(inizio + QDir::toNativeSeparators(cartella), kv::MsgType::Information, kv::mbOK);
 }
 
 } // namespace
@@ -165,8 +166,9 @@ void TFrameElencoListini::SiglaXLS1Click(int tag) {
         AvanzaGauge(gauge);
         kv::pumpEvents();
     }
+    const bool interrotta = gauge && gauge->cancelled();
     ChiudiGauge(gauge);
-    avvisaCartella(cartella, n);
+    avvisaCartella(cartella, n, interrotta);
 }
 
 void TFrameElencoListini::FormatoASCIItxt1Click(int tag) {

@@ -51,9 +51,14 @@ QString fraseMotore(const QString& text) {
 }
 
 QString conFraseMotore(const QString& text) {
-    const QString frase = fraseMotore(text);
-    if (frase.isEmpty() || text.startsWith(frase)) return text;
-    return frase + QStringLiteral("\r\n\r\n") + text;
+    // Only a raw engine message: one that begins with the engine's words. A text that begins
+    // with words of its own (an Italian sentence before the engine's detail) is left as it is.
+    const QString inizio = text.trimmed();
+    bool grezzo = false;
+    for (const Voce& v : kVoci)
+        if (inizio.startsWith(QLatin1String(v.motore), Qt::CaseInsensitive)) grezzo = true;
+    if (!grezzo) return text;
+    return fraseMotore(text) + QStringLiteral("\r\n\r\n") + text;
 }
 
 } // namespace kv

@@ -171,7 +171,7 @@ TEST_F(Finestre, AnEngineMessageReachesTheUserAfterAnItalianSentence) {
         const char* frase; // the beginning of the sentence before it; "" for none
     } casi[] = {
         {"violation of PRIMARY or UNIQUE KEY constraint \"PK_SCHEDE\" on table \"SCHEDESCONTO\"", "Esiste già"},
-        {"Impossibile rinominare la scheda: attempt to store duplicate value (visible to active transactions)",
+        {"Statement failed, SQLSTATE = 23000\nattempt to store duplicate value (visible to active transactions)",
          "Esiste già"},
         {"violation of FOREIGN KEY constraint \"FK_1\" on table \"T\"", "Il dato è collegato"},
         {"lock conflict on no wait transaction\ndeadlock\nupdate conflicts with concurrent update",
@@ -183,6 +183,9 @@ TEST_F(Finestre, AnEngineMessageReachesTheUserAfterAnItalianSentence) {
         {"Unable to complete network request to host \"server\".", "Il collegamento con il server"},
         {"Database not open", "L'archivio non è aperto"},
         {"Nessuna sigla selezionata", ""},
+        // Words of its own before the engine's detail: already said.
+        {"Impossibile rinominare la scheda: violation of PRIMARY or UNIQUE KEY constraint \"PK\"", ""},
+        {"La connessione al database si è interrotta.connection shutdown", ""},
         {"", ""},
     };
     QStringList visti;
