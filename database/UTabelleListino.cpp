@@ -2,6 +2,7 @@
 // group's partitions, their names, indexes and triggers, and the empty shipped database.
 #include "database/UTabelleListino.h"
 #include "database/UTabelleConfigurazione.h"
+#include "database/UTabelleGrossista.h"
 #include "platform/data/FbCreate.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/EventPump.h"
@@ -414,13 +415,21 @@ QString CartellaSchema() {
     return env.isEmpty() ? QStringLiteral(KELVARA_SCHEMA_DIR) : QFileInfo(env).absoluteFilePath();
 }
 
-bool CreaDatabaseVuoto(const QString& path, const QString& edizione, QString* errore, bool forcedWrites) {
+bool CreaDatabaseVuoto(const QString& path, const QString& edizione, QString* errore, bool forcedWrites,
+                       bool tabelleEdizione) {
     const QString user = QStringLiteral("SYSDBA");
     if (!kv::makeDatabase(path, CartellaSchema(), user, QString(), errore, false)) return false;
     {
         kv::SqlDatabase db;
         bool ok = db.openFile(path);
         if (ok) ok = CreaTabellaListino(db, QStringLiteral("MET"), edizione);
+        if (ok && tabelleEdizione) {
+            // As the first start makes them, and as there a table that cannot be made (an edition
+            // code too long for the index names) is left to the first start, which asks again.
+            CreaTabellaListino(db, QStringLiteral("LISTINO_") + edizione, edizione);
+            if (!EsisteTabella(db, QStringLiteral("AZIENDE") + edizione, -1)) CreaTabellaAziendeGrossista(db, edizione);
+            if (!EsisteTabella(db, QStringLiteral("TABSCO") + edizione, -1)) CreaTabellaScontiGrossista(db, edizione);
+        }
         if (!ok) {
             if (errore) *errore = QStringLiteral("Metel partitions: ") + db.lastError();
             db.close();

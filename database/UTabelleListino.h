@@ -121,6 +121,10 @@ bool AttivaDisattivaIndiciTriggerListino(kv::SqlDatabase& db, const QString& L, 
 QString CartellaSchema();
 // Makes the shipped database at path: the schema files, then the Metel partitions of the edition.
 // forcedWrites: synchronous writes of the finished file (off only for throw-away copies).
-bool CreaDatabaseVuoto(const QString& path, const QString& edizione, QString* errore, bool forcedWrites = true);
+// tabelleEdizione: also the tables the program's first start would make for the edition (the
+// partitions of its own list group, its brands, its discounts), made here once, while writes are
+// not yet synchronous, instead of at every new installation's first start.
+bool CreaDatabaseVuoto(const QString& path, const QString& edizione, QString* errore, bool forcedWrites = true,
+                       bool tabelleEdizione = false);
 
 } // namespace kelvara

@@ -41,6 +41,26 @@ bool cartellaScrivibile(const QString& cartella) {
     return false;
 }
 
+// The folder the chooser starts in: the export folder, made first when missing, so the chooser
+// never proposes a folder it would refuse; where it cannot be made, its nearest existing parent.
+QString cartellaProposta() {
+    const QString voluta = DMQuillon ? DMQuillon->CartellaExport : QString();
+    if (voluta.isEmpty()) return QDir::homePath();
+    if (QDir().mkpath(voluta)) return voluta;
+    QDir d(voluta);
+    while (!d.exists() && d.cdUp()) {
+    }
+    return d.exists() ? d.absolutePath() : QDir::homePath();
+}
+
+// Where the files went, when any was written; `interrotta`: the user stopped it before the end.
+void avvisaCartella(const QString& cartella, int quanti, bool interrotta = false) {
+    if (quanti <= 0) return;
+    const QString inizio = interrotta ? QStringLiteral("Esportazione interrotta: i file scritti sono nella cartella\r\n")
+                                      : QStringLiteral("Esportazione terminata: i file sono nella cartella\r\n");
+    kv::MessageDlg(inizio + QDir::toNativeSeparators(cartella), kv::MsgType::Information, kv::mbOK);
+}
+
 } // namespace
 
 bool TFrameElencoListini::PubblicazioneAmmessa() {
@@ -94,8 +114,7 @@ void TFrameElencoListini::CreaVociEsporta() {
         connect(a, &QAction::triggered, this, [this, tag] { Metelannuale1Click(tag); });
     }
     ChiediCartella = [this](const QString& titolo) {
-        return QFileDialog::getExistingDirectory(this, titolo,
-                                                 DMQuillon ? DMQuillon->CartellaExport : QDir::homePath());
+        return QFileDialog::getExistingDirectory(this, titolo, cartellaProposta());
     };
 }
 
@@ -112,7 +131,7 @@ void TFrameElencoListini::SiglaXLS1Click(int tag) {
     const QString cartella = ChiediCartella ? ChiediCartella(QStringLiteral("SELEZIONA CARTELLA DI DESTINAZIONE")) : QString();
     if (cartella.isEmpty() || !cartellaScrivibile(cartella)) return;
     if (tag == 1) {
-        kelvara::EsportaSigleXLS(*DMQuillon->Connessione, *TLis, cartella, this);
+        avvisaCartella(cartella, int(kelvara::EsportaSigleXLS(*DMQuillon->Connessione, *TLis, cartella, this).size()));
         return;
     }
     // The text layouts: the customer variant's columns, the 2014 layout for tag 3.
@@ -147,7 +166,9 @@ void TFrameElencoListini::SiglaXLS1Click(int tag) {
         AvanzaGauge(gauge);
         kv::pumpEvents();
     }
+    const bool interrotta = gauge && gauge->cancelled();
     ChiudiGauge(gauge);
+    avvisaCartella(cartella, n, interrotta);
 }
 
 void TFrameElencoListini::FormatoASCIItxt1Click(int tag) {
@@ -162,7 +183,7 @@ void TFrameElencoListini::FormatoASCIItxt1Click(int tag) {
         kv::MessageDlg(QStringLiteral("Esportazione non disponibile."), kv::MsgType::Warning, kv::mbOK);
         return;
     }
-    esporta(*TLis, QDir(cartella).filePath(QStringLiteral("ART.txt")));
+    if (esporta(*TLis, QDir(cartella).filePath(QStringLiteral("ART.txt")))) avvisaCartella(cartella, 1);
 }
 
 void TFrameElencoListini::Metelannuale1Click(int tag) {

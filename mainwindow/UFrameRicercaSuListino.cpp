@@ -353,7 +353,11 @@ QString TFrameRicercaSuListino::FileLayoutStandard() const {
 }
 
 void TFrameRicercaSuListino::FontBarra(int pt) {
-    for (QWidget* w : {static_cast<QWidget*>(EdCodice), static_cast<QWidget*>(EdFiltro)}) {
+    // The code box's editor is styled on its own, so it keeps a font of its own: it is given the
+    // size too (what the box shows is its editor).
+    for (QWidget* w : {static_cast<QWidget*>(EdCodice), static_cast<QWidget*>(EdCodice->lineEdit()),
+                       static_cast<QWidget*>(EdFiltro)}) {
+        if (!w) continue;
         QFont f = w->font();
         f.setPointSize(pt);
         w->setFont(f);

@@ -85,7 +85,7 @@ void TWIntroBrenti::FormCreate(const QString& progetto) {
 
 void TWIntroBrenti::applicaColori() {
     PB->setStyleSheet(QStringLiteral(
-                          "QProgressBar { border: 1px solid white; background: white; }"
+                          "QProgressBar { border: 1px solid white; background: white; text-align: center; color: black; }"
                           "QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
                           "stop:0 %1, stop:1 %2); }")
                           .arg(begin_.name(), end_.name()));
@@ -107,6 +107,15 @@ void TWIntroBrenti::Avanza(int n) {
     while (T->isActive()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     attesaNs_ += attesa.nsecsElapsed();
 }
+
+void TWIntroBrenti::Testo(const QString& testo) {
+    if (testo == PB->format() && PB->isTextVisible() == !testo.isEmpty()) return;
+    PB->setFormat(testo);
+    PB->setTextVisible(!testo.isEmpty());
+    PB->repaint();
+}
+
+QString TWIntroBrenti::testo() const { return PB->isTextVisible() ? PB->format() : QString(); }
 
 void TWIntroBrenti::TTimer() {
     T->stop();

@@ -19,6 +19,9 @@ public:
 
     void Azzera(int n);
     void Avanza(int n);
+    // What the start-up is doing, written on the bar; empty: no text.
+    void Testo(const QString& testo);
+    QString testo() const;
     // Time spent waiting inside the advances so far (the pacing of the start-up), in ms.
     double AttesaMs() const { return attesaNs_ / 1e6; }
 

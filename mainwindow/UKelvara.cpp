@@ -8,11 +8,13 @@
 #include "platform/gui/FormDialog.h"
 #include "platform/gui/MessageDialog.h"
 #include "platform/gui/QtTranslations.h"
+#include "platform/gui/WindowFrame.h"
 #include "platform/sys/TerminationSignals.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -22,9 +24,13 @@
 
 void InizializzaApplicazione(QApplication& app) {
     QApplication::setApplicationName(QStringLiteral("Kelvara"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Kelvara"));
+    // Window titles are the windows' captions, whole: no application name after them.
+    QApplication::setApplicationDisplayName(QStringLiteral(""));
     kv::installWidgetDialogs();
     kv::installQtTranslations();
+    kv::installaCorniciFinestre();
+    // Dates, numbers and Qt's own texts in Italian whatever the process locale (CI runs in C).
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
 }
 
 namespace {
@@ -91,25 +97,46 @@ void TerminePerSegnale() {
 }
 
 // The edition's own tables: the partitions of its list group, its companies and discount tables.
-void AssicuraTabelleEdizione(int avanzamento) {
+// The start-up window says what is being made while a table is missing (a new database).
+void AssicuraTabelleEdizione(int avanzamento, TWIntroBrenti& intro) {
     TDMQuillon& dm = *DMQuillon;
     const QString p = dm.Progetto;
+    const auto crea = [&](const QString& cosa) {
+        intro.Testo(QStringLiteral("Preparazione dell'archivio: ") + cosa + QStringLiteral("..."));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
     switch (avanzamento) {
     case 1:
         // A current partition has 52 columns, so this asks for the missing partitions every time;
         // only those are created.
-        if (!dm.EsisteTabella(QStringLiteral("LISTINO_") + p + QStringLiteral("_0"), 44))
+        if (!dm.EsisteTabella(QStringLiteral("LISTINO_") + p + QStringLiteral("_0"), 44)) {
+            crea(QStringLiteral("tabelle del listino ") + p);
             dm.CreaTabellaListino(QStringLiteral("LISTINO_") + p);
+        }
         break;
     case 2:
-        if (!dm.EsisteTabella(QStringLiteral("AZIENDE") + p)) dm.CreaTabellaAziendeGrossista(p);
+        if (!dm.EsisteTabella(QStringLiteral("AZIENDE") + p)) {
+            crea(QStringLiteral("tabella dei marchi"));
+            dm.CreaTabellaAziendeGrossista(p);
+        }
         break;
     case 3:
-        if (!dm.EsisteTabella(QStringLiteral("TABSCO") + p)) dm.CreaTabellaScontiGrossista(p);
+        if (!dm.EsisteTabella(QStringLiteral("TABSCO") + p)) {
+            crea(QStringLiteral("tabella degli sconti"));
+            dm.CreaTabellaScontiGrossista(p);
+        }
         break;
     default:
         break;
     }
+}
+
+// The text of the start-up window for a step.
+QString TestoPasso(int passo) {
+    if (passo <= 3) return QStringLiteral("Controllo dell'archivio...");
+    if (passo < 13) return QStringLiteral("Lettura delle impostazioni...");
+    if (passo == 13) return QStringLiteral("Preparazione degli stili...");
+    return QStringLiteral("Apertura della finestra principale...");
 }
 
 } // namespace
@@ -140,10 +167,11 @@ TWMainListini* PreparaKelvara(const OpzioniAvvio& o) {
     WIntroBrenti->Azzera(15);
 
     for (int i = 1; i <= 16; ++i) {
+        WIntroBrenti->Testo(TestoPasso(i));
         WIntroBrenti->Avanza(1);
         if (o.dopoAvanzamento) o.dopoAvanzamento(i, *WIntroBrenti);
         if (i <= 3) {
-            AssicuraTabelleEdizione(i);
+            AssicuraTabelleEdizione(i, *WIntroBrenti);
         } else if (i == 4) {
             dm.Amministrazione = o.argomenti.value(0);
             dm.Stile_1 = kv::mainwin::StileDaArgomento(o.argomenti.value(1));

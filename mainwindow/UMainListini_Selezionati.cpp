@@ -16,6 +16,9 @@ void TWMainListini::CreaPaginaSelezionati() {
     };
     Selezionati->CartellaExport = [] { return DMQuillon ? DMQuillon->CartellaExport : QString(); };
     Selezionati->MostraErrore = [](const QString& e) { kv::MessageDlg(e, kv::MsgType::Error, kv::mbOK); };
+    Selezionati->AvvisaEsito = [](const QString& testo, bool errore) {
+        kv::MessageDlg(testo, errore ? kv::MsgType::Error : kv::MsgType::Information, kv::mbOK);
+    };
     // The sheets window switches sheets on and off in the same selection.
     if (sel && !TWSchedeSconto::Selezione) TWSchedeSconto::Selezione = sel;
 }

@@ -223,6 +223,10 @@ void TPaginaSelezionati::CreaColonneBase() {
         } else {
             col->setEditable(false);
         }
+        // Prices and discounts read as in the search grid: two decimals and thousands.
+        for (const char* d : {"PRZPUBBLICO", "SC1", "SC2", "SC3", "SC4", "SC5", "PRZNETTOBASE", "SCE1", "SCE2",
+                              "SCE3", "SCE4", "SCE5", "PRZNETTISSIMO"})
+            if (campo == QLatin1String(d)) col->setDisplayFormat(QStringLiteral("#,##0.00"));
         // The designed width in this font, at least what the caption and the values need.
         if (c.larghezza > 0) kv::widths::apply(*G, col, c.larghezza);
     }
@@ -447,6 +451,7 @@ bool TPaginaSelezionati::BEsportaClick() {
     if (QFile::exists(ok)) kv::removeFileGuarded(ok);
     bool buono = false;
     bool prezzato = false;
+    QString motivo;
     try {
         BRicalcolaClick();
         prezzato = true;
@@ -470,8 +475,21 @@ bool TPaginaSelezionati::BEsportaClick() {
         buono = xmlBuono;
     } catch (const std::exception& e) {
         buono = false;
-        if (!prezzato && MostraErrore) MostraErrore(QString::fromUtf8(e.what()));
+        motivo = QString::fromUtf8(e.what());
+        if (!prezzato && MostraErrore) MostraErrore(motivo);
     }
     scriviFile(ok, kv::toWin1252((buono ? QStringLiteral("OK") : QStringLiteral("ERRORE")) + QStringLiteral("\r\n")));
+    if (prezzato && AvvisaEsito) {
+        const QString dove = QDir::toNativeSeparators(cartella);
+        if (buono)
+            AvvisaEsito(QStringLiteral("Selezione esportata nella cartella\r\n") + dove +
+                            QStringLiteral("\r\n(esportati.xml, esportati.csv, esportati_ok.txt)"),
+                        false);
+        else
+            AvvisaEsito(QStringLiteral("Esportazione della selezione non riuscita") +
+                            (motivo.isEmpty() ? QString() : QStringLiteral(" (") + motivo + QLatin1Char(')')) +
+                            QStringLiteral(".\r\nCartella: ") + dove,
+                        true);
+    }
     return buono;
 }

@@ -44,6 +44,8 @@ public:
     std::function<QString()> CartellaExport;
     // Shows an error of the pricing to the user (the application's standard error message).
     std::function<void(const QString&)> MostraErrore;
+    // Tells the user how an export ended and in which folder (an error when `errore`).
+    std::function<void(const QString&, bool errore)> AvvisaEsito;
 
     // --- ISelezioneView ---
     void Crea_Band(const QString& caption, bool& esisteva_gia) override;

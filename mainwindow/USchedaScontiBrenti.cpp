@@ -15,9 +15,11 @@
 #include "platform/xls/XlsWriter.h"
 
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -25,6 +27,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 QPointer<TWSchedaScontiBrenit> WSchedaScontiBrenit;
@@ -141,10 +144,48 @@ TWSchedaScontiBrenit::TWSchedaScontiBrenit(QWidget* AOwner) : QWidget(AOwner, Qt
     connect(Modello, &kv::QueryGridModel::fetchFailed, this,
             [](const QString& messaggio) { kv::MessageDlg(messaggio, kv::MsgType::Error, kv::mbOK); });
 
-    resize(kLarghezza, kAltezza);
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - QPoint(kLarghezza / 2, kAltezza / 2));
     FormCreate();
+    larghezzaRagSoc_ = Modello->columnByFieldName(QStringLiteral("RAGSOC"))->width();
+    larghezzaDescSco_ = Modello->columnByFieldName(QStringLiteral("DESCSCO"))->width();
+    // The window is as wide as its columns want (widened for the font), so no column is cut and
+    // none needs scrolling; never narrower than designed, never wider than the screen.
+    int larghezza = std::max(kLarghezza, LarghezzaPerColonne());
+    const QScreen* s = QGuiApplication::primaryScreen();
+    if (s) larghezza = std::min(larghezza, s->availableGeometry().width());
+    resize(larghezza, kAltezza);
+    if (s) move(s->availableGeometry().center() - QPoint(larghezza / 2, kAltezza / 2));
+}
+
+void TWSchedaScontiBrenit::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    AdattaColonneTesto();
+}
+
+void TWSchedaScontiBrenit::AdattaColonneTesto() {
+    if (!Modello || larghezzaRagSoc_ <= 0) return;
+    kv::GridColumn* ragsoc = Modello->columnByFieldName(QStringLiteral("RAGSOC"));
+    kv::GridColumn* descsco = Modello->columnByFieldName(QStringLiteral("DESCSCO"));
+    if (!ragsoc || !descsco) return;
+    // What the columns want at their widths in this font, against what the window has.
+    const int voluta = LarghezzaPerColonne() - ragsoc->width() - descsco->width() + larghezzaRagSoc_ + larghezzaDescSco_;
+    const int mancano = std::max(0, voluta - width());
+    const QHeaderView* h = GViewScontiBrenti->horizontalHeader();
+    const int minRagSoc = std::min(larghezzaRagSoc_, kv::widths::forHeader(ragsoc->caption(), h));
+    const int minDescSco = std::min(larghezzaDescSco_, kv::widths::forHeader(descsco->caption(), h));
+    const int cedibile = (larghezzaRagSoc_ - minRagSoc) + (larghezzaDescSco_ - minDescSco);
+    const int ceduti = std::min(mancano, cedibile);
+    // Each gives up in proportion to what it can give.
+    const int daRagSoc = cedibile > 0 ? ceduti * (larghezzaRagSoc_ - minRagSoc) / cedibile : 0;
+    ragsoc->setWidth(larghezzaRagSoc_ - daRagSoc);
+    descsco->setWidth(larghezzaDescSco_ - (ceduti - daRagSoc));
+}
+
+int TWSchedaScontiBrenit::LarghezzaPerColonne() const {
+    const kv::GridView& g = *GViewScontiBrenti;
+    const int righe = g.verticalHeader()->isVisible() ? g.verticalHeader()->width() : 0;
+    const int barra = g.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &g);
+    const QMargins m = layout() ? layout()->contentsMargins() : QMargins();
+    return g.horizontalHeader()->length() + righe + barra + 2 * g.frameWidth() + m.left() + m.right();
 }
 
 TWSchedaScontiBrenit::~TWSchedaScontiBrenit() {

@@ -43,6 +43,8 @@ public:
 
     // --- handlers ---
     void FormCreate();
+    // The width the window needs to show every column of its grid whole, without scrolling.
+    int LarghezzaPerColonne() const;
     void FormShow();
     void BCercaClick();
     void BStampaClick();
@@ -60,9 +62,14 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // Where the window is narrower than its columns want (a small screen), the free-text columns
+    // give up room, down to their captions, so that the code, discount and total columns stay whole.
+    void AdattaColonneTesto();
     bool mostrata_ = false;
+    int larghezzaRagSoc_ = 0, larghezzaDescSco_ = 0; // their widths in this font
 };
 
 // The open window, or none.

@@ -7,6 +7,8 @@
 
 #include <QPainter>
 #include <QPrintPreviewDialog>
+
+#include "platform/gui/AnteprimaStampa.h"
 #include <QPrinter>
 #include <exception>
 
@@ -133,6 +135,7 @@ void showGridPrintPreview(GridView& view, const QString& title, QWidget* parent)
         dlg.setWindowTitle(title);
         QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
                          [&](QPrinter* p) { printGrid(view, *p, title); });
+        zoomAnteprimaInItaliano(dlg);
         dlg.setWindowState(dlg.windowState() | Qt::WindowMaximized);
         dlg.exec();
     } catch (const std::exception&) {

@@ -18,7 +18,7 @@ namespace kv {
 
 InputDialog::InputDialog(const InputRequest& request, QWidget* parent) : QDialog(parent), kind_(request.kind) {
     setObjectName(QStringLiteral("ChiediRoba"));
-    setWindowTitle(request.title.isEmpty() ? QApplication::applicationDisplayName() : request.title);
+    setWindowTitle(request.title.isEmpty() ? QApplication::applicationName() : request.title);
     auto* layout = new QVBoxLayout(this);
 
     auto* top = new QHBoxLayout;

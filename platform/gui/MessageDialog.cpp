@@ -12,7 +12,7 @@ namespace kv {
 
 int showMessageBox(const MessageRequest& request) {
     QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setWindowTitle(QApplication::applicationName());
     box.setText(request.text);
     switch (request.type) {
     case MsgType::Warning: box.setIcon(QMessageBox::Warning); break;

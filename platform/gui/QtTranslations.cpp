@@ -1,4 +1,5 @@
-// Qt's Italian catalogue from the Qt installation's translations folder.
+// Qt's Italian catalogue from the Qt installation's translations folder, and the few texts of
+// Qt that the catalogue lacks.
 #include "platform/gui/QtTranslations.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,29 @@
 #include <QTranslator>
 
 namespace kv {
+namespace {
+
+// Texts Qt 6 asks for under contexts the catalogue does not have yet: the file chooser's
+// column of types names folders, drives and links through the file icon provider.
+class TestiMancanti : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char*, int) const override {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0 && qstrcmp(context, "QFileIconProvider") != 0)
+            return {};
+        static const struct {
+            const char* inglese;
+            const char* italiano;
+        } voci[] = {{"Folder", "Cartella"}, {"File Folder", "Cartella"}, {"Drive", "Unità"},
+                    {"Shortcut", "Collegamento"}, {"Unknown", "Sconosciuto"}, {"File", "File"}};
+        for (const auto& v : voci)
+            if (qstrcmp(sourceText, v.inglese) == 0) return QString::fromUtf8(v.italiano);
+        return {};
+    }
+};
+
+} // namespace
 
 bool installQtTranslations() {
     static QTranslator* installed = nullptr;
@@ -18,6 +42,7 @@ bool installQtTranslations() {
         delete t;
         return false;
     }
+    QCoreApplication::installTranslator(new TestiMancanti(QCoreApplication::instance()));
     QCoreApplication::installTranslator(t);
     installed = t;
     return true;

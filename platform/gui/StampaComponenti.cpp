@@ -7,6 +7,8 @@
 #include <QAbstractItemView>
 #include <QHeaderView>
 #include <QPrintPreviewDialog>
+
+#include "platform/gui/AnteprimaStampa.h"
 #include <QPrinter>
 #include <QTableView>
 #include <QTextDocument>
@@ -107,6 +109,7 @@ void StampaComponenti(QAbstractItemView* C, const QString& Titolo, int) {
         preview.setWindowTitle(Titolo);
         QObject::connect(&preview, &QPrintPreviewDialog::paintRequested,
                          [&](QPrinter* p) { kv::stampaGriglia(C, Titolo, p); });
+        kv::zoomAnteprimaInItaliano(preview);
         preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
         preview.exec();
     } catch (...) {

@@ -1,6 +1,8 @@
 // The progress window: caption, bar with position and total, and the cancel button.
 #include "platform/gui/TWGauge.h"
 
+#include "platform/gui/WindowFrame.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
@@ -65,9 +67,7 @@ void TWGauge::setCaption(const QString& caption) {
     ProgressWindow::setCaption(caption);
     form_->setWindowTitle(caption);
     // Wide enough for the whole caption in the title bar (its buttons and margins included).
-    QFont titolo = QApplication::font("QMdiSubWindowTitleBar");
-    titolo.setBold(true);
-    const int voluto = QFontMetrics(titolo).horizontalAdvance(caption) + 96;
+    const int voluto = larghezzaPerTitolo(caption);
     const int larghezza = std::max(kClientWidth, voluto);
     if (larghezza != form_->width()) {
         const QPoint centro = form_->geometry().center();

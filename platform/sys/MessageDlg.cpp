@@ -1,5 +1,7 @@
 #include "platform/sys/MessageDlg.h"
 
+#include "platform/sys/MessaggiMotore.h"
+
 #include <cstdio>
 
 namespace kv {
@@ -30,10 +32,11 @@ QString consoleText(const QString& text) {
 }
 
 int MessageDlg(const QString& text, MsgType type, int buttons) {
-    MessageRequest req{text, type, buttons};
+    // An engine message reaches the user after an Italian sentence.
+    MessageRequest req{conFraseMotore(text), type, buttons};
     if (hookRef()) return hookRef()(req);
     if (implRef()) return implRef()(req);
-    std::fprintf(stderr, "%s\n", consoleText(text).toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", consoleText(req.text).toLocal8Bit().constData());
     return (buttons & mbYesNo) ? mrYes : mrOk;
 }
 

@@ -167,6 +167,12 @@ TEST_F(PublishNavigator, TextExportsPerCodeShowTheProgressAndStopOnCancel) {
         EXPECT_EQ(esportazione->maximum(), 2);
         EXPECT_TRUE(esportazione->cancelVisible());
         EXPECT_EQ(esportazione->movedBy(), -(esportazione->height() + 10));
+        // One message at the end names the folder the files went to, and whether it was stopped.
+        ASSERT_EQ(messaggi_.size(), 1) << c.item << " " << messaggi_.join("|").toStdString();
+        EXPECT_TRUE(messaggi_[0].startsWith(c.annullaAl ? "Esportazione interrotta" : "Esportazione terminata"))
+            << messaggi_[0].toStdString();
+        EXPECT_TRUE(messaggi_[0].endsWith(QDir::toNativeSeparators(out.path()))) << messaggi_[0].toStdString();
+        messaggi_.clear();
     }
     kv::setProgressFactory(previous);
     EXPECT_TRUE(messaggi_.isEmpty()) << messaggi_.join("|").toStdString();

@@ -9,6 +9,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/gui/GridQueryModel.h"
 #include "platform/gui/GridView.h"
+#include "platform/sys/MessageDlg.h"
 #include "tests/support/ArticleFixture.h"
 #include "tests/support/GruppoDiProva.h"
 #include "tests/support/Schermate.h"
@@ -282,6 +283,46 @@ TEST_F(SelectionPage, Screenshots) {
     EXPECT_TRUE(kvtest::SalvaSchermata(w, "selection_page"));
     EXPECT_EQ(kvtest::CelleTroncate(*w.Selezionati->G, kTestoLibero), QStringList());
     db_->dm()->Progetto = edizione;
+}
+
+TEST_F(SelectionPage, PricesReadAsInTheSearchGridAndTheExportTellsItsFolder) {
+    TWMainListini w;
+    TFrameRicercaSuListino* f = seleziona(w, 1);
+    ASSERT_NE(f, nullptr);
+    kv::MemTable& t = sel().TMemSelezionati;
+    ASSERT_TRUE(t.first());
+    t.edit();
+    t.setValue("PRZPUBBLICO", 4512.52);
+    t.setValue("PRZNETTISSIMO", 1234567.5);
+    t.post();
+    kv::GridModelBase* m = w.Selezionati->G->gridModel();
+    const auto testo = [&](const char* campo) { return m->index(0, m->columnOf(campo)).data(Qt::DisplayRole).toString(); };
+    EXPECT_EQ(testo("PRZPUBBLICO"), QStringLiteral("4.512,52"));
+    EXPECT_EQ(testo("PRZNETTISSIMO"), QStringLiteral("1.234.567,50"));
+    // The same text as the search grid gives the same field.
+    kv::GridModelBase* r = f->GView->gridModel();
+    const QString ricerca = r->index(0, r->columnOf("PRZPUBBLICO")).data(Qt::DisplayRole).toString();
+    EXPECT_TRUE(ricerca.contains(QLatin1Char(','))) << ricerca.toStdString();
+
+    // After the export the user reads where the files are; a failed one says so, with the folder.
+    QStringList messaggi;
+    auto prima = kv::setMessageDlgHook([&](const kv::MessageRequest& q) {
+        messaggi << q.text;
+        return int(kv::mrOk);
+    });
+    const QString cartella = QDir::toNativeSeparators(db_->dm()->CartellaExport);
+    EXPECT_TRUE(w.Selezionati->BEsportaClick());
+    ASSERT_EQ(messaggi.size(), 1);
+    EXPECT_TRUE(messaggi[0].startsWith(QStringLiteral("Selezione esportata nella cartella"))) << messaggi[0].toStdString();
+    EXPECT_TRUE(messaggi[0].contains(cartella)) << messaggi[0].toStdString();
+    ASSERT_TRUE(QFile::remove(file("esportati.xml")));
+    ASSERT_TRUE(QDir().mkpath(file("esportati.xml")));
+    EXPECT_FALSE(w.Selezionati->BEsportaClick());
+    ASSERT_EQ(messaggi.size(), 2);
+    EXPECT_TRUE(messaggi[1].startsWith(QStringLiteral("Esportazione della selezione non riuscita"))) << messaggi[1].toStdString();
+    EXPECT_TRUE(messaggi[1].contains(cartella));
+    kv::setMessageDlgHook(prima);
+    ASSERT_TRUE(QDir(file("esportati.xml")).removeRecursively());
 }
 
 } // namespace

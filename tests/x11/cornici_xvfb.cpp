@@ -1,0 +1,320 @@
+// On a real X screen with a window manager (Xvfb and openbox, whose title font and buttons the
+// test fixes, and a band kept free at the bottom as a taskbar keeps it): each window of the
+// program is pictured with its frame, and per window the frame's title is the window's caption
+// whole (what the window tells the window manager, and room for it in the title font beside the
+// buttons), and the window with its frame lies on the work area. The screen's size and Qt's
+// scale factor come from the environment (the test runs at 1024x600 and at 1920x1080 scaled 2).
+// Pictures: <build>/screenshots/cornici_<width>x<height>_x<scale>/.
+#include "mainwindow/UAttendi.h"
+#include "mainwindow/UKelvara.h"
+#include "mainwindow/UMainListini.h"
+#include "mainwindow/UFrameElencoListini.h"
+#include "mainwindow/UModalitaExportBrenti.h"
+#include "mainwindow/USchedaScontiBrenti.h"
+#include "mainwindow/USchedeSconto.h"
+#include "platform/gui/InputDialog.h"
+#include "platform/gui/GridModel.h"
+#include "platform/gui/GridView.h"
+#include "platform/gui/TWGauge.h"
+#include "platform/sys/MessageDlg.h"
+#include "tests/support/GrossistaFixture.h"
+#include "tests/support/Schermate.h"
+#include "tests/support/TestDatabase.h"
+#include "update/UListiniDaAggiornareBrenti.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+xcb_connection_t* connessione() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atomo(const char* nome) {
+    xcb_connection_t* c = connessione();
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(nome)), nome), nullptr);
+    const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+    std::free(r);
+    return a;
+}
+
+xcb_window_t radice() { return xcb_setup_roots_iterator(xcb_get_setup(connessione())).data->root; }
+
+// A text property of a window as the X server holds it (empty: none).
+QString testoProprieta(xcb_window_t w, const char* nome) {
+    xcb_connection_t* c = connessione();
+    xcb_get_property_reply_t* r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, atomo(nome), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr);
+    if (!r) return {};
+    const QByteArray v(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+    const bool utf8 = r->type == atomo("UTF8_STRING");
+    std::free(r);
+    return utf8 ? QString::fromUtf8(v) : QString::fromLatin1(v);
+}
+
+// The window of the frame around a client: its ancestor that is a child of the root.
+xcb_window_t cornice(xcb_window_t w) {
+    xcb_connection_t* c = connessione();
+    for (int i = 0; i < 16; ++i) {
+        xcb_query_tree_reply_t* t = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+        if (!t) return w;
+        const xcb_window_t padre = t->parent, root = t->root;
+        std::free(t);
+        if (padre == root || padre == XCB_WINDOW_NONE) return w;
+        w = padre;
+    }
+    return w;
+}
+
+// A window's rectangle on the root window, in the screen's pixels.
+QRect rettangoloX(xcb_window_t w) {
+    xcb_connection_t* c = connessione();
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    if (!g) return {};
+    const int larghezza = g->width + 2 * g->border_width, altezza = g->height + 2 * g->border_width;
+    std::free(g);
+    xcb_translate_coordinates_reply_t* t =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, radice(), 0, 0), nullptr);
+    if (!t) return {};
+    const QRect r(t->dst_x, t->dst_y, larghezza, altezza);
+    std::free(t);
+    return r;
+}
+
+// The work area the window manager announces (_NET_WORKAREA of the first desktop), in pixels.
+QRect areaLavoroX() {
+    xcb_connection_t* c = connessione();
+    xcb_get_property_reply_t* r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, radice(), atomo("_NET_WORKAREA"), XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    QRect a;
+    if (r && r->format == 32 && xcb_get_property_value_length(r) >= 16) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
+        a = QRect(int(v[0]), int(v[1]), int(v[2]), int(v[3]));
+    }
+    std::free(r);
+    return a;
+}
+
+double scala() { return qGuiApp->primaryScreen()->devicePixelRatio(); }
+
+QString cartella() {
+    const QSize s = qGuiApp->primaryScreen()->geometry().size() * scala();
+    const QString d = kvtest::CartellaSchermate() +
+                      QStringLiteral("/cornici_%1x%2_x%3").arg(s.width()).arg(s.height()).arg(scala());
+    QDir().mkpath(d);
+    return d;
+}
+
+QString testo(const QRect& r) {
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// Waits until the window manager has framed the window and the window's place has settled.
+bool incorniciata(QWidget& w) {
+    if (!w.isVisible()) w.show();
+    QElapsedTimer t;
+    t.start();
+    QRect prima;
+    int ferma = 0;
+    while (t.elapsed() < 30000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QTest::qWait(50);
+        const bool framed = w.windowHandle() && !w.windowHandle()->frameMargins().isNull() &&
+                            cornice(xcb_window_t(w.winId())) != xcb_window_t(w.winId());
+        const QRect ora = rettangoloX(cornice(xcb_window_t(w.winId())));
+        ferma = framed && ora == prima ? ferma + 1 : 0;
+        prima = ora;
+        if (ferma >= 6) return true;
+    }
+    return false;
+}
+
+// The title bar's room for the caption beside openbox's icon and three buttons (its theme's
+// buttons are about as high as its title font) and the bar's padding, in the screen's pixels.
+constexpr int kBottoniTitolo = 4 * 22 + 8;
+
+// The checks of one window, and its picture with the whole screen around it.
+void VerificaFinestra(QWidget& w, const QString& nome) {
+    SCOPED_TRACE(nome.toStdString());
+    ASSERT_TRUE(incorniciata(w)) << "no frame came";
+    const auto client = xcb_window_t(w.winId());
+    const QString titolo = w.windowTitle();
+    // The window manager is told the caption, whole, and shows it as it is.
+    EXPECT_EQ(testoProprieta(client, "_NET_WM_NAME"), titolo);
+    EXPECT_EQ(testoProprieta(client, "WM_NAME"), titolo);
+    const QString visibile = testoProprieta(client, "_NET_WM_VISIBLE_NAME");
+    if (!visibile.isEmpty()) EXPECT_EQ(visibile, titolo);
+    // The caption fits the title bar in the window manager's title font (rc.xml: DejaVu Sans 9 bold
+    // at the screen's 96 dpi, drawn in the screen's pixels).
+    const QRect telaio = rettangoloX(cornice(client));
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPointSizeF(9);
+    f.setBold(true);
+    const int larghezzaTesto = QFontMetrics(f).horizontalAdvance(titolo);
+    EXPECT_GE(telaio.width() - kBottoniTitolo, larghezzaTesto) << "frame " << testo(telaio).toStdString();
+    // Window and frame on the work area: the title bar can be reached, the bottom edge is seen.
+    const QRect area = areaLavoroX();
+    ASSERT_FALSE(area.isEmpty());
+    const QRect finestra = rettangoloX(client);
+    const QMargins m = w.windowHandle()->frameMargins();
+    EXPECT_TRUE(area.contains(telaio)) << "frame " << testo(telaio).toStdString() << " work area "
+                                       << testo(area).toStdString() << " window " << testo(finestra).toStdString()
+                                       << " Qt " << testo(w.geometry()).toStdString() << " margins " << m.left()
+                                       << "," << m.top() << "," << m.right() << "," << m.bottom() << " minimum "
+                                       << w.minimumWidth() << "x" << w.minimumHeight() << " hint "
+                                       << w.minimumSizeHint().width() << "x" << w.minimumSizeHint().height();
+    EXPECT_TRUE(telaio.contains(finestra)) << testo(finestra).toStdString();
+    EXPECT_GT(finestra.top(), telaio.top()) << "a title bar above the window";
+    // The picture: the whole screen, frames and all.
+    const QPixmap schermo = w.screen()->grabWindow(0);
+    EXPECT_TRUE(schermo.save(cartella() + u'/' + nome + QStringLiteral(".png"))) << cartella().toStdString();
+}
+
+class Cornici : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        // What the program does before its first window.
+        InizializzaApplicazione(*qApp);
+    }
+    void SetUp() override {
+        hook_ = kv::setMessageDlgHook([this](const kv::MessageRequest& r) {
+            messaggi_ << r.text;
+            return int(kv::mrOk);
+        });
+    }
+    void TearDown() override { kv::setMessageDlgHook(hook_); }
+    kv::MessageHandler hook_;
+    QStringList messaggi_;
+};
+
+TEST_F(Cornici, TheProgressWindowAndTheDialogsShowTheirWholeTitles) {
+    kvtest::TestDatabase db(QStringLiteral("BRENTI"));
+    ASSERT_TRUE(db.valid()) << db.error().toStdString();
+    {
+        kv::TWGauge g;
+        const struct {
+            const char* titolo;
+            const char* nome;
+        } titoli[] = {{"Esportazione listini selezionati (1/10)", "progresso_esportazione"},
+                      {"Esportazione SCHNEIDER ELECTRIC FSC", "progresso_famiglie"},
+                      {"Attendere...", "progresso_breve"}};
+        g.setMaximum(10);
+        g.showWindow();
+        for (const auto& t : titoli) {
+            g.setCaption(QString::fromUtf8(t.titolo));
+            g.setPosition(1);
+            VerificaFinestra(*g.form(), QString::fromLatin1(t.nome));
+        }
+        g.closeWindow();
+    }
+    {
+        kv::InputRequest r;
+        r.instruction = QStringLiteral("Codice/Denominazione scheda:");
+        r.title = QStringLiteral("Richiesta codice/denominazione scheda");
+        r.kind = kv::InputKind::Text;
+        kv::InputDialog d(r);
+        d.show();
+        VerificaFinestra(d, QStringLiteral("richiesta"));
+    }
+    {
+        TWAttendi a;
+        a.show();
+        VerificaFinestra(a, QStringLiteral("attendi"));
+    }
+    {
+        auto* m = new TWModalitaExportBrenti;
+        m->show();
+        VerificaFinestra(*m, QStringLiteral("modalita_export"));
+        delete m;
+    }
+}
+
+TEST_F(Cornici, TheDiscountTableShowsEveryColumnWhole) {
+    kvtest::TestDatabase db(QStringLiteral("BRENTI"));
+    ASSERT_TRUE(db.valid()) << db.error().toStdString();
+    QPointer<TWSchedaScontiBrenit> w = new TWSchedaScontiBrenit;
+    w->show();
+    VerificaFinestra(*w, QStringLiteral("scheda_sconti"));
+    const kv::GridView& g = *w->GViewScontiBrenti;
+    EXPECT_EQ(kvtest::CelleTroncate(g, {QStringLiteral("RAGSOC"), QStringLiteral("DESCSCO")}), QStringList());
+    // Every column but the free-text ones lies whole inside the view, scrolled to its start:
+    // where the screen is too narrow for all, the names and descriptions give up room.
+    const kv::GridModelBase* m = g.gridModel();
+    for (int c = 0; c < m->columnCount(); ++c) {
+        const QString campo = m->column(c)->fieldName();
+        if (g.isColumnHidden(c) || campo == QLatin1String("RAGSOC") || campo == QLatin1String("DESCSCO")) continue;
+        const int fine = g.horizontalHeader()->sectionViewportPosition(c) + g.horizontalHeader()->sectionSize(c);
+        EXPECT_LE(fine, g.viewport()->width()) << campo.toStdString() << " is cut";
+    }
+    // Where the work area leaves the window the width its columns want, nothing scrolls.
+    if (w->LarghezzaPerColonne() + 16 <= w->screen()->availableGeometry().width())
+        EXPECT_EQ(g.horizontalScrollBar()->maximum(), 0);
+    delete w.data();
+
+    QPointer<TWSchedeSconto> schede = new TWSchedeSconto;
+    schede->show();
+    VerificaFinestra(*schede, QStringLiteral("schede_sconto"));
+    delete schede.data();
+}
+
+TEST_F(Cornici, TheMainWindowKeepsItsTitleBarOnTheScreen) {
+    for (const char* e : {"BRENTI", "GENERICA"}) {
+        kvtest::TestDatabase db(kvtest::TestDatabase::Options{QString::fromLatin1(e), false, true, true, {}});
+        QTemporaryDir cartelle;
+        OpzioniAvvio o;
+        o.progetto = QString::fromLatin1(e);
+        o.cartellaProgramma = db.programDir();
+        o.cartellaAppData = cartelle.path();
+        o.cartellaDesktop = cartelle.path();
+        TWMainListini* w = PreparaKelvara(o);
+        ASSERT_NE(w, nullptr);
+        w->show();
+        w->FormActivate();
+        VerificaFinestra(*w, QStringLiteral("principale_") + QString::fromLatin1(e));
+        EXPECT_EQ(w->windowTitle().contains(QStringLiteral(" — ")), false) << w->windowTitle().toStdString();
+        for (TFrameElencoListini* f : w->findChildren<TFrameElencoListini*>())
+            if (f->isVisible())
+                EXPECT_EQ(kvtest::CelleTroncate(*f->GViewElencoListini,
+                                                {TFrameElencoListini::ColSigla, TFrameElencoListini::ColUltimoAgg}),
+                          QStringList())
+                    << e << " " << f->objectName().toStdString();
+        ChiudiKelvara();
+    }
+}
+
+TEST_F(Cornici, TheWholesalerUpdateWindowFitsTheWorkArea) {
+    QTemporaryDir dir;
+    std::unique_ptr<kvtest::TestDatabase> t;
+    std::unique_ptr<kv::test::HttpServer> server;
+    ASSERT_TRUE(kvtest::PreparaGrossista(dir.path(), t, server, kvtest::TabelleGrossista::Si));
+    t->dm()->CartellaTemporanea = dir.path() + QStringLiteral("/BRENTILIS/TEMP");
+    QDir().mkpath(t->dm()->CartellaTemporanea);
+    QPointer<TWAggiornaBrenti> w = new TWAggiornaBrenti;
+    w->show();
+    QElapsedTimer attesa;
+    attesa.start();
+    while (!w->Caricato() && attesa.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    VerificaFinestra(*w, QStringLiteral("aggiornamento_grossista"));
+    w->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete w.data();
+}
+
+} // namespace
