@@ -3,7 +3,9 @@
 // error every loop sees, and every export and host answer built on it answers its failure and
 // leaves the earlier file as it was.
 #include "database/UDMQuillon.h"
+#include "database/UEsportaBrenti.h"
 #include "database/UEsportaDataSet.h"
+#include "database/UEsportaFamiglie.h"
 #include "database/UEsportaGrossista.h"
 #include "database/UEsportaMetel.h"
 #include "database/UFunzioniUtili_Query.h"
@@ -19,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -70,6 +73,10 @@ protected:
         o.sigle = {QStringLiteral("ABB")};
         QString errore;
         ASSERT_TRUE(kvtest::ScriviArticoli(t_->db(), kvtest::GeneraArticoli(kGruppo, o), &errore)) << errore.toStdString();
+        // The edition's own lists too.
+        t_->dm()->CreaTabellaListino(QStringLiteral("LISTINO_BRENTI"));
+        ASSERT_TRUE(kvtest::ScriviArticoli(t_->db(), kvtest::GeneraArticoli(QStringLiteral("LISTINO_BRENTI"), o), &errore))
+            << errore.toStdString();
         kv::SqlDatabase& db = t_->db();
         for (const char* sql :
              {"INSERT INTO ELENCOLIS (GRUPPO, SIGLA, DENOMINAZIONE) VALUES ('LISTINI_METEL', 'ABB', 'ABB SPA')",
@@ -270,12 +277,16 @@ TEST_F(GuastiLettura, EveryExportAndExtractionAnswersTheFailureAndKeepsTheEarlie
         t->post();
         return t;
     };
+    const std::vector<ListinoBrenti> brenti = {{QStringLiteral("ABB"), QStringLiteral("ABB SPA"), QDate(2024, 1, 1)}};
+    ModalitaBrenti delimitato, fisso;
+    fisso.tracciato = 1;
     struct Caso {
         const char* nome;
         QString guasto; // the statement that fails
         int riga;
         std::function<bool(const QString&)> fallita; // runs the export; true when it answered failure
         std::function<bool(const QString&)> riuscita; // the same without the fault: true on success
+        QString file = {}; // the export's own file name in the folder (empty: one of the test's)
     };
     auto dataset = [&](const char* tipo) {
         return [&, tipo](const QString& f) {
@@ -337,16 +348,30 @@ TEST_F(GuastiLettura, EveryExportAndExtractionAnswersTheFailureAndKeepsTheEarlie
              auto t = elenco();
              return EsportaListinoGrossista(dm, *t, f) == "OK";
          }},
+        {"EsportaArticoliBrenti", QStringLiteral("FROM LISTINO_BRENTI_A WHERE"), 150,
+         [&](const QString&) { return lancia([&] { EsportaArticoliBrenti(db(), "BRENTI", brenti, delimitato, dir_.path()); }); },
+         [&](const QString&) { return !lancia([&] { EsportaArticoliBrenti(db(), "BRENTI", brenti, delimitato, dir_.path()); }); },
+         FileArticoliBrenti("BRENTI", 0)},
+        {"EsportaArticoliBrenti fixed width", QStringLiteral("FROM LISTINO_BRENTI_A WHERE"), 2,
+         [&](const QString&) { return lancia([&] { EsportaArticoliBrenti(db(), "BRENTI", brenti, fisso, dir_.path()); }); },
+         [&](const QString&) { return !lancia([&] { EsportaArticoliBrenti(db(), "BRENTI", brenti, fisso, dir_.path()); }); },
+         FileArticoliBrenti("BRENTI", 1)},
+        {"EsportaFamiglieBrenti", QStringLiteral("select distinct cod_famsco"), 3,
+         [&](const QString&) { return lancia([&] { EsportaFamiglieBrenti(db(), "BRENTI", brenti, fisso, dir_.path()); }); },
+         [&](const QString&) { return !lancia([&] { EsportaFamiglieBrenti(db(), "BRENTI", brenti, fisso, dir_.path()); }); },
+         FileFamiglieBrenti("BRENTI", 1)},
     };
     for (const Caso& c : casi) {
-        const QString nf = dir_.filePath(QString::fromLatin1(c.nome).replace(u' ', u'_') + QStringLiteral(".out"));
+        const QString nf = c.file.isEmpty()
+                               ? dir_.filePath(QString::fromLatin1(c.nome).replace(u' ', u'_') + QStringLiteral(".out"))
+                               : dir_.filePath(c.file);
         scrivi(nf, "the earlier export\r\n");
         {
             Guasto g(c.guasto, c.riga);
             EXPECT_TRUE(c.fallita(nf)) << c.nome;
         }
         EXPECT_EQ(contenuto(nf), "the earlier export\r\n") << c.nome;
-        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).filter(QString::fromLatin1(c.nome).replace(u' ', u'_')).size(), 1)
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).filter(QFileInfo(nf).fileName()).size(), 1)
             << c.nome << ": no temporary file stays";
         // Without the fault the same export succeeds and replaces the file.
         EXPECT_TRUE(c.riuscita(nf)) << c.nome;
@@ -396,5 +421,22 @@ TEST_F(GuastiLettura, TheHostsListAnswersSayTheFailure) {
     for (const Caso& c : casi) {
         Guasto g(c.guasto, 2);
         EXPECT_TRUE(c.fallita()) << c.nome;
+    }
+}
+
+// The families' file of a list: its older file is deleted first (so nothing of it can stay), and
+// a fetch that fails raises and leaves no file, never a part of the families.
+TEST_F(GuastiLettura, TheFamiliesFileOfAFailedReadIsNotWritten) {
+    for (const char* suff : {"FSC", "FST"}) {
+        const QString nf = dir_.filePath(QStringLiteral("famiglie_%1.txt").arg(QLatin1String(suff)));
+        {
+            Guasto g(QStringLiteral("Select distinct SIGLA, COD_FAM"), 3);
+            EXPECT_TRUE(lancia([&] { EstraiFSTFSC(db(), nf, kGruppo, QStringLiteral("ABB"), QLatin1String(suff)); })) << suff;
+        }
+        EXPECT_FALSE(QFile::exists(nf)) << suff;
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).filter(QFileInfo(nf).fileName()).size(), 0)
+            << suff << ": no temporary file stays";
+        EXPECT_TRUE(EstraiFSTFSC(db(), nf, kGruppo, QStringLiteral("ABB"), QLatin1String(suff)));
+        EXPECT_TRUE(QFile::exists(nf)) << suff;
     }
 }
