@@ -115,7 +115,7 @@ QString ScriviArticoliXML(kv::DataSet& tsel, int campiArticolo, const QStringLis
     auto* mem = dynamic_cast<kv::MemTable*>(&tsel);
     try {
         if (mem && !mem->isOpen()) mem->open();
-        if (!tsel.isOpen() || tsel.isEmpty()) return {};
+        if (!tsel.isOpen() || tsel.isEmpty()) return tsel.isError() ? kErroreEsportazioneXML : QString();
     } catch (const std::exception&) {
         return kErroreEsportazioneXML;
     }
@@ -149,6 +149,7 @@ QString ScriviArticoliXML(kv::DataSet& tsel, int campiArticolo, const QStringLis
             }
             w.chiudi(QStringLiteral("RIGA"), 2);
         }
+        if (tsel.isError()) throw std::runtime_error(tsel.errorText().toStdString());
         w.chiudi(QStringLiteral("RIGHE"), 1);
         w.chiudi(QStringLiteral("ARTICOLI"), 0);
         risultato = w.testo();
@@ -186,6 +187,7 @@ QString FromTabellaToXML(kv::DataSet& T, const QString& cosa_draggo, int tipo) {
                 w.chiudi(QStringLiteral("RIGA"), 2);
             }
         }
+        if (T.isError()) throw std::runtime_error(T.errorText().toStdString());
         w.chiudi(QStringLiteral("RIGHE"), 1);
         w.chiudi(QStringLiteral("ARTICOLI"), 0);
         risultato = w.testo();

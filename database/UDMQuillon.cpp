@@ -137,6 +137,10 @@ void TDMQuillon::righeDefaultEAdeguamento() {
             return;
         }
         for (bool ok = !q.eof(); ok; ok = q.next()) gruppi << q.value(0).toString();
+        if (q.isError()) {
+            ErroreAvvio = q.lastError();
+            return;
+        }
     }
     QString versione;
     bool versioneLetta = false;

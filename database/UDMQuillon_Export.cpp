@@ -247,11 +247,13 @@ const PrezziExport& TQExport::prezzi() const {
             const std::pair<QString, QString> chiave{Scheda(), Listino()};
             auto it = s.righe.find(chiave);
             if (it == s.righe.end()) {
-                bool ok = false;
-                it = s.righe.emplace(chiave, LeggiRigheScheda(database(), chiave.first, chiave.second, &ok)).first;
+                // A sheet that cannot be read raises: its prices are never those of no sheet.
+                it = s.righe.emplace(chiave, LeggiRigheScheda(database(), chiave.first, chiave.second)).first;
             }
             const ChiaviArticolo art{testo(kSigla), testo(kFamsco), testo(kFamstat), testo(kSiglacodice)};
             scelta = ScegliRigaScheda(it->second, art);
+        } catch (const kv::DataError&) {
+            throw;
         } catch (const std::exception&) {
             scelta = nullptr;
         }
@@ -270,6 +272,10 @@ QVariant TQExport::value(int index) const {
     if (f.calculated) {
         try {
             return ValorePrezzoExport(prezzi(), f.name);
+        } catch (const kv::DataError& e) {
+            // The rows end here with the error (see SqlQuery::isError()).
+            failCursor(QString::fromStdString(e.what()));
+            return {};
         } catch (const std::exception&) {
             return {};
         }

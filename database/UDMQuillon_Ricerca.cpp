@@ -178,7 +178,7 @@ int ContaRicerca(kv::SqlDatabase& db, const IstruzioniRicerca& r, bool* riuscito
     bool ok = c.open();
     if (ok) {
         for (bool riga = c.first(); riga && !c.eof(); riga = c.next()) somma += c.value(0).toLongLong();
-        ok = c.lastError().isEmpty();
+        ok = !c.isError();
     }
     if (riuscito) *riuscito = ok;
     if (!ok) return 1;

@@ -127,15 +127,20 @@ std::vector<RigaSchedaSconti> LeggiRigheScheda(kv::SqlDatabase& db, const QStrin
     q.bindValue(QStringLiteral("A"), scheda);
     q.bindValue(QStringLiteral("B"), listino);
     const bool aperta = q.open();
-    if (ok) *ok = aperta;
-    if (!aperta) return righe;
-    for (bool avanti = q.first(); avanti && !q.eof(); avanti = q.next()) {
-        RigaSchedaSconti r;
-        r.id = q.value(QStringLiteral("ID")).toLongLong();
-        LeggiRigaTestoScheda(q, r);
-        righe.push_back(std::move(r));
+    if (aperta)
+        for (bool avanti = q.first(); avanti && !q.eof(); avanti = q.next()) {
+            RigaSchedaSconti r;
+            r.id = q.value(QStringLiteral("ID")).toLongLong();
+            LeggiRigaTestoScheda(q, r);
+            righe.push_back(std::move(r));
+        }
+    if (!q.isError()) {
+        if (ok) *ok = true;
+        return righe;
     }
-    return righe;
+    if (!ok) kv::throwIfError(q, QStringLiteral("Lettura della scheda %1 non riuscita").arg(scheda));
+    *ok = false;
+    return {};
 }
 
 TSelezioneSchede::TSelezioneSchede(kv::SqlDatabase* db)
@@ -210,6 +215,8 @@ const std::vector<RigaSchedaSconti>& TSelezioneSchede::righeScheda(const QString
     if (it == cache_.end()) {
         bool ok = false;
         auto righe = LeggiRigheScheda(*Connessione, scheda, listino, &ok);
+        // A sheet that could not be read is not kept: it is read again next time.
+        if (!ok) return nessuna;
         it = cache_.emplace(listino, std::move(righe)).first;
     }
     return it->second;

@@ -32,7 +32,8 @@ std::vector<kv::FieldDef> CampiSelezione();
 const std::vector<kv::FieldDef>& CampiQuerySco();
 inline int NumeroCampiScheda() { return static_cast<int>(CampiQuerySco().size()); }
 
-// Reads the rows of one sheet for one group.
+// Reads the rows of one sheet for one group. A statement that cannot run or rows that cannot be
+// read: *ok false and no rows, or, without `ok`, kv::DataError raised (never a part of the sheet).
 std::vector<RigaSchedaSconti> LeggiRigheScheda(kv::SqlDatabase& db, const QString& scheda, const QString& listino,
                                                bool* ok = nullptr);
 

@@ -219,6 +219,9 @@ void EsportaArticoliBrenti(kv::SqlDatabase& db, const QString& progetto, const s
                     kv::pumpEvents();
                 }
             }
+            if (q.isError())
+                errore(QStringLiteral("Lettura degli articoli di %1 (%2) non riuscita: %3")
+                           .arg(l.sigla, gruppo, q.lastError()));
             q.close();
         }
         AvanzaGauge(g1.w);
@@ -268,6 +271,8 @@ void EsportaFamiglieBrenti(kv::SqlDatabase& db, const QString& progetto, const s
                     if (!s.open())
                         errore(QStringLiteral("Lettura della tabella %1 non riuscita: %2").arg(tabsco, s.lastError()));
                     const bool trovato = s.first() && !s.eof();
+                    if (s.isError())
+                        errore(QStringLiteral("Lettura della tabella %1 non riuscita: %2").arg(tabsco, s.lastError()));
                     scriviUnaVolta(RigaScontoBrenti(codice, trovato ? &s : nullptr, l.ultimoAggiornamento));
                 } else {
                     scriviUnaVolta(RecordFamigliaSimilMetelBrenti(q.text(QStringLiteral("SIGLA")),
@@ -275,6 +280,8 @@ void EsportaFamiglieBrenti(kv::SqlDatabase& db, const QString& progetto, const s
                                                             q.text(QStringLiteral("FAMSCO")), modo.codifica));
                 }
             }
+            if (q.isError())
+                errore(QStringLiteral("Lettura delle famiglie di %1 non riuscita: %2").arg(l.sigla, q.lastError()));
         }
         AvanzaGauge(g.w);
         kv::pumpEvents();
@@ -298,6 +305,7 @@ void EsportaMarcheBrenti(kv::SqlDatabase& db, const QString& progetto, const Mod
         AvanzaGauge(g.w);
         kv::pumpEvents();
     }
+    if (q.isError()) errore(QStringLiteral("Lettura della tabella %1 non riuscita: %2").arg(aziende, q.lastError()));
     f.chiudi();
 }
 

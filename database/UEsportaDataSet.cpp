@@ -120,6 +120,8 @@ bool EsportaDataSet(kv::DataSet& ds, const QString& percorso, const QString& tip
             riga += QLatin1String("\r\n");
             if (!file.write(kv::toWin1252(riga))) throw std::runtime_error("write");
         }
+        // Rows that could not be read fail the export: the earlier file stays.
+        if (ds.isError()) throw std::runtime_error("read");
         ok = file.commit();
     } catch (const std::exception&) {
         ok = false;

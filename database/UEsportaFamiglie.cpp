@@ -51,6 +51,7 @@ bool EstraiFSTFSC(kv::SqlDatabase& db, const QString& nf, const QString& listino
     FileEsportazione f(nf);
     for (bool avanti = q.first(); avanti && !q.eof(); avanti = q.next())
         f.scrivi(RigaFamiglia(sigla, q.value(1).toString(), q.value(2).toString()));
+    kv::throwIfError(q, QStringLiteral("Lettura delle famiglie di %1 non riuscita").arg(sigla));
     f.chiudi();
     return true;
 }

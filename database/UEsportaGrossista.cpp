@@ -132,6 +132,7 @@ QString EsportaListinoGrossista(TDMQuillon& dm, kv::MemTable& TLis, const QStrin
                     AvanzaGauge(g2.w);
                     kv::pumpEvents();
                 }
+                kv::throwIfError(q, QStringLiteral("Lettura degli articoli di %1 (%2) non riuscita").arg(sigla, gruppo));
             }
         }
         AvanzaGauge(g1.w);

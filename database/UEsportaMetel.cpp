@@ -118,6 +118,7 @@ QString EsportaFormatoMetel(TDMQuillon& dm, kv::MemTable& TLis, const QString& n
                 scrivi(RecordSimilMetel(q));
                 AvanzaGauge(g2.w);
             }
+            kv::throwIfError(q, QStringLiteral("Lettura degli articoli di %1 (%2) non riuscita").arg(sigla, gruppo));
         }
         AvanzaGauge(g1.w);
         kv::pumpEvents();

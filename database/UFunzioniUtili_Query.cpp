@@ -180,7 +180,7 @@ bool LeggiValoreSQL(const QString& sql, kv::SqlDatabase& connessione, const QStr
         if (i < 0) return false;
         valore = q.first() ? q.value(i) : QVariant();
         righe = q.recordCount();
-        return true;
+        return !q.isError();
     } catch (const std::exception&) {
         return false;
     }
@@ -200,11 +200,12 @@ bool CopiaRecord(kv::MemTable& target, kv::DataSet& source, bool cancellaSorgent
     return copiaRecord(target, source, nullptr, cancellaSorgente, riga, posta, copiaLook, copiaOld);
 }
 
-void CaricaQueryInMemTable(const QString& sql, kv::SqlDatabase& connessione, kv::MemTable& target,
+bool CaricaQueryInMemTable(const QString& sql, kv::SqlDatabase& connessione, kv::MemTable& target,
                            const OpzioniCaricaQuery& o, const ValoriSQL& valori) {
     const kv::MemTable::Hook dopoScroll = target.afterScroll;
     kv::ProgressWindow* gauge = nullptr;
     bool controlliSospesi = false;
+    bool riuscito = false;
     target.afterScroll = nullptr;
     try {
         kv::SqlQuery q(connessione, sql);
@@ -250,18 +251,25 @@ void CaricaQueryInMemTable(const QString& sql, kv::SqlDatabase& connessione, kv:
             if (o.vaiPrimo) target.first();
             if (o.vaiUltimo) target.last();
             if (primoNuovo >= 0) target.gotoBookmark(primoNuovo);
+            riuscito = !q.isError();
+        } else {
+            connessione.setLastError(q.lastError());
         }
+        if (q.isError()) connessione.setLastError(q.lastError());
     } catch (const std::exception&) {
         // the loading ends here
+        riuscito = false;
     }
     target.afterScroll = dopoScroll;
     if (controlliSospesi) target.enableControls();
     if (gauge) ChiudiGauge(gauge);
+    return riuscito;
 }
 
-void CopiaDataSetInMemTable(kv::MemTable& target, kv::DataSet& source, bool progresso, const QString& didascalia,
+bool CopiaDataSetInMemTable(kv::MemTable& target, kv::DataSet& source, bool progresso, const QString& didascalia,
                             bool copiaLook, bool copiaOld) {
     kv::ProgressWindow* gauge = nullptr;
+    bool riuscito = false;
     try {
         if (!target.isOpen()) target.open();
         apriDataSet(source);
@@ -279,9 +287,12 @@ void CopiaDataSetInMemTable(kv::MemTable& target, kv::DataSet& source, bool prog
                 kv::pumpEvents();
             }
         }
+        riuscito = !source.isError();
     } catch (const std::exception&) {
+        riuscito = false;
     }
     if (gauge) ChiudiGauge(gauge);
+    return riuscito;
 }
 
 bool CaricaListaDaQuery(const QString& sql, kv::SqlDatabase& connessione, QStringList& lista, QObject* owner,
@@ -298,7 +309,7 @@ bool CaricaListaDaQuery(const QString& sql, kv::SqlDatabase& connessione, QStrin
             lista.append(v.isNull() ? QString() : v.toString());
             q.next();
         }
-        return true;
+        return !q.isError();
     } catch (const std::exception&) {
         return false;
     }
@@ -312,7 +323,8 @@ bool FiltraMemTable(kv::MemTable& source, kv::MemTable& target, const QString& s
         const kv::TxResult r = kv::execTxQuery(source, sql, parametri, &risultato);
         if (!r.ok) return false;
         if (risultato.recordCount() > 0)
-            CopiaDataSetInMemTable(target, risultato, false, QStringLiteral("Trasferimento in corso..."), false, false);
+            return CopiaDataSetInMemTable(target, risultato, false, QStringLiteral("Trasferimento in corso..."), false,
+                                          false);
         return true;
     } catch (const std::exception&) {
         return false;

@@ -71,13 +71,15 @@ struct OpzioniCaricaQuery {
 
 // Loads every row of a query into a memory table (fields beginning "LOOK" skipped, those
 // beginning "OLD" copied). Above 100 rows a progress window shows "Trasferimento in corso...".
-// An error ends the loading silently.
-void CaricaQueryInMemTable(const QString& sql, kv::SqlDatabase& connessione, kv::MemTable& target,
+// An error ends the loading: false when the statement could not run or its rows could not all
+// be read (the table then holds the rows read before the error).
+bool CaricaQueryInMemTable(const QString& sql, kv::SqlDatabase& connessione, kv::MemTable& target,
                            const OpzioniCaricaQuery& opzioni = {}, const ValoriSQL& valori = {});
 
 // Copies every row of a dataset into a memory table (from its first row); with progress and more
-// than 100 rows a progress window shows the caption.
-void CopiaDataSetInMemTable(kv::MemTable& target, kv::DataSet& source, bool progresso = false,
+// than 100 rows a progress window shows the caption. False when the source's rows could not all
+// be read.
+bool CopiaDataSetInMemTable(kv::MemTable& target, kv::DataSet& source, bool progresso = false,
                             const QString& didascalia = QStringLiteral("Trasferimento in corso..."),
                             bool copiaLook = false, bool copiaOld = false);
 

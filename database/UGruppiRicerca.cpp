@@ -38,7 +38,7 @@ bool TGruppiRicerca::groups(const QString& field, std::vector<Group>& out) {
     for (const auto& [n, v] : r_.parametri) q.bindValue(n, v);
     if (!q.open()) return false;
     for (bool riga = !q.eof(); riga; riga = q.next()) out.push_back({q.value(0), q.value(1).toInt()});
-    return q.lastError().isEmpty();
+    return !q.isError();
 }
 
 std::unique_ptr<kv::DataSet> TGruppiRicerca::groupRows(const QString& field, const QVariant& value) {

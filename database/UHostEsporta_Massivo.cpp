@@ -91,6 +91,8 @@ QSet<QString> tabelleUtente(kv::SqlDatabase& db) {
         throw std::runtime_error(QStringLiteral("Lettura delle tabelle non riuscita: %1").arg(q.lastError()).toStdString());
     QSet<QString> t;
     for (bool avanti = q.first(); avanti && !q.eof(); avanti = q.next()) t.insert(q.value(0).toString().trimmed().toUpper());
+    if (q.isError())
+        throw std::runtime_error(QStringLiteral("Lettura delle tabelle non riuscita: %1").arg(q.lastError()).toStdString());
     return t;
 }
 
@@ -133,6 +135,9 @@ void leggiPartizione(kv::SqlDatabase& db, Partizione& p, PrezzatoreExport& prezz
             l.riga = prezzatore.riga({l.campi[1].toString(), l.campi[6].toString(), l.campi[7].toString(), siglacodice},
                                      p.gruppo);
         }
+        if (q.isError())
+            throw std::runtime_error(
+                QStringLiteral("Lettura di %1 non riuscita: %2").arg(p.tabella, q.lastError()).toStdString());
         return true;
     };
     QStringList ordinate;

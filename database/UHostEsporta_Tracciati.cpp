@@ -226,7 +226,9 @@ QString EstraiConScheda(kv::SqlDatabase& db, const QString& listino, const QStri
     // The rows are those of the search itself, and so is their count.
     kv::SqlQuery q(db);
     const int righe = PreparaQuery(q, listino, codice, QString(), false, false);
-    if (righe > 0) {
+    // A search that failed is a failure, not a search without hits.
+    if (righe < 0 || q.isError()) risultato = QStringLiteral("ERRORE");
+    else if (righe > 0) {
         gauge->setMaximum(righe);
         gauge->setPosition(0);
         // Written beside the destination, which it replaces only when complete.
@@ -258,6 +260,8 @@ QString EstraiConScheda(kv::SqlDatabase& db, const QString& listino, const QStri
             } catch (...) {
                 ok = false;
             }
+            // Rows that could not be read are a failure, never the end of the list.
+            if (q.isError()) ok = false;
             // A failed export leaves the earlier file; a cancelled one keeps the rows written.
             if (ok) ok = f.commit();
             else f.cancel();

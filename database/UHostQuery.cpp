@@ -47,13 +47,14 @@ QString recordProduttore(const QString& sigla, const QString& nome, bool attivat
            QLatin1Char(';') + gruppo;
 }
 
-// Every row of a statement (no values), each one handed to `riga`; false when it cannot run.
+// Every row of a statement (no values), each one handed to `riga`; false when it cannot run or
+// reading its rows fails on the way.
 template <class F> bool perOgniRiga(kv::SqlDatabase& db, const QString& sql, F riga) {
     kv::SqlQuery q(db, sql);
     if (!q.open()) return false;
     for (bool ok = q.first(); ok && !q.eof(); ok = q.next())
         if (!riga(q)) return false;
-    return true;
+    return !q.isError();
 }
 
 QString elencoSchede(kv::SqlDatabase& db, const QString& errore) {
@@ -106,7 +107,7 @@ QString GetSigleListino(kv::SqlDatabase& db, const QString& gruppo) {
     if (!q.open()) return kErroreTraVirgolette;
     QString out;
     for (bool ok = q.first(); ok && !q.eof(); ok = q.next()) out += q.text(QStringLiteral("SIGLA")) + QLatin1Char(';');
-    return out;
+    return q.isError() ? kErroreTraVirgolette : out;
 }
 
 QString Codice2Sigla(kv::SqlDatabase& db, const QString& listino, const QString& codice) {
@@ -114,7 +115,8 @@ QString Codice2Sigla(kv::SqlDatabase& db, const QString& listino, const QString&
         kv::SqlQuery q(db);
         if (PreparaQuery(q, listino, codice, QString(), false, false) < 0) return {};
         if (!q.first() || q.eof()) return {};
-        return q.text(QStringLiteral("SIGLA"));
+        const QString sigla = q.text(QStringLiteral("SIGLA"));
+        return q.isError() ? QString() : sigla;
     } catch (...) {
         return {};
     }
@@ -128,6 +130,7 @@ QString Listino2Sigle(kv::SqlDatabase& db, const QString& listino) {
         kv::SqlQuery q(db, QStringLiteral("Select distinct SIGLA from ") + tabella);
         if (!q.open()) return {};
         for (bool ok = q.first(); ok && !q.eof(); ok = q.next()) sigle << q.text(QStringLiteral("SIGLA"));
+        if (q.isError()) return {};
     }
     return sigle.join(QLatin1Char(';'));
 }
@@ -199,6 +202,7 @@ int GetSigleProduttori(kv::SqlDatabase& db, const QString& nf) {
             ok = f.riga(recordProduttore(q.text(QStringLiteral("SIGLA")), q.text(QStringLiteral("DENOMINAZIONE")), true,
                                          dataBreve(q.date(QStringLiteral("ULTIMOAGGIORNAMENTO"))),
                                          QStringLiteral("IDROTERMO_Orvik")));
+        if (q.isError()) ok = false;
     }
     return f.chiudi(ok) ? 1 : -1;
 }
@@ -276,6 +280,11 @@ QString ElaboraFile(kv::SqlDatabase& db, const QString& sourcefile, const QStrin
                 destinazione.chiudi(false);
                 throw std::runtime_error(QStringLiteral("Scrittura di %1 non riuscita").arg(targetfile).toStdString());
             }
+        }
+        if (q.isError()) {
+            destinazione.chiudi(false);
+            throw std::runtime_error(
+                QStringLiteral("Ricerca di %1 non riuscita: %2").arg(prefisso, q.lastError()).toStdString());
         }
     }
     if (!destinazione.chiudi(true))

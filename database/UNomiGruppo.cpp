@@ -43,7 +43,7 @@ QStringList ValoriDistintiEsatti(kv::SqlDatabase& db, const QString& tabella, co
         if (g.endsWith(u'|')) g.chop(1);
         if (!out.contains(g)) out << g;
     }
-    if (ok) *ok = q.lastError().isEmpty();
+    if (ok) *ok = !q.isError();
     return out;
 }
 

@@ -99,8 +99,9 @@ bool PrezzaArticoloAlVolo(kv::SqlDatabase& db, const ArticoloAlVolo& a, Articolo
         q.close();
         bool letta = false;
         const std::vector<RigaSchedaSconti> righe = LeggiRigheScheda(db, a.schedaBase, a.gruppo, &letta);
-        const RigaSchedaSconti* riga =
-            letta ? ScegliRigaScheda(righe, {out.sigla, out.codFamsco, out.codFamstat, out.siglacodice}) : nullptr;
+        // A sheet that could not be read gives no prices, never those of no sheet.
+        if (!letta) return false;
+        const RigaSchedaSconti* riga = ScegliRigaScheda(righe, {out.sigla, out.codFamsco, out.codFamstat, out.siglacodice});
         out.prezzi = CalcolaPrezziExport(art, riga);
         return true;
     } catch (const std::exception&) {

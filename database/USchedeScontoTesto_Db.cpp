@@ -52,6 +52,7 @@ QString EsportaSchedaSconti(kv::SqlDatabase& db, const QString& scheda) {
         LeggiRigaTestoScheda(q, r);
         testo += ScriviRigaTestoScheda(r);
     }
+    if (q.isError()) throw std::runtime_error(q.lastError().toStdString());
     return testo;
 }
 

@@ -29,7 +29,7 @@ QStringList leggi(kv::SqlDatabase& db, const QString& sql, bool* ok) {
         const QString c = q.value(0).toString().trimmed();
         if (!c.isEmpty()) codici << c;
     }
-    if (!q.lastError().isEmpty()) {
+    if (q.isError()) {
         *ok = false;
         codici.clear();
     }

@@ -163,9 +163,13 @@ void TTabellaSconti::TABSCONTIBeforePost(kv::MemTable& T) {
 }
 
 bool TTabellaSconti::aggiungiZeri(const QString& sql, int passo, const QString& scheda, const QString& gruppo,
-                                  QObject* owner) {
+                                  QObject* owner, QString* errore) {
     kv::SqlQuery q(db_, sql);
     const bool aperta = !sql.isEmpty() && q.open();
+    if (!sql.isEmpty() && !aperta) {
+        if (errore) *errore = q.lastError();
+        return false;
+    }
     kv::ProgressWindow* pb = nullptr;
     ApriGauge(pb, owner, aperta ? q.recordCount() : 1, QStringLiteral("Esportazione %1/4...").arg(passo), true);
     bool annullato = false;
@@ -194,6 +198,10 @@ bool TTabellaSconti::aggiungiZeri(const QString& sql, int passo, const QString& 
         }
     }
     ChiudiGauge(pb);
+    if (q.isError()) {
+        if (errore) *errore = q.lastError();
+        return false;
+    }
     return !annullato;
 }
 
@@ -243,11 +251,12 @@ bool TTabellaSconti::PreparaTabSconti(const QString& scheda, const QString& grup
             }
         }
         ChiudiGauge(pb);
-        if (annullato || !aperta) return false;
+        if (q.isError() && errore) *errore = q.lastError();
+        if (annullato || !aperta || q.isError()) return false;
     }
     // Passes 2 to 4: zero rows for what the sheet has no rule for.
     for (int passo = 2; passo <= 4; ++passo)
-        if (!aggiungiZeri(passaggi.value(passo - 2), passo, scheda, gruppo, owner)) return false;
+        if (!aggiungiZeri(passaggi.value(passo - 2), passo, scheda, gruppo, owner, errore)) return false;
     QStringList ordine;
     for (const char* c : kChiaviTab) ordine << QLatin1String(c);
     TABSCONTI.sortBy(ordine);

@@ -67,7 +67,8 @@ public:
     void TABSCONTIBeforePost(kv::MemTable& T);
 
 private:
-    bool aggiungiZeri(const QString& sql, int passo, const QString& scheda, const QString& gruppo, QObject* owner);
+    bool aggiungiZeri(const QString& sql, int passo, const QString& scheda, const QString& gruppo, QObject* owner,
+                      QString* errore);
     QString descrizione(const QString& tabella, const QString& campoDescr, const QString& campoCodice,
                         const QString& sigla, const QString& codice);
 

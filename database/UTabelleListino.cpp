@@ -175,7 +175,7 @@ bool relazioniDelPrefisso(kv::SqlDatabase& db, const QString& p, std::vector<Rel
         if (n == p || (n.size() == p.size() + 2 && PartizioniListino().contains(n.mid(p.size() + 1))))
             out.push_back({n, q.value(1).toInt() == 1});
     }
-    return true;
+    return !q.isError();
 }
 
 QString motivoPrefisso(kv::SqlDatabase& db, const QString& prefisso) {
@@ -244,7 +244,7 @@ int NumeroCampiTabella(kv::SqlDatabase& db, const QString& nome) {
     // Counted by moving to the last row (no second statement to prepare and run).
     int n = 0;
     for (bool riga = !q.eof(); riga; riga = q.next()) ++n;
-    return q.lastError().isEmpty() ? n : 0;
+    return q.isError() ? 0 : n;
 }
 
 bool EsisteTabella(kv::SqlDatabase& db, const QString& nome, int ncampi) {

@@ -137,6 +137,11 @@ RisultatoTableToXLS TableToXLS(kv::DataSet& D, QString& dir_dest, QString& file_
         if (!D.field(i).calculated && static_cast<int>(campi.size()) < kv::XlsWriter::MaxColumns) campi.push_back(i);
 
     if (!D.isOpen() || !D.first()) {
+        if (D.isError()) {
+            kv::MessageDlg(D.errorText(), kv::MsgType::Error);
+            r.esito = EsitoTableToXLS::ErroreScrittura;
+            return r;
+        }
         r.esito = EsitoTableToXLS::Vuota;
         return r;
     }
@@ -193,7 +198,12 @@ RisultatoTableToXLS TableToXLS(kv::DataSet& D, QString& dir_dest, QString& file_
         }
     }
 
-    // 5. The last workbook.
+    // 5. The last workbook; rows that could not be read fail the export, and the workbook they
+    // were going to is dropped (an earlier file of its name stays as it was).
+    if (D.isError() && errore.isEmpty()) {
+        errore = D.errorText();
+        w.discard();
+    }
     chiudiWorkbook();
     ChiudiGauge(gauge);
 

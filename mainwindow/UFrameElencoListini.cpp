@@ -6,6 +6,7 @@
 #include "database/UDMQuillon.h"
 #include "mainwindow/UFrameRicercaSuListino.h"
 #include "mainwindow/UMainListini.h"
+#include "platform/sys/MessageDlg.h"
 #include "platform/data/MemTable.h"
 #include "database/UFunzioniUtili_Query.h"
 #include "mainwindow/UMainListiniGrafica.h"
@@ -300,7 +301,9 @@ void TFrameElencoListini::CaricaElenco() {
         OpzioniCaricaQuery opz;
         opz.senzaGauge = true;
         opz.vaiPrimo = true;
-        CaricaQueryInMemTable(sql, *DMQuillon->Connessione, *TLis, opz, valori);
+        if (!CaricaQueryInMemTable(sql, *DMQuillon->Connessione, *TLis, opz, valori))
+            kv::MessageDlg(QStringLiteral("Lettura dei listini non riuscita:\r") + DMQuillon->Connessione->lastError(),
+                           kv::MsgType::Error);
     }
     TLis->sortBy({QStringLiteral("GRUPPO"), QStringLiteral("SIGLA"), QStringLiteral("DENOMINAZIONE")});
     TLis->first();

@@ -296,6 +296,10 @@ void TFrameElencoListini::AttivaTuttiSmallClick(int tag) {
         AvanzaGauge(gauge);
         kv::pumpEvents();
     }
+    if (ok && q->isError()) {
+        ok = false;
+        errore = q->lastError();
+    }
     CaricaElenco();
     ChiudiGauge(gauge);
     LiberaQuery(q);

@@ -93,6 +93,11 @@ QString TFramePersonalizzaSconti::Listino2Sigle(const QString& listino) {
             kv::SqlQuery q(*db, QStringLiteral("Select distinct SIGLA from ") + t + QStringLiteral(" order by SIGLA"));
             if (!q.open()) break;
             for (bool ok = q.first(); ok && !q.eof(); ok = q.next()) sigle << q.text(QStringLiteral("SIGLA"));
+            // Codes that could not all be read give no list rather than a part of it.
+            if (q.isError()) {
+                sigle.clear();
+                break;
+            }
         }
     const QString testo = CBSigla->currentText();
     const QSignalBlocker b(CBSigla);

@@ -151,6 +151,10 @@ void TFramePersonalizzaSconti::PreparaQuery() {
             }
             QuerySco.enableControls();
         }
+        // Rules that could not be read are said so, never shown as the whole sheet.
+        if (q.isError())
+            kv::MessageDlg(QStringLiteral("Lettura della scheda sconti non riuscita:\r") + q.lastError(),
+                           kv::MsgType::Error, kv::mbOK);
     }
     QuerySco.first();
     PB->hide();

@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
+#include <stdexcept>
 #include <span>
 
 namespace {
@@ -415,6 +416,7 @@ void TFrameRicercaSuListino::InitFrame(const QString& NL, int altezzabarra) {
                         const QString c = q.value(0).toString().trimmed();
                         if (!c.isEmpty()) codici << c;
                     }
+                if (q.isError()) throw std::runtime_error(q.lastError().toStdString());
             } else {
                 // The codes present in the partitions that exist (an incomplete group still
                 // lists its codes), by a skip scan over their index.

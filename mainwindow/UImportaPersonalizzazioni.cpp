@@ -34,16 +34,19 @@ bool TabellaAmmessa(const QString& t) {
     return ammesse.contains(t);
 }
 
-// Column names of a table of the current database, in their order.
-QStringList ColonneTabella(kv::SqlDatabase& db, const QString& tabella) {
-    QStringList colonne;
+// Column names of a table of the current database, in their order; false (with the reason) when
+// they could not be read.
+bool ColonneTabella(kv::SqlDatabase& db, const QString& tabella, QStringList& colonne, QString* errore) {
+    colonne.clear();
     kv::SqlQuery q(db, QStringLiteral("select trim(RDB$FIELD_NAME) as NOME from RDB$RELATION_FIELDS "
                                       "where RDB$RELATION_NAME = :T order by RDB$FIELD_POSITION"));
     q.bindValue(QStringLiteral("T"), tabella);
-    if (!q.open()) return colonne;
-    for (bool ok = q.first(); ok && !q.eof(); ok = q.next()) colonne.append(q.value(0).toString().trimmed());
-    q.close();
-    return colonne;
+    if (q.open())
+        for (bool ok = q.first(); ok && !q.eof(); ok = q.next()) colonne.append(q.value(0).toString().trimmed());
+    if (!q.isError()) return true;
+    if (errore) *errore = q.lastError();
+    colonne.clear();
+    return false;
 }
 
 } // namespace
@@ -111,7 +114,8 @@ bool TImportaPersonalizzazioni::CopiaRighe(kv::SqlQuery& sorgente, const QString
         return false;
     }
     // The columns copied: those of the source the table also has (the sheet's ID left out).
-    const QStringList destinazione = ColonneTabella(db, tabella);
+    QStringList destinazione;
+    if (!ColonneTabella(db, tabella, destinazione, errore)) return false;
     QSet<QString> presenti;
     for (const QString& c : destinazione) presenti.insert(c.toUpper());
     QStringList colonne;
@@ -159,6 +163,11 @@ bool TImportaPersonalizzazioni::CopiaRighe(kv::SqlQuery& sorgente, const QString
             break;
         }
         pb->advance();
+    }
+    // Rows of the other archive that could not be read end the import as a failure.
+    if (ok && sorgente.isError()) {
+        if (errore) *errore = sorgente.lastError();
+        ok = false;
     }
     // The window goes also when a row fails.
     pb->closeWindow();

@@ -49,7 +49,8 @@ QString xmlDellaTabella(kv::MemTable& t, int campiArticolo) {
     return ScriviArticoliXML(t, campiArticolo, schedeDellaTabella(t, campiArticolo), kelvara::NumeroCampiScheda());
 }
 
-// Copies at most 99 hits with a code into the table.
+// Copies at most 99 hits with a code into the table. Hits that could not be read raise: a part of
+// them is never answered as all of them.
 void copiaRisultati(kv::MemTable& t, kv::DataSet& q, const QString& listino) {
     int contatore = 1;
     for (bool ok = q.first(); ok && !q.eof() && contatore < 100; ok = q.next()) {
@@ -64,6 +65,8 @@ void copiaRisultati(kv::MemTable& t, kv::DataSet& q, const QString& listino) {
         t.post();
         ++contatore;
     }
+    if (q.isError())
+        throw std::runtime_error(QStringLiteral("Lettura degli articoli non riuscita: %1").arg(q.errorText()).toStdString());
 }
 
 } // namespace
@@ -89,6 +92,7 @@ QString TWMainListini::GruppoPredefinito() const {
             primo = false;
             if (g == QLatin1String("LISTINI_METEL")) return g;
         }
+        if (q.isError()) return QStringLiteral("*");
     } catch (...) {
     }
     return out;
@@ -150,8 +154,9 @@ QString TWMainListini::Estrai(const QString& listino, const QString& codice, con
     frame->BCerca0->click();
     kv::SqlQuery* q = frame->QueryLis.get();
     // The query itself tells whether there is anything to write (a grid grouped by the database
-    // has read none of its rows).
-    if (!q || !q->isOpen() || q->isEmpty()) return {};
+    // has read none of its rows); a search that failed is a failure, not an empty result.
+    if (!q) return {};
+    if (!q->isOpen() || q->isEmpty()) return q->isError() ? QStringLiteral("ERR") : QString();
     const bool ok = EsportaDataSet(*q, nomefile, tipo, QStringLiteral(";"), QStringLiteral("\""), true);
     // The export read the cursor to its end: the grid reads its rows again.
     frame->Modello->reload();

@@ -93,8 +93,10 @@ void TWAttivaSelettivo::Prepara() {
         OpzioniCaricaQuery o;
         o.owner = this;
         o.vaiPrimo = true;
-        CaricaQueryInMemTable(QStringLiteral("select SIGLA, RAGSOC, FLGSMF, ATTIVATA from AZIENDEMETEL where ATTIVATA=0"),
-                              *DMQuillon->Connessione, *T, o);
+        if (!CaricaQueryInMemTable(QStringLiteral("select SIGLA, RAGSOC, FLGSMF, ATTIVATA from AZIENDEMETEL where ATTIVATA=0"),
+                                   *DMQuillon->Connessione, *T, o))
+            kv::MessageDlg(QStringLiteral("Lettura dei listini non riuscita:\r") + DMQuillon->Connessione->lastError(),
+                           kv::MsgType::Error);
         T->sortBy({QStringLiteral("INIZIALE"), QStringLiteral("RAGSOC"), QStringLiteral("SIGLA")});
         T->first();
     }

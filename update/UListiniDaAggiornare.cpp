@@ -330,8 +330,10 @@ void TWListiniDaAggiornare::caricaTabelle() {
         OpzioniCaricaQuery o;
         o.senzaGauge = true;
         o.owner = this;
-        CaricaQueryInMemTable(QStringLiteral("select * from AZIENDEMETEL where ATTIVATA=:A order by RAGSOC"),
-                              *DMQuillon->Connessione, *p.t, o, {{QStringLiteral("A"), p.attivata}});
+        if (!CaricaQueryInMemTable(QStringLiteral("select * from AZIENDEMETEL where ATTIVATA=:A order by RAGSOC"),
+                                   *DMQuillon->Connessione, *p.t, o, {{QStringLiteral("A"), p.attivata}}))
+            kv::MessageDlg(QStringLiteral("Lettura dei listini non riuscita:\r") + DMQuillon->Connessione->lastError(),
+                           kv::MsgType::Error);
         p.t->sortBy({QStringLiteral("INIZIALE"), QStringLiteral("RAGSOC"), QStringLiteral("SIGLA")});
         ImpostaModo(*p.t, 0);
     }

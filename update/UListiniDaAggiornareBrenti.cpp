@@ -304,6 +304,7 @@ bool TWAggiornaBrenti::PreparaElenco() {
                        q.text(QStringLiteral("PRESENTE")).isEmpty() ? QStringLiteral("N") : QStringLiteral("S"));
             t.post();
         }
+        if (q.isError()) throw std::runtime_error(q.lastError().toStdString());
         modo_ = 0;
         colonneRun(false);
         GestisciBottoni(true, false, false, false);

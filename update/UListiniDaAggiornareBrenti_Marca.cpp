@@ -190,6 +190,7 @@ bool TImportaBrenti::ImportaMarcaBrenti(const QString& marca, const QString& nf,
             produttori << q.text(QStringLiteral("SIGLA3"));
             produttore = q.text(QStringLiteral("RAGSOC"));
         }
+        if (q.isError()) return false;
     }
     if (produttori.isEmpty()) return false;
     // 2. The discount rows of these producers and the net prices.

@@ -354,7 +354,7 @@ bool TImportaBrenti::CaricaScontiDaDatabase(QObject* barra, QObject* etichetta) 
         kv::SqlQuery c(db_, QStringLiteral("Select count(*) from ") + tabella);
         if (c.open() && !c.eof()) attese = c.value(0).toLongLong();
         c.close();
-        CaricaQueryInMemTable(QStringLiteral("Select * from ") + tabella, db_, TMemSconti, o);
+        if (!CaricaQueryInMemTable(QStringLiteral("Select * from ") + tabella, db_, TMemSconti, o)) attese = -1;
     }
     // Brands priced from a table read in part would lack their discounts.
     if (attese <= 0 || TMemSconti.recordCount() != attese) {

@@ -58,4 +58,10 @@ QDate DataSet::date(const QString& name) const {
 
 bool DataSet::isNull(const QString& name) const { return value(name).isNull(); }
 
+void throwIfError(const DataSet& ds, const QString& what) {
+    if (!ds.isError()) return;
+    const QString text = what.isEmpty() ? ds.errorText() : what + QStringLiteral(": ") + ds.errorText();
+    throw DataError(text.toStdString());
+}
+
 } // namespace kv

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <stdexcept>
 #include <vector>
 
 namespace kv {
@@ -65,9 +66,16 @@ public:
 
     virtual bool isOpen() const = 0;
     // Cursor. first() answers false on an empty dataset; next() past the last row sets eof().
+    // A dataset whose rows could not be read (a statement that failed to open, a fetch or a
+    // value that failed on the way) also ends with eof(), and then says isError(): a loop over
+    // the rows asks isError() when it ends, so that a failure never reads as the last row.
     virtual bool first() = 0;
     virtual bool next() = 0;
     virtual bool eof() const = 0;
+    // True once reading the rows failed (kept until the dataset is opened again), with the
+    // reason in errorText(). Datasets in memory never fail.
+    virtual bool isError() const { return false; }
+    virtual QString errorText() const { return {}; }
     virtual bool isEmpty() = 0;
     // Number of rows (a query fetches all of them to answer).
     virtual int recordCount() = 0;
@@ -82,5 +90,14 @@ public:
     QDate date(const QString& name) const;
     bool isNull(const QString& name) const;
 };
+
+// Raised by throwIfError(): the rows of a dataset could not be read.
+struct DataError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Raises DataError when reading the rows of `ds` failed (isError()): "<what>: <errorText>", or
+// the error text alone. For the end of a loop over the rows of work that fails by raising.
+void throwIfError(const DataSet& ds, const QString& what = QString());
 
 } // namespace kv

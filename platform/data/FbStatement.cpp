@@ -1,5 +1,6 @@
 #include "platform/data/FbStatement.h"
 #include "platform/data/FbAttach.h"
+#include "platform/data/FetchFaults.h"
 #include "platform/data/SqlDatabase.h"
 #include <QDate>
 #include <QDateTime>
@@ -191,6 +192,7 @@ bool Statement::prepare(Handle* tr, const QString& sql) {
         stmt_ = 0;
     }
     cursorOpen_ = singletonPending_ = false;
+    sql_ = sql;
     paramNames_.clear();
     in_.clear();
     out_.clear();
@@ -415,6 +417,11 @@ bool Statement::execute(Handle* tr) {
         return false;
     }
     closeCursor();
+    valueError_ = false;
+    fetched_ = 0;
+    const Fault f = fetchFault(), b = blobFault();
+    faultRow_ = f.matches(sql_) ? f.at : 0;
+    faultSegment_ = b.matches(sql_) ? b.at : 0;
     if (!writeBlobs(tr)) return false;
     tr_ = tr;
     ISC_STATUS_ARRAY st;
@@ -430,11 +437,17 @@ bool Statement::execute(Handle* tr) {
 }
 
 int Statement::fetch() {
+    valueError_ = false;
     if (singletonPending_) {
         singletonPending_ = false;
         return 1;
     }
     if (!cursorOpen_) return 0;
+    if (faultRow_ > 0 && ++fetched_ == faultRow_) {
+        error_ = fetchFaultText(faultRow_);
+        closeCursor();
+        return -1;
+    }
     ISC_STATUS_ARRAY st;
     const ISC_STATUS r = isc_dsql_fetch(st, &stmt_, SQLDA_VERSION1, outDa_->da());
     if (r == 0) return 1;
@@ -477,24 +490,40 @@ int Statement::rowsAffected() {
     return total;
 }
 
-QByteArray Statement::readBlob(const void* quad) const {
-    QByteArray out;
-    if (!tr_) return out;
+bool Statement::readBlob(const void* quad, QByteArray* out) const {
+    out->clear();
+    auto failure = [&](const QString& text) {
+        out->clear();
+        valueError_ = true;
+        valueErrorText_ = text;
+        return false;
+    };
+    if (!tr_) return failure(QStringLiteral("A blob read outside its transaction"));
     ISC_STATUS_ARRAY st;
     isc_blob_handle bh = 0;
     ISC_QUAD id;
     std::memcpy(&id, quad, sizeof id);
     isc_db_handle db = db_;
-    if (isc_open_blob2(st, &db, tr_, &bh, &id, 0, nullptr)) return out;
+    if (isc_open_blob2(st, &db, tr_, &bh, &id, 0, nullptr)) return failure(failureText(st));
     char buf[16384];
-    for (;;) {
+    for (int segment = 1;; ++segment) {
+        if (faultSegment_ > 0 && segment == faultSegment_) {
+            isc_close_blob(st, &bh);
+            return failure(blobFaultText(segment));
+        }
         unsigned short got = 0;
         const ISC_STATUS r = isc_get_segment(st, &bh, &got, sizeof buf, buf);
-        if (r != 0 && r != isc_segment) break;
-        out.append(buf, got);
+        if (r == isc_segstr_eof) break;
+        if (r != 0 && r != isc_segment) {
+            const QString text = failureText(st);
+            ISC_STATUS_ARRAY st2;
+            isc_close_blob(st2, &bh);
+            return failure(text);
+        }
+        out->append(buf, got);
     }
-    isc_close_blob(st, &bh);
-    return out;
+    if (isc_close_blob(st, &bh)) return failure(failureText(st));
+    return true;
 }
 
 QVariant Statement::value(int index) const {
@@ -553,7 +582,11 @@ QVariant Statement::value(int index) const {
                          QTime::fromMSecsSinceStartOfDay(int(ts.timestamp_time / 10)));
     }
     case SQL_BOOLEAN: return bool(d[0]);
-    case SQL_BLOB: return readBlob(d);
+    case SQL_BLOB: {
+        QByteArray b;
+        if (!readBlob(d, &b)) return {};
+        return b;
+    }
     default: return {};
     }
 }

@@ -76,7 +76,8 @@ public:
 
     // Runs the statement in `tr`; a statement with rows opens its cursor.
     bool execute(Handle* tr);
-    // 1: a row is ready, 0: no more rows, -1: error.
+    // 1: a row is ready, 0: no more rows, -1: error (lastError(); the cursor is closed). An
+    // error is never the end of the rows.
     int fetch();
     void closeCursor();
     // Statement with rows (a select, or a procedure call returning one row).
@@ -85,8 +86,13 @@ public:
     // Rows inserted, updated and deleted by the last execution (-1 when unknown).
     int rowsAffected();
     const std::vector<Column>& columns() const { return columns_; }
+    // A column of the current row. A blob that cannot be read whole (opening it or reading a
+    // segment failed) gives a null value and sets valueError(): never a part of the blob.
     QVariant value(int index) const;
     const QString& lastError() const { return error_; }
+    // Set by value() when a blob could not be read; cleared by the next fetch or execution.
+    bool valueError() const { return valueError_; }
+    const QString& valueErrorText() const { return valueErrorText_; }
 
 private:
     struct InVar {
@@ -103,7 +109,7 @@ private:
     bool fail(const intptr_t* status);
     void encode(int index, const QVariant& v);
     bool writeBlobs(Handle* tr);
-    QByteArray readBlob(const void* quad) const;
+    bool readBlob(const void* quad, QByteArray* out) const;
 
     Handle db_;
     Handle stmt_ = 0;
@@ -118,6 +124,11 @@ private:
     bool cursorOpen_ = false;
     bool singletonPending_ = false; // a procedure's row fetched by the execution itself
     QString error_;
+    QString sql_;                   // as prepared (faults made for tests choose by it)
+    int fetched_ = 0;               // rows fetched since the execution
+    int faultRow_ = 0, faultSegment_ = 0; // faults made for tests (FetchFaults.h); 0: none
+    mutable bool valueError_ = false;
+    mutable QString valueErrorText_;
 };
 
 } // namespace kv::fb

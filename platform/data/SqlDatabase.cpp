@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <atomic>
 
 namespace kv {
@@ -104,9 +103,7 @@ void StatementCache::keep(fb::Handle db, const QString& sql, std::unique_ptr<fb:
     items_.push_back({db, sql, std::move(st)});
 }
 
-SqlDatabase::SqlDatabase()
-    : name_(QStringLiteral("kv_fb_%1").arg(++g_next)),
-      nativeWanted_(qEnvironmentVariable("KELVARA_SQL_NATIVE") != QLatin1String("0")) {}
+SqlDatabase::SqlDatabase() : name_(QStringLiteral("kv_fb_%1").arg(++g_next)) {}
 
 SqlDatabase::~SqlDatabase() {
     close();
@@ -199,7 +196,13 @@ bool SqlDatabase::open(const SqlParams& params) {
             h.metaType().sizeOf() == static_cast<qsizetype>(sizeof(fb::Handle)))
             attachment = *static_cast<const fb::Handle*>(h.constData());
     }
-    if (nativeWanted_) fbDb_ = attachment;
+    if (!attachment) {
+        // Every statement goes through the client library on this attachment.
+        db.close();
+        lastError_ = QStringLiteral("The Firebird driver gives no handle of its attachment");
+        return false;
+    }
+    fbDb_ = attachment;
     // While it is open, nothing of the program replaces the database file or writes beside it:
     // the file registered is the one the engine opened, however the path spelled it (a relative
     // path is the engine's own to resolve).
@@ -228,8 +231,7 @@ void SqlDatabase::close() {
     if (!QSqlDatabase::contains(name_)) return;
     QSqlDatabase db = qt();
     if (db.isOpen()) {
-        if (fbTr_) fbTr_.reset(); // rolls back
-        else if (inTransaction_) db.rollback();
+        fbTr_.reset(); // rolls back
         db.close();
     }
     fbTr_.reset();
@@ -243,23 +245,15 @@ bool SqlDatabase::exec(const QString& sql) {
         return false;
     }
     cache_->clear(); // DDL would find the tables of kept statements in use
-    if (fbDb_) {
-        if (fb::Handle* tr = fbTransaction()) return fb::executeImmediate(fbDb_, tr, sql, &lastError_);
-        fb::Transaction own(fbDb_);
-        if (!own.start()) {
-            lastError_ = own.lastError();
-            return false;
-        }
-        if (!fb::executeImmediate(fbDb_, own.handle(), sql, &lastError_)) return false; // rolled back
-        if (!own.commit()) {
-            lastError_ = own.lastError();
-            return false;
-        }
-        return true;
+    if (fb::Handle* tr = fbTransaction()) return fb::executeImmediate(fbDb_, tr, sql, &lastError_);
+    fb::Transaction own(fbDb_);
+    if (!own.start()) {
+        lastError_ = own.lastError();
+        return false;
     }
-    QSqlQuery q(qt());
-    if (!q.exec(sql)) { // exec(QString) sends the text as written
-        lastError_ = sqlErrorText(q.lastError());
+    if (!fb::executeImmediate(fbDb_, own.handle(), sql, &lastError_)) return false; // rolled back
+    if (!own.commit()) {
+        lastError_ = own.lastError();
         return false;
     }
     return true;
@@ -267,21 +261,16 @@ bool SqlDatabase::exec(const QString& sql) {
 
 bool SqlDatabase::transaction() {
     if (inTransaction_) return true;
-    QSqlDatabase db = qt();
-    if (fbDb_ && db.isOpen()) {
-        auto tr = std::make_unique<fb::Transaction>(fbDb_);
-        if (!tr->start()) {
-            lastError_ = tr->lastError();
-            return false;
-        }
-        fbTr_ = std::move(tr);
-        inTransaction_ = true;
-        return true;
-    }
-    if (!db.isOpen() || !db.transaction()) {
-        lastError_ = db.isOpen() ? sqlErrorText(db.lastError()) : QStringLiteral("Database not open");
+    if (!fbDb_ || !isOpen()) {
+        lastError_ = QStringLiteral("Database not open");
         return false;
     }
+    auto tr = std::make_unique<fb::Transaction>(fbDb_);
+    if (!tr->start()) {
+        lastError_ = tr->lastError();
+        return false;
+    }
+    fbTr_ = std::move(tr);
     inTransaction_ = true;
     return true;
 }
@@ -289,36 +278,21 @@ bool SqlDatabase::transaction() {
 bool SqlDatabase::commit() {
     if (!inTransaction_) return true;
     inTransaction_ = false;
-    if (fbTr_) {
-        const bool ok = fbTr_->commit(); // rolled back when the commit fails
-        if (!ok) lastError_ = fbTr_->lastError();
-        fbTr_.reset();
-        return ok;
-    }
-    QSqlDatabase db = qt();
-    if (!db.commit()) {
-        lastError_ = sqlErrorText(db.lastError());
-        db.rollback();
-        return false;
-    }
-    return true;
+    if (!fbTr_) return true;
+    const bool ok = fbTr_->commit(); // rolled back when the commit fails
+    if (!ok) lastError_ = fbTr_->lastError();
+    fbTr_.reset();
+    return ok;
 }
 
 bool SqlDatabase::rollback() {
     if (!inTransaction_) return true;
     inTransaction_ = false;
-    if (fbTr_) {
-        const bool ok = fbTr_->rollback();
-        if (!ok) lastError_ = fbTr_->lastError();
-        fbTr_.reset();
-        return ok;
-    }
-    QSqlDatabase db = qt();
-    if (!db.rollback()) {
-        lastError_ = sqlErrorText(db.lastError());
-        return false;
-    }
-    return true;
+    if (!fbTr_) return true;
+    const bool ok = fbTr_->rollback();
+    if (!ok) lastError_ = fbTr_->lastError();
+    fbTr_.reset();
+    return ok;
 }
 
 } // namespace kv

@@ -21,9 +21,9 @@
 // Several SqlDatabase objects may attach to the same file; each has its own transaction.
 //
 // Statements of kv::SqlQuery and kv::BatchWriter, exec() and the transactions go straight
-// through the Firebird client on the attachment the driver opened (fbHandle()); when the driver
-// gives no handle they go through Qt SQL instead. QSqlQuery objects made on qt() run on the same
-// attachment in transactions of their own.
+// through the Firebird client on the attachment the driver opened (fbHandle()): one statement
+// path. A driver that gives no handle of its attachment fails open(). QSqlQuery objects made on
+// qt() would run on the same attachment in transactions of their own.
 #include "platform/data/FbAttach.h"
 #include "platform/data/FbStatement.h"
 #include <QSqlDatabase>
@@ -132,13 +132,10 @@ public:
     QSqlDatabase qt() const;
     QString connectionName() const { return name_; }
 
-    // The attachment's handle for the client library (0 when statements go through Qt SQL),
-    // and the explicit transaction's (nullptr outside transaction()).
+    // The attachment's handle for the client library (0 while closed), and the explicit
+    // transaction's (nullptr outside transaction()).
     fb::Handle fbHandle() const { return fbDb_; }
     fb::Handle* fbTransaction() const { return fbTr_ && fbTr_->active() ? fbTr_->handle() : nullptr; }
-    // Off: the next open() leaves statements to Qt SQL (on by default; the environment
-    // variable KELVARA_SQL_NATIVE=0 turns it off for every connection).
-    void setNativeClient(bool on) { nativeWanted_ = on; }
 
     // The cache of prepared statements (shared so that a query outliving its connection can
     // tell the connection is gone).
@@ -156,7 +153,6 @@ private:
     bool timedOut_ = false;
     fb::Handle fbDb_ = 0;
     std::unique_ptr<fb::Transaction> fbTr_;
-    bool nativeWanted_ = true;
     std::shared_ptr<StatementCache> cache_ = std::make_shared<StatementCache>();
 };
 

@@ -1,8 +1,6 @@
 #include "platform/data/SqlQuery.h"
 #include <QMetaType>
 #include <QSqlError>
-#include <QSqlField>
-#include <QSqlRecord>
 
 namespace kv {
 
@@ -75,78 +73,6 @@ QVariant SqlQuery::boundValue(const QString& name) const {
 
 void SqlQuery::clearBindings() { binds_.clear(); }
 
-bool SqlQuery::run(QSqlQuery& q, bool forward) {
-    q.setForwardOnly(forward);
-    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    if (!q.prepare(sql_)) {
-        lastError_ = sqlErrorText(q.lastError());
-        db_->setLastError(lastError_);
-        return false;
-    }
-    for (const auto& [name, v] : binds_) {
-        // A name not in the statement is ignored, as the query would not take it.
-        if (sql_.contains(name, Qt::CaseInsensitive)) q.bindValue(name, v);
-    }
-    if (!q.exec()) {
-        lastError_ = sqlErrorText(q.lastError());
-        db_->setLastError(lastError_);
-        return false;
-    }
-    return true;
-}
-
-void SqlQuery::takeFields(const QSqlQuery& q) {
-    fields_.clear();
-    fixed_.clear();
-    const QSqlRecord rec = q.record();
-    for (int i = 0; i < rec.count(); ++i) {
-        const QSqlField f = rec.field(i);
-        FieldDef d;
-        d.name = f.name().toUpper();
-        const int id = f.metaType().id();
-        switch (id) {
-        case QMetaType::QString:
-            d.type = FieldType::String;
-            // QIBASE gives the byte length of the UTF-8 description: 4 bytes a character.
-            d.size = f.length() > 0 ? (f.length() + 3) / 4 : 0;
-            break;
-        case QMetaType::Int:
-        case QMetaType::Short:
-        case QMetaType::UInt:
-            d.type = FieldType::Integer;
-            break;
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-            d.type = FieldType::LargeInt;
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            d.type = f.precision() > 0 ? FieldType::Money : FieldType::Float;
-            break;
-        case QMetaType::QDate:
-            d.type = FieldType::Date;
-            break;
-        case QMetaType::QDateTime:
-        case QMetaType::QTime:
-            d.type = FieldType::DateTime;
-            break;
-        case QMetaType::Bool:
-            d.type = FieldType::Boolean;
-            break;
-        case QMetaType::QByteArray:
-            // A blob (SQL type 520): text blobs carry their character set, byte blobs none.
-            d.type = (f.typeID() & ~1) == 520 && f.precision() > 0 ? FieldType::Memo : FieldType::Blob;
-            break;
-        default:
-            d.type = FieldType::String;
-            d.size = f.length() > 0 ? (f.length() + 3) / 4 : 0;
-        }
-        d.required = f.requiredStatus() == QSqlField::Required;
-        fields_.push_back(d);
-        fixed_.push_back(d.type == FieldType::String && (f.typeID() & ~1) == 452); // CHAR(n)
-    }
-}
-
 QVariant SqlQuery::normalise(const QVariant& v, int index) const {
     if (v.isNull()) return {};
     const FieldDef& f = fields_[static_cast<size_t>(index)];
@@ -163,51 +89,23 @@ QVariant SqlQuery::normalise(const QVariant& v, int index) const {
 bool SqlQuery::open() {
     close();
     lastError_.clear();
-    if (!db_->isOpen()) {
-        lastError_ = QStringLiteral("Database not open");
-        return false;
-    }
-    if (db_->fbHandle()) return openNative();
-    q_ = std::make_unique<QSqlQuery>(db_->qt());
-    if (!run(*q_, true)) {
-        q_.reset();
-        return false;
-    }
-    if (!q_->isSelect()) {
-        lastError_ = QStringLiteral("The statement returns no rows");
-        q_.reset();
-        return false;
-    }
-    takeFields(*q_);
-    open_ = true;
-    ++moves_;
-    pos_ = -1;
-    eof_ = !q_->next();
-    if (!eof_) pos_ = 0;
-    else count_ = 0;
-    return true;
+    failed_ = false;
+    if (!db_->isOpen()) return failNative(QStringLiteral("Database not open"));
+    if (!db_->fbHandle()) return failNative(QStringLiteral("The connection has no attachment of the client library"));
+    return openNative();
 }
 
 bool SqlQuery::exec() {
     close();
     lastError_.clear();
+    failed_ = false;
     rowsAffected_ = -1;
-    if (!db_->isOpen()) {
-        lastError_ = QStringLiteral("Database not open");
-        return false;
-    }
-    if (db_->fbHandle()) return execNative();
-    QSqlQuery q(db_->qt());
-    if (!run(q, true)) return false;
-    rowsAffected_ = q.numRowsAffected();
-    return true;
+    if (!db_->isOpen()) return failNative(QStringLiteral("Database not open"));
+    if (!db_->fbHandle()) return failNative(QStringLiteral("The connection has no attachment of the client library"));
+    return execNative();
 }
 
 void SqlQuery::close() {
-    if (q_) {
-        q_->finish();
-        q_.reset();
-    }
     if (fb_) fb_->closeCursor();
     if (fbTr_) {
         fbTr_->commit();
@@ -221,9 +119,15 @@ void SqlQuery::close() {
     ++openings_;
 }
 
+void SqlQuery::failCursor(const QString& text) const {
+    failed_ = true;
+    lastError_ = text;
+    db_->setLastError(text);
+}
+
 bool SqlQuery::first() {
     if (!open_) return false;
-    if (pos_ == 0 && !eof_) return true;
+    if (pos_ == 0 && !eof_ && !failed_) return true;
     // Forward-only cursor: run the statement again.
     const int known = count_;
     if (!open()) return false;
@@ -234,26 +138,24 @@ bool SqlQuery::first() {
 bool SqlQuery::next() {
     if (!open_ || eof_) return false;
     ++moves_;
-    if (fb_ && !q_) {
+    if (!failed_) {
         const int r = fb_->fetch();
         if (r == 1) {
             ++pos_;
             return true;
         }
-        if (r < 0) {
-            lastError_ = fb_->lastError();
-            db_->setLastError(lastError_);
+        if (r == 0) {
+            count_ = pos_ + 1;
+            eof_ = true;
+            return false;
         }
-        count_ = pos_ + 1;
-        eof_ = true;
-        return false;
+        failCursor(fb_->lastError());
     }
-    if (q_->next()) {
-        ++pos_;
-        return true;
-    }
-    count_ = pos_ + 1;
+    // The rows end here with the error (a failed fetch, a value that could not be read): the
+    // count stays unknown and the cursor is closed.
+    fb_->closeCursor();
     eof_ = true;
+    pos_ = -1;
     return false;
 }
 
@@ -266,36 +168,48 @@ bool SqlQuery::isEmpty() {
 int SqlQuery::recordCount() {
     if (!open_) return 0;
     if (count_ >= 0) return count_;
-    if (fb_ && !q_ && fbDb_) {
-        // The rows counted by a statement of their own, in the cursor's transaction.
-        fb::Handle* tr = db_->fbTransaction();
-        if (!tr && fbTr_) tr = fbTr_->handle();
-        fb::Statement c(fbDb_);
-        if (!tr || !c.prepare(tr, sql_)) return pos_ + 1;
-        bindNative(c);
-        if (!c.execute(tr)) return pos_ + 1;
-        int n = 0;
-        while (c.fetch() == 1) ++n;
-        count_ = n;
-        return n;
+    // The rows counted by a statement of their own, in the cursor's transaction.
+    fb::Handle* tr = db_->fbTransaction();
+    if (!tr && fbTr_) tr = fbTr_->handle();
+    if (!tr || !fbDb_) {
+        failCursor(QStringLiteral("The rows cannot be counted outside the cursor's transaction"));
+        return pos_ + 1;
     }
-    QSqlQuery q(db_->qt());
-    if (!run(q, true)) return pos_ + 1;
+    fb::Statement c(fbDb_);
+    if (!c.prepare(tr, sql_)) {
+        failCursor(c.lastError());
+        return pos_ + 1;
+    }
+    bindNative(c);
+    if (!c.execute(tr)) {
+        failCursor(c.lastError());
+        return pos_ + 1;
+    }
     int n = 0;
-    while (q.next()) ++n;
+    int r = 0;
+    while ((r = c.fetch()) == 1) ++n;
+    if (r < 0) {
+        failCursor(c.lastError());
+        return pos_ + 1;
+    }
     count_ = n;
     return n;
 }
 
 QVariant SqlQuery::value(int index) const {
     if (!open_ || eof_ || index < 0 || index >= fieldCount()) return {};
-    if (fb_ && !q_) return normalise(fb_->value(index), index);
-    return normalise(q_->value(index), index);
+    QVariant v = fb_->value(index);
+    if (fb_->valueError()) {
+        failCursor(fb_->valueErrorText());
+        return {};
+    }
+    return normalise(v, index);
 }
 
 // ---- straight through the client library --------------------------------------------------
 
 bool SqlQuery::failNative(const QString& text) {
+    failed_ = true;
     lastError_ = text;
     db_->setLastError(text);
     if (fb_) fb_->closeCursor();

@@ -16,9 +16,13 @@
 // the text is the same: opening it again or exec() in a loop does not prepare it again; it
 // then goes back to the connection's cache of prepared statements for the next query with the
 // same text (see SqlDatabase).
+//
+// A failure is never the end of the rows: a statement that cannot be opened, a fetch that fails
+// (a lost connection, an error of the server on a later row) or a blob that cannot be read ends
+// the cursor with eof() and isError() set, the server's text in lastError() and errorText(),
+// until the next open() or exec(). Every loop over the rows asks isError() when it ends.
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDatabase.h"
-#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -42,7 +46,7 @@ public:
 
     bool open();  // a statement with rows
     bool exec();  // a statement without rows (INSERT, UPDATE, DELETE, ...)
-    void close();
+    void close(); // an error stays reported (isError()) until the next open() or exec()
     // Rows changed by the last exec() (-1 when unknown).
     int rowsAffected() const { return rowsAffected_; }
     QString lastError() const { return lastError_; }
@@ -57,7 +61,10 @@ public:
     bool next() override;
     bool eof() const override { return eof_; }
     bool isEmpty() override;
+    // The number of rows; -1 when counting them failed (isError()).
     int recordCount() override;
+    bool isError() const override { return failed_; }
+    QString errorText() const override { return failed_ ? lastError_ : QString(); }
     QVariant value(int index) const override;
     using DataSet::value;
     // Number of the current row from 0 (-1 without one).
@@ -68,6 +75,11 @@ public:
     // Grows whenever the statement is opened or closed (a new pass over the rows).
     quint64 cursorOpenings() const { return openings_; }
 
+protected:
+    // Ends the rows with an error (isError()) from a value that could not be had: for datasets
+    // that compute values from this one's rows.
+    void failCursor(const QString& text) const;
+
 private:
     bool openNative();
     bool execNative();
@@ -77,14 +89,11 @@ private:
     void bindNative(fb::Statement& st) const;
     void takeFieldsNative();
     bool failNative(const QString& text);
-    bool run(QSqlQuery& q, bool forward);
-    void takeFields(const QSqlQuery& q);
     QVariant normalise(const QVariant& v, int index) const;
 
     SqlDatabase* db_;
     QString sql_;
     std::vector<std::pair<QString, QVariant>> binds_;
-    std::unique_ptr<QSqlQuery> q_;
     std::unique_ptr<fb::Statement> fb_;     // prepared statement of the client library
     std::unique_ptr<fb::Transaction> fbTr_; // the open cursor's own transaction
     fb::Handle fbDb_ = 0;                   // attachment fb_ was prepared on
@@ -99,7 +108,8 @@ private:
     int rowsAffected_ = -1;
     quint64 moves_ = 0;
     quint64 openings_ = 0;
-    QString lastError_;
+    mutable QString lastError_;
+    mutable bool failed_ = false; // reading the rows failed (see isError())
 };
 
 // Texts of a QSqlError as one line.

@@ -129,6 +129,8 @@ std::vector<QueryGridModel::Row> QueryGridModel::readRows(int count) {
             ds_->next();
         }
         atEnd_ = ds_->eof();
+        // Rows that could not be read end the grid's rows with the error, said once.
+        if (ds_->isError()) emit fetchFailed(ds_->errorText());
     } catch (const std::exception& e) {
         atEnd_ = true;
         emit fetchFailed(QString::fromUtf8(e.what()));
@@ -383,6 +385,7 @@ bool QueryGridModel::loadGroup(size_t group, int count) {
             d.next();
         }
         if (d.eof()) g.complete = true;
+        if (d.isError()) emit fetchFailed(d.errorText());
     } catch (const std::exception& e) {
         g.complete = true;
         emit fetchFailed(QString::fromUtf8(e.what()));

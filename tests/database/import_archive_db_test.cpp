@@ -1,6 +1,7 @@
 // Import of discount sheets, external-list layouts and the list catalogue from another archive.
 #include "database/UDMQuillon.h"
 #include "mainwindow/UImportaPersonalizzazioni.h"
+#include "platform/data/FetchFaults.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/FileChooser.h"
 #include "platform/sys/MessageDlg.h"
@@ -283,4 +284,53 @@ TEST_F(ImportArchive, SpellingsTheDatabaseTakesForOneGroupAreNotBroughtOverBesid
     EXPECT_EQ(rows(db_.db(), QStringLiteral("select GRUPPO, SIGLA from ELENCOLIS")), QStringList{"ALTRO|QQQ"});
     EXPECT_EQ(prova(), diProva);
     EXPECT_TRUE(messages_.last().contains(QStringLiteral("solo per maiuscole o spazi finali"))) << messages_.last().toStdString();
+}
+
+// Rows of the other archive that cannot be read end the import as a failure: the current
+// sheets, layouts and catalogue stay as they were and an error is shown, never success.
+TEST_F(ImportArchive, RowsOfTheOtherArchiveThatCannotBeReadLeaveEverythingAsItWas) {
+    run(*old_, QStringLiteral("delete from SCHEDESCONTO"));
+    for (const char* s : {"AAA", "BBB", "CCC", "DDD", "EEE"}) sheet(*old_, "DEFAULT", s, 10);
+    run(*old_, QStringLiteral("delete from ELENCOLIS"));
+    for (const char* s : {"AAA", "BBB", "CCC", "DDD"})
+        run(*old_, QStringLiteral("insert into ELENCOLIS (GRUPPO, SIGLA, DENOMINAZIONE) values ('LISTINI_METEL', :P0, 'x')"),
+            {QString::fromLatin1(s)});
+    run(db_.db(), QStringLiteral("delete from SCHEDESCONTO"));
+    sheet(db_.db(), "DEFAULT", "OLD", 99);
+    run(db_.db(), QStringLiteral("delete from ELENCOLIS"));
+    run(db_.db(), QStringLiteral("insert into ELENCOLIS (GRUPPO, SIGLA, DENOMINAZIONE) values ('LISTINI_METEL', 'ABB', 'ABB')"));
+    old_->close();
+    const QString schede = QStringLiteral("select IDSCHEDA, SIGLA, SC1 from SCHEDESCONTO order by SIGLA");
+    const QString catalogo = QStringLiteral("select GRUPPO, SIGLA from ELENCOLIS order by SIGLA");
+    const QStringList schedePrima = rows(db_.db(), schede), catalogoPrima = rows(db_.db(), catalogo);
+    struct Caso {
+        int tag;
+        const char* guasto;
+        int riga;
+    };
+    const Caso casi[] = {
+        {TImportaPersonalizzazioni::SchedeSconto, "Select * from SCHEDESCONTO", 3},
+        {TImportaPersonalizzazioni::SchedeSconto, "Select * from SCHEDESCONTO", 1},
+        {TImportaPersonalizzazioni::SchedeSconto, "distinct(IDSCHEDA) from SCHEDESCONTO", 1},
+        {TImportaPersonalizzazioni::ListiniAttivati, "Select * from ELENCOLIS", 2},
+        {TImportaPersonalizzazioni::ListiniAttivati, "Select * from ELENCOLIS", 4},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(std::string(c.guasto) + " at " + std::to_string(c.riga));
+        messages_.clear();
+        TImportaPersonalizzazioni imp(nullptr);
+        kv::fb::setFetchFault(QString::fromLatin1(c.guasto), c.riga);
+        imp.importazionedelleschedesconto1Click(c.tag);
+        kv::fb::setFetchFault(QString(), 0);
+        ASSERT_EQ(messages_.size(), 2) << messages_.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(messages_.last().contains(QStringLiteral("row %1").arg(c.riga))) << messages_.last().toStdString();
+        EXPECT_EQ(rows(db_.db(), schede), schedePrima);
+        EXPECT_EQ(rows(db_.db(), catalogo), catalogoPrima);
+    }
+    // Without the fault the same import brings the rows over.
+    messages_.clear();
+    TImportaPersonalizzazioni imp(nullptr);
+    imp.importazionedelleschedesconto1Click(TImportaPersonalizzazioni::SchedeSconto);
+    EXPECT_EQ(messages_.size(), 1) << messages_.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(rows(db_.db(), schede).size(), 5);
 }

@@ -144,9 +144,11 @@ protected:
         return QString::number(p, 'f', 5);
     }
 
-    static int eseguiOspite(const QStringList& argomenti, QMap<QString, QString>* uscita) {
+    static int eseguiOspite(const QStringList& argomenti, QMap<QString, QString>* uscita,
+                            const QMap<QString, QString>& ambiente = {}) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (auto it = ambiente.cbegin(); it != ambiente.cend(); ++it) env.insert(it.key(), it.value());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("HOME"), t_->programDir() + QStringLiteral("/home"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), t_->programDir() + QStringLiteral("/home/.config"));
@@ -386,3 +388,35 @@ TEST_F(Libreria, TheFileExportsRefuseTheProgramsFilesUnderAnyOfTheirNames) {
 }
 
 } // namespace
+
+// The host's answers when the database fails while the rows are read (a fault of the client made
+// through the host's environment): each export answers its failure. (The exports of one run
+// write the same file one after the other, so the earlier file is judged in process, by the
+// command interface's own test.)
+TEST_F(Libreria, AFetchThatFailsIsAnsweredToTheHostAsAFailure) {
+    const QString l = t_->programDir() + QStringLiteral("/lavoro/guasti");
+    QDir().mkpath(l);
+    struct Caso {
+        const char* guasto;
+        std::vector<std::pair<const char*, const char*>> fallimenti;
+    };
+    const Caso casi[] = {
+        {"FROM MET_Q WHERE:2", {{"estrai", "-1"}, {"esporta", "0"}, {"plarko", "0"}}},
+        {"from AZIENDEMETEL A:1", {{"sigleproduttori", "-1"}}},
+        {"GRUPPO<>'LISTINI_METEL':1", {{"nometel", "-1"}}},
+        {"IDSCHEDA from SCHEDESCONTO:1", {{"elencoschedecsv", "0"}}},
+    };
+    int n = 0;
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.guasto);
+        const QString f = l + QStringLiteral("/file%1.txt").arg(++n);
+        QMap<QString, QString> u;
+        ASSERT_EQ(eseguiOspite({QStringLiteral("destinazioni"), t_->programDir(), f}, &u,
+                               {{QStringLiteral("KELVARA_GUASTO_FETCH"), QString::fromLatin1(c.guasto)}}),
+                  0)
+            << stderr_.toStdString();
+        for (const auto& [nome, valore] : c.fallimenti)
+            EXPECT_EQ(u.value(QStringLiteral("%1_0").arg(QLatin1String(nome)), QStringLiteral("<manca>")), QLatin1String(valore))
+                << nome;
+    }
+}

@@ -6,6 +6,7 @@
 #include "hostlib/OrvikLis.h"
 #include "mainwindow/UMainListini.h"
 #include "mainwindow/UMainListini_Host.h"
+#include "platform/data/FetchFaults.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/gui/NavBar.h"
 #include "platform/sys/InputDlg.h"
@@ -21,8 +22,10 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTabWidget>
 #include <QWindow>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -236,6 +239,65 @@ TEST_F(Comandi, ExportsToTheFilesTheProgramNeedsAnswerTheirFailureAndTouchNothin
     }
     // The database still answers.
     EXPECT_EQ(go("LISTINO2SIGLE", V({"LISTINI_METEL"})).toString(), "ABB;QZX");
+}
+
+// A fetch that fails on the way is answered as each command's failure (never as its success
+// with the rows read before it), and the earlier file stays.
+TEST_F(Comandi, AFetchThatFailsIsAnsweredAsTheCommandsFailure) {
+    scriviFile(file("codici.txt"), "QZX\r\n");
+    const QString articoli = QStringLiteral("SELECT * FROM MET_Q WHERE");
+    struct Caso {
+        const char* comando;
+        std::function<QVariant(const QString&)> argomenti; // from the destination file
+        QString guasto;
+        std::function<bool(const QVariant&)> fallita;
+        int riga = 2; // the fetch that fails
+    };
+    auto testo = [](const char* t) { return [t](const QVariant& r) { return r.toString() == QLatin1String(t); }; };
+    auto nessunaRisposta = [](const QVariant& r) { return !r.isValid(); };
+    const std::vector<Caso> casi = {
+        {"ESTRAI", [](const QString& f) { return V({"LISTINI_METEL", "QZX", "CSV", f}); }, articoli, testo("ERR")},
+        {"ESTRAI", [](const QString& f) { return V({"LISTINI_METEL", "QZX", "TXT", f}); }, articoli, testo("ERR")},
+        {"ESTRAI_XML", [](const QString&) { return V({"LISTINI_METEL", "QZX", ""}); }, articoli, nessunaRisposta},
+        {"ESTRAI_XML", [](const QString&) { return V({"LISTINI_METEL", "QZX", "BASE"}); }, articoli, nessunaRisposta},
+        {"ESTRAI_XML2", [](const QString&) { return V({"LISTINI_METEL", "", "QZX", "CODICE"}); }, articoli, nessunaRisposta},
+        {"ESPORTASIGLACONSCHEDA", [](const QString& f) { return V({"LISTINI_METEL", "QZX", "CSV", f, "BASE"}); }, articoli,
+         testo("ERRORE")},
+        {"ESPORTASIGLACONSCHEDA_PLARKO", [](const QString& f) { return V({"LISTINI_METEL", "QZX", "TXT", f, ""}); },
+         articoli, testo("ERRORE")},
+        {"ESPORTASIGLACONSCHEDA", [](const QString& f) { return V({"LISTINI_METEL", "QZX", "CSV", f, "BASE"}); },
+         QStringLiteral("FROM SCHEDESCONTO WHERE IDSCHEDA"), testo("ERRORE")},
+        {"GETSIGLEPRODUTTORI", [](const QString& f) { return V({f}); }, QStringLiteral("from AZIENDEMETEL"),
+         [](const QVariant& r) { return r.toInt() == -1; }, 1},
+        {"GETELENCOSCHEDESCO_CSV", [](const QString& f) { return V({f}); }, QStringLiteral("from SCHEDESCONTO"),
+         testo("ERRORE")},
+        {"GETELENCOLISTINI", [](const QString&) { return QVariant(); }, QStringLiteral("from ELENCOLIS"),
+         testo("\"errore\"")},
+        {"GETELENCOSCHEDESCO", [](const QString&) { return QVariant(); }, QStringLiteral("from SCHEDESCONTO"),
+         testo("\"errore\"")},
+    };
+    int n = 0;
+    for (const Caso& c : casi) {
+        const QString f = file(QStringLiteral("guasto%1.txt").arg(++n));
+        SCOPED_TRACE(std::string(c.comando) + " " + c.guasto.toStdString());
+        scriviFile(f, "the earlier file\r\n");
+        kv::fb::setFetchFault(c.guasto, c.riga);
+        QVariant risposta;
+        EXPECT_NO_THROW(risposta = go(QString::fromLatin1(c.comando), c.argomenti(f)));
+        kv::fb::setFetchFault(QString(), 0);
+        EXPECT_TRUE(c.fallita(risposta)) << risposta.toString().toStdString();
+        EXPECT_EQ(righe(f), QStringList{"the earlier file"});
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).filter(QFileInfo(f).fileName()).size(), 1);
+        // Without the fault the same command answers its success.
+        const QVariant bene = go(QString::fromLatin1(c.comando), c.argomenti(f));
+        EXPECT_FALSE(c.fallita(bene)) << bene.toString().toStdString();
+    }
+    // The file conversion raises to the host.
+    kv::fb::setFetchFault(QStringLiteral("SIGLACODICE starting with"), 1);
+    scriviFile(file("conv.txt"), "the earlier file\r\n");
+    EXPECT_THROW(go("ELABORAFILE", V({file("codici.txt"), file("conv.txt")})), ErroreOrvikLis);
+    kv::fb::setFetchFault(QString(), 0);
+    EXPECT_EQ(righe(file("conv.txt")), QStringList{"the earlier file"});
 }
 
 TEST_F(Comandi, SelectionAndUnknownNames) {
