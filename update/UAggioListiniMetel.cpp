@@ -143,20 +143,15 @@ bool TAggioListiniMetel::leggiEScrivi(const QString& tabella, const QString& tes
     w.setBlockSize(DimensioneArray);
     w.setSkipFailedRows(true);
     const QDate oggi = Oggi.isValid() ? Oggi : QDate::currentDate();
-    int n = 0;
-    bool ok = true;
-    auto scrivi = [&]() {
-        const bool riuscito = w.finish();
-        n = 0;
-        if (!riuscito) {
-            ok = fallisce(312, QStringLiteral("Scrittura delle righe non riuscita: ") + w.lastError());
-        }
-        return riuscito;
-    };
+    // The whole file goes in one transaction, in arrays of DimensioneArray rows: a row refused
+    // for its own values is skipped, any other error (a full disk, a lost connection) ends the
+    // import with the code's earlier rows and dates as they were.
+    bool ok = w.begin();
+    if (!ok) fallisce(312, QStringLiteral("Scrittura delle righe non riuscita: ") + w.lastError());
     cella(0);
     qint64 t = 0;
     bool annullato = false;
-    while (!s->Eof()) {
+    while (ok && !s->Eof()) {
         if (Annullato && Annullato()) {
             annullato = true;
             break;
@@ -164,26 +159,23 @@ bool TAggioListiniMetel::leggiEScrivi(const QString& tabella, const QString& tes
         const QString riga = s->ReadLn();
         ++RigheLette;
         if (!RigaMETVuota(riga)) {
-            if (n == 0 && !w.begin()) {
+            if (!w.addRow(LeggiRigaMET(riga, oggi))) {
                 ok = fallisce(312, QStringLiteral("Scrittura delle righe non riuscita: ") + w.lastError());
                 break;
             }
-            w.addRow(LeggiRigaMET(riga, oggi));
-            ++n;
             ++t;
-            if (n == DimensioneArray && !scrivi()) break;
             if (t % PassoAvanzamento == 0 && Stima > 0) cella(int(std::lround(double(t) * 100.0 / double(Stima))));
         }
         kv::pumpEvents();
     }
-    if (annullato || (Annullato && Annullato())) {
-        // Rows queued but not yet written are not written.
-        w.abort();
+    if (ok && (annullato || (Annullato && Annullato()))) {
+        // Rows queued but not yet written are not written; the arrays already written stay.
+        w.discardQueued();
         annullato = true;
-    } else if (ok && n > 0) {
-        scrivi();
     }
-    RigheScritte = w.written();
+    if (ok && !w.finish()) ok = fallisce(312, QStringLiteral("Scrittura delle righe non riuscita: ") + w.lastError());
+    if (!ok) w.abort();
+    RigheScritte = ok ? w.written() : 0; // rolled back otherwise
     RigheScartate = w.failed();
     kv::pumpEvents(true);
     s.reset();

@@ -87,6 +87,8 @@ public:
     const std::vector<Column>& columns() const { return columns_; }
     QVariant value(int index) const;
     const QString& lastError() const { return error_; }
+    // The status codes of the last failure (empty when the last call did not fail in the client).
+    const std::vector<long>& errorCodes() const { return errorCodes_; }
 
 private:
     struct InVar {
@@ -118,6 +120,7 @@ private:
     bool cursorOpen_ = false;
     bool singletonPending_ = false; // a procedure's row fetched by the execution itself
     QString error_;
+    std::vector<long> errorCodes_;
 };
 
 } // namespace kv::fb

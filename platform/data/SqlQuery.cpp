@@ -1,4 +1,5 @@
 #include "platform/data/SqlQuery.h"
+#include "platform/data/WriteFaults.h"
 #include <QMetaType>
 #include <QSqlError>
 #include <QSqlField>
@@ -89,6 +90,7 @@ bool SqlQuery::run(QSqlQuery& q, bool forward) {
     }
     if (!q.exec()) {
         lastError_ = sqlErrorText(q.lastError());
+        rowValueError_ = rowValueSqlCode(q.lastError().nativeErrorCode().toInt());
         db_->setLastError(lastError_);
         return false;
     }
@@ -163,11 +165,12 @@ QVariant SqlQuery::normalise(const QVariant& v, int index) const {
 bool SqlQuery::open() {
     close();
     lastError_.clear();
+    rowValueError_ = false;
     if (!db_->isOpen()) {
         lastError_ = QStringLiteral("Database not open");
         return false;
     }
-    if (db_->fbHandle()) return openNative();
+    if (db_->fbHandle()) return nativeOutcome(openNative());
     q_ = std::make_unique<QSqlQuery>(db_->qt());
     if (!run(*q_, true)) {
         q_.reset();
@@ -191,12 +194,20 @@ bool SqlQuery::open() {
 bool SqlQuery::exec() {
     close();
     lastError_.clear();
+    rowValueError_ = false;
     rowsAffected_ = -1;
     if (!db_->isOpen()) {
         lastError_ = QStringLiteral("Database not open");
         return false;
     }
-    if (db_->fbHandle()) return execNative();
+    // A write fault armed for tests (WriteFaults.h) fails the statement as the server would.
+    if (const writefaults::Fault f = writefaults::take(writefaults::tableOf(sql_))) {
+        lastError_ = f.text;
+        rowValueError_ = rowValueError(f.codes);
+        db_->setLastError(lastError_);
+        return false;
+    }
+    if (db_->fbHandle()) return nativeOutcome(execNative());
     QSqlQuery q(db_->qt());
     if (!run(q, true)) return false;
     rowsAffected_ = q.numRowsAffected();
@@ -294,6 +305,12 @@ QVariant SqlQuery::value(int index) const {
 }
 
 // ---- straight through the client library --------------------------------------------------
+
+bool SqlQuery::nativeOutcome(bool ok) {
+    // The statement's status codes tell what the failure was about, when the failure is its own.
+    if (!ok) rowValueError_ = fb_ && !lastError_.isEmpty() && fb_->lastError() == lastError_ && rowValueError(fb_->errorCodes());
+    return ok;
+}
 
 bool SqlQuery::failNative(const QString& text) {
     lastError_ = text;
