@@ -100,6 +100,8 @@ TEST(DiscoPieno, MetelImportAndDiscountReplacementKeepTheOldDataOnAFullDisk) {
     if (!disco) GTEST_SKIP() << motivo.toStdString();
     ASSERT_TRUE(QFile::copy(fuori, t->databasePath()));
     ASSERT_TRUE(t->createModule()) << t->messages().join(" | ").toStdString();
+    t->dm()->CODCLIBRENTI = QStringLiteral("C001"); // the customer and list of the earlier start
+    t->dm()->LISUTENTEBRENTI = QStringLiteral("L1");
 
     struct Esito {
         bool ok;

@@ -81,7 +81,9 @@ protected:
         }
         p.waitForFinished(120000);
         out += p.readAll();
-        if (attendi) EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+        if (attendi) {
+            EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+        }
         return QString::fromLocal8Bit(out);
     }
     std::unique_ptr<kvtest::TestDatabase> t_;
@@ -93,7 +95,7 @@ protected:
 TEST_F(IndiciInterrotti, AKilledImportLeavesThemOffAndTheNextStartSwitchesThemOn) {
     const QString ricerca = QStringLiteral("select * from LISTINO_ORVIK_A where CODICE = 'C00001'");
     // The program's start, then the host library's.
-    for (const QString isDll : {QString(), QStringLiteral("SI")}) {
+    for (const QString& isDll : {QString(), QStringLiteral("SI")}) {
         SCOPED_TRACE(isDll.isEmpty() ? "program" : "host library");
         importa(true);
         const Spenti prima = spenti(t_->databasePath());
