@@ -201,12 +201,13 @@ bool SqlQuery::exec() {
         return false;
     }
     // A write fault armed for tests (WriteFaults.h) fails the statement as the server would.
-    if (const writefaults::Fault f = writefaults::take(writefaults::tableOf(sql_))) {
-        lastError_ = f.text;
-        rowValueError_ = rowValueError(f.codes);
-        db_->setLastError(lastError_);
-        return false;
-    }
+    if (writefaults::armed())
+        if (const writefaults::Fault f = writefaults::take(writefaults::tableOf(sql_))) {
+            lastError_ = f.text;
+            rowValueError_ = rowValueError(f.codes);
+            db_->setLastError(lastError_);
+            return false;
+        }
     if (db_->fbHandle()) return nativeOutcome(execNative());
     QSqlQuery q(db_->qt());
     if (!run(q, true)) return false;

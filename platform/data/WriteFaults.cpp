@@ -201,9 +201,13 @@ void clear() {
     armati_ = false;
 }
 
-Fault take(const QString& table) {
+bool armed() {
     leggiAmbiente();
-    if (!armati_) return {};
+    return armati_;
+}
+
+Fault take(const QString& table) {
+    if (!armed()) return {};
     std::lock_guard<std::mutex> l(mutex_);
     const QString t = table.toUpper();
     for (auto it = guasti_.begin(); it != guasti_.end(); ++it) {

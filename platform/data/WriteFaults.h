@@ -46,6 +46,8 @@ void arm(const QString& table, qint64 row, long status);
 // Parses "<table>:<row>:<status>[,...]" and arms each; false when a part cannot be read.
 bool armFromText(const QString& spec, QString* error = nullptr);
 void clear();
+// Some fault is armed (a cheap check before naming the table).
+bool armed();
 // Counts one row written into `table`; the fault armed for that row, if any (it is then spent).
 Fault take(const QString& table);
 // The status code named (a number, or a name such as "isc_io_error" or "io_error"); 0 when unknown.

@@ -120,6 +120,27 @@ protected:
         EXPECT_EQ(uno("select count(*) from AZIENDEMETEL where RAGSOC='VECCHIA' and ATTIVATA=1").toInt(), 5);
     }
 
+    // --- the wholesaler's brand list ----------------------------------------------------------
+    bool importaAziende(int righe) {
+        QStringList m, d;
+        for (int i = 0; i < righe; ++i) {
+            const QString p = QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0'));
+            m << kvtest::RigaMarca(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')), "MET", "NUOVA", p);
+            d << kvtest::RigaDataListino(p, "2024", "05", "01");
+        }
+        return brenti_->ImportaAziendeBrenti(file("marca.txt", m), file("LISTINO.txt", d));
+    }
+    void preparaAziende() {
+        sql("delete from AZIENDEBRENTI");
+        for (int i = 0; i < 4; ++i)
+            sql("insert into AZIENDEBRENTI (SIGLA1, SIGLA2, SIGLA3, RAGSOC) values ('OL', 'OLD', :P0, 'VECCHIA')",
+                {QStringLiteral("OLD%1").arg(i)});
+    }
+    void vecchiAziende() {
+        EXPECT_EQ(uno("select count(*) from AZIENDEBRENTI").toInt(), 4);
+        EXPECT_EQ(uno("select count(*) from AZIENDEBRENTI where RAGSOC='VECCHIA' and ULTDATADISP = '2000-01-01'").toInt(), 4);
+    }
+
     // --- the wholesaler's discounts and net prices, and a brand ------------------------------
     int importaSconti(int righe) {
         QStringList g, n;
@@ -230,6 +251,8 @@ TEST_F(ErroriImport, AnErrorNotAboutTheRowEndsEveryImportWithTheEarlierData) {
              vecchiMarche();
              EXPECT_FALSE(e.isEmpty());
          }},
+        {"wholesaler's brand list", "AZIENDEBRENTI", 12, [&] { preparaAziende(); }, [&] { return importaAziende(30); },
+         [&] { vecchiAziende(); }},
         {"discounts and net prices", "TABSCOBRENTI", 150, [&] { preparaSconti(); },
          [&] { return importaSconti(200) == 0; }, [&] { vecchiSconti(); }},
         {"brand", "LISTINO_BRENTI_A", 150, [&] { preparaMarca(); }, [&] { return importaMarca(300); },
