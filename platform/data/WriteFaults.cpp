@@ -81,8 +81,8 @@ std::once_flag ambiente_;
 
 void leggiAmbiente() {
     std::call_once(ambiente_, [] {
-        const QString spec = qEnvironmentVariable("KELVARA_GUASTO_SCRITTURA");
-        if (!spec.trimmed().isEmpty()) writefaults::armFromText(spec);
+        const QString elenco = qEnvironmentVariable("KELVARA_GUASTO_SCRITTURA");
+        if (!elenco.trimmed().isEmpty()) writefaults::armFromText(elenco);
     });
 }
 
@@ -175,9 +175,9 @@ void arm(const QString& table, qint64 row, long status) {
     armati_ = true;
 }
 
-bool armFromText(const QString& spec, QString* error) {
+bool armFromText(const QString& elenco, QString* error) {
     bool tutti = true;
-    for (const QString& parte : spec.split(u',', Qt::SkipEmptyParts)) {
+    for (const QString& parte : elenco.split(u',', Qt::SkipEmptyParts)) {
         const QStringList p = parte.split(u':');
         bool ok = p.size() == 3;
         const qint64 riga = ok ? p[1].trimmed().toLongLong(&ok) : 0;

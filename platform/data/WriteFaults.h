@@ -44,7 +44,7 @@ struct Fault {
 // `status`. False for a status code not known here by name and not a number.
 void arm(const QString& table, qint64 row, long status);
 // Parses "<table>:<row>:<status>[,...]" and arms each; false when a part cannot be read.
-bool armFromText(const QString& spec, QString* error = nullptr);
+bool armFromText(const QString& elenco, QString* error = nullptr);
 void clear();
 // Some fault is armed (a cheap check before naming the table).
 bool armed();
