@@ -81,29 +81,36 @@ EsitoUpload UploadTabella(kv::SqlDatabase& db, kv::MemTable& T, const QString& T
             QVariantList valori;
             valori.reserve(int(indici.size()));
             for (int i : indici) valori << (i >= 0 ? T.value(i) : QVariant());
-            w.addRow(valori);
+            // A row refused for its own values is skipped inside; any other error stops the
+            // writer, and the upload ends with the table as it was.
+            if (!w.addRow(valori)) break;
             if (++nelBlocco == esito.dimensioneBlocco) {
                 barra(PB, "value", std::min(100, valoreBarra(PB) + 1));
-                w.flush(); // failing rows are skipped inside
+                const bool inviato = w.flush();
                 ++esito.esecuzioni;
                 nelBlocco = 0;
+                if (!inviato) break;
                 kv::pumpEvents();
             }
         }
-        if (nelBlocco > 0) {
+        if (nelBlocco > 0 && !w.stopped()) {
             w.flush();
             ++esito.esecuzioni;
         }
         // A finished upload shows a full bar, also when the batches were fewer than 100.
         barra(PB, "value", 100);
         ok = w.finish();
+        if (!ok) esito.errore = w.lastError();
+    } else {
+        esito.errore = w.lastError().isEmpty() ? db.lastError() : w.lastError();
     }
-    esito.scritte = w.written();
     esito.scartate = w.failed();
     if (propria) {
         if (ok) ok = db.commit();
         else db.rollback();
+        if (!ok && esito.errore.isEmpty()) esito.errore = db.lastError();
     }
+    esito.scritte = ok ? w.written() : 0; // rolled back otherwise
     esito.confermato = ok;
     T.enableControls();
     return esito;

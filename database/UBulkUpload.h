@@ -25,6 +25,7 @@ struct EsitoUpload {
     qint64 scritte = 0;       // rows written
     qint64 scartate = 0;      // rows the database refused (skipped)
     bool confermato = false;  // the whole upload was committed
+    QString errore;           // why it was not
 };
 
 // The statement: "update or insert into T (c1, c2) values (:f0, :f1)" + " matching " + chiavi.
@@ -34,8 +35,11 @@ QString IstruzioneUpload(const QString& tabella, const QStringList& campi2, cons
 // campi2[i]. chiavi (may be empty) is the MATCHING text, parentheses included. With
 // empty_precedente the table is emptied first. PB (may be null) is a progress bar (properties
 // "maximum" and "value"): maximum 100, advanced by 1 per batch and set to 100 at the end.
-// Nothing happens when T is closed or empty. Failing rows are skipped. The delete and every
-// batch run in one transaction: when it cannot be committed the table keeps its earlier rows.
+// Nothing happens when T is closed or empty. A row refused for its own values (a conversion, a
+// value too long, a constraint it breaks) is skipped; any other error (a full disk, a lost
+// connection, ...) ends the upload. The delete and every batch run in one transaction: when the
+// upload ends on an error or cannot be committed the table keeps its earlier rows (esito.errore
+// tells why, and scritte is 0).
 EsitoUpload UploadTabella(kv::SqlDatabase& db, kv::MemTable& T, const QString& Tabella_Srv,
                           const QStringList& campi1, const QStringList& campi2, const QString& chiavi,
                           bool empty_precedente, QObject* PB = nullptr);

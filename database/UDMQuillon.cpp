@@ -117,6 +117,18 @@ void TDMQuillon::DataModuleCreate() {
     leggiImpostazioni();
     // 7: schema upkeep
     CreaModificaTabelleConfigurazione();
+    // Partition indexes and price triggers that an import switched off and never switched on
+    // again (the process was killed, or the import failed past its own clean-up) go on again.
+    {
+        QStringList riattivate;
+        QString errore;
+        const bool ok = kelvara::RiattivaIndiciTriggerRimasti(*Connessione, &riattivate, &errore);
+        if (!riattivate.isEmpty())
+            kv::MessageDlg(kelvara::MessaggioIndiciRiattivati(riattivate), kv::MsgType::Information, kv::mbOK);
+        if (!ok)
+            kv::MessageDlg(QStringLiteral("Non è stato possibile riattivare gli indici dei listini:\r") + errore,
+                           kv::MsgType::Warning, kv::mbOK);
+    }
     // 8-9: default rows and upgrade, then the version, whatever happened
     righeDefaultEAdeguamento();
     scriviVersione();

@@ -388,7 +388,13 @@ bool AdeguaTabellaListino(kv::SqlDatabase& db, const QString& listino, kv::Progr
 }
 
 bool AttivaDisattivaIndiciTriggerListino(kv::SqlDatabase& db, const QString& L, bool attiva,
-                                         kv::ProgressWindow* PB) {
+                                         kv::ProgressWindow* PB, QString* errore) {
+    bool ok = true;
+    auto esegui = [&](const QString& sql) {
+        if (db.exec(sql)) return;
+        if (ok && errore) *errore = db.lastError();
+        ok = false;
+    };
     if (PB) {
         PB->setMaximum(26);
         PB->setPosition(0);
@@ -396,17 +402,111 @@ bool AttivaDisattivaIndiciTriggerListino(kv::SqlDatabase& db, const QString& L, 
     }
     const QString stato = attiva ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE");
     const bool ammesso = PrefissoListinoAmmesso(db, L);
+    // The indexes and triggers the partitions have (a partition made elsewhere may lack them:
+    // there is nothing to switch then).
+    QSet<QString> presenti;
+    if (ammesso) {
+        for (const char* sql : {"select trim(RDB$INDEX_NAME) from RDB$INDICES where RDB$RELATION_NAME starting with :P",
+                                "select trim(RDB$TRIGGER_NAME) from RDB$TRIGGERS where RDB$RELATION_NAME starting with :P"}) {
+            kv::SqlQuery q(db, QLatin1String(sql));
+            q.bindValue(QStringLiteral("P"), L.toUpper() + u'_');
+            if (!q.open()) {
+                if (ok && errore) *errore = q.lastError();
+                ok = false;
+                continue;
+            }
+            for (bool r = !q.eof(); r; r = q.next()) presenti.insert(q.value(0).toString());
+        }
+    }
     for (const QString& p : PartizioniListino()) {
         const QString t = L.toUpper() + u'_' + p;
         if (ammesso && NomeTabellaValido(t) && EsisteTabella(db, t, -1)) {
-            db.exec(QStringLiteral("ALTER TRIGGER %1_CFIELDS %2").arg(t, stato));
-            for (const auto& ix : kIndici) db.exec(QStringLiteral("ALTER INDEX %1%2 %3").arg(t, QLatin1String(ix[0]), stato));
+            if (presenti.contains(t + QStringLiteral("_CFIELDS")))
+                esegui(QStringLiteral("ALTER TRIGGER %1_CFIELDS %2").arg(t, stato));
+            for (const auto& ix : kIndici)
+                if (presenti.contains(t + QLatin1String(ix[0])))
+                    esegui(QStringLiteral("ALTER INDEX %1%2 %3").arg(t, QLatin1String(ix[0]), stato));
         }
         if (PB) PB->advance();
         kv::pumpEvents();
     }
     if (PB) PB->setPosition(PB->maximum());
-    return true;
+    return ok;
+}
+
+bool RiattivaIndiciTriggerRimasti(kv::SqlDatabase& db, QStringList* tabelle, QString* errore) {
+    if (tabelle) tabelle->clear();
+    // A partition: "<prefix>_<0 or letter>", a user table.
+    auto partizione = [](const QString& t) {
+        return t.size() > 2 && t.at(t.size() - 2) == u'_' && PartizioniListino().contains(t.right(1)) &&
+               NomeTabellaValido(t);
+    };
+    // Only the program's own names are switched on: the nine indexes and the price trigger.
+    std::vector<std::pair<QString, QString>> istruzioni; // table, statement
+    {
+        kv::SqlQuery q(db, QStringLiteral(
+            "select trim(i.RDB$INDEX_NAME), trim(i.RDB$RELATION_NAME) from RDB$INDICES i "
+            "join RDB$RELATIONS r on r.RDB$RELATION_NAME = i.RDB$RELATION_NAME "
+            "where i.RDB$INDEX_INACTIVE = 1 and coalesce(r.RDB$SYSTEM_FLAG, 0) = 0 "
+            "order by i.RDB$RELATION_NAME, i.RDB$INDEX_NAME"));
+        if (!q.open()) {
+            if (errore) *errore = q.lastError();
+            return false;
+        }
+        for (bool r = !q.eof(); r; r = q.next()) {
+            const QString indice = q.value(0).toString(), t = q.value(1).toString();
+            if (!partizione(t) || !NomeTabellaValido(indice)) continue;
+            for (const auto& ix : kIndici)
+                if (indice == t + QLatin1String(ix[0]))
+                    istruzioni.emplace_back(t, QStringLiteral("ALTER INDEX %1 ACTIVE").arg(indice));
+        }
+        if (!q.lastError().isEmpty()) {
+            if (errore) *errore = q.lastError();
+            return false;
+        }
+    }
+    {
+        kv::SqlQuery q(db, QStringLiteral(
+            "select trim(RDB$TRIGGER_NAME), trim(RDB$RELATION_NAME) from RDB$TRIGGERS "
+            "where RDB$TRIGGER_INACTIVE = 1 and coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by RDB$RELATION_NAME"));
+        if (!q.open()) {
+            if (errore) *errore = q.lastError();
+            return false;
+        }
+        for (bool r = !q.eof(); r; r = q.next()) {
+            const QString trigger = q.value(0).toString(), t = q.value(1).toString();
+            if (partizione(t) && trigger == t + QStringLiteral("_CFIELDS") && NomeTabellaValido(trigger))
+                istruzioni.emplace_back(t, QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(trigger));
+        }
+        if (!q.lastError().isEmpty()) {
+            if (errore) *errore = q.lastError();
+            return false;
+        }
+    }
+    bool ok = true;
+    for (const auto& [t, sql] : istruzioni) {
+        if (!db.exec(sql)) {
+            if (ok && errore) *errore = t + QStringLiteral(": ") + db.lastError();
+            ok = false;
+            continue;
+        }
+        if (tabelle && !tabelle->contains(t)) tabelle->append(t);
+    }
+    return ok;
+}
+
+QString MessaggioIndiciNonRiattivati(const QString& L, const QString& errore) {
+    return QStringLiteral("Non è stato possibile riattivare gli indici dei listini %1:\r%2\rSaranno riattivati al "
+                          "prossimo avvio del programma.")
+        .arg(L, errore);
+}
+
+QString MessaggioIndiciRiattivati(const QStringList& tabelle) {
+    if (tabelle.isEmpty()) return {};
+    return QStringLiteral("Un'importazione di listini non si era conclusa: gli indici e i trigger di %1 %2, rimasti "
+                          "disattivati, sono stati riattivati.")
+        .arg(tabelle.size())
+        .arg(tabelle.size() == 1 ? QStringLiteral("tabella") : QStringLiteral("tabelle"));
 }
 
 QString CartellaSchema() {

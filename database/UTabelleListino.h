@@ -111,10 +111,20 @@ bool AdeguaTabellaListino(kv::SqlDatabase& db, const QString& listino, kv::Progr
                           QString* errore = nullptr);
 // Partitions of a group that need the upgrade (existing, not of 52 columns).
 QStringList PartizioniDaAdeguare(kv::SqlDatabase& db, const QString& listino);
-// Switches the nine indexes and the price trigger of every existing partition on or off;
-// each statement's error is ignored. PB (may be null) advances once per partition.
+// Switches the nine indexes and the price trigger of every existing partition on or off. A
+// statement that fails does not stop the others; the result is false then, with the first
+// error in *errore. PB (may be null) advances once per partition.
 bool AttivaDisattivaIndiciTriggerListino(kv::SqlDatabase& db, const QString& L, bool attiva,
-                                         kv::ProgressWindow* PB);
+                                         kv::ProgressWindow* PB, QString* errore = nullptr);
+// Switches on the partitions' indexes and price triggers found inactive (left so by an import
+// that switched them off and did not end: killed, or stopped by a failure). *tabelle gets the
+// partitions switched on. False when a statement failed (the others are still tried), with the
+// first error in *errore.
+bool RiattivaIndiciTriggerRimasti(kv::SqlDatabase& db, QStringList* tabelle, QString* errore);
+// The message that tells the user of the partitions switched on again (empty for none).
+QString MessaggioIndiciRiattivati(const QStringList& tabelle);
+// The message that tells the user the indexes of prefix L could not be switched on again.
+QString MessaggioIndiciNonRiattivati(const QString& L, const QString& errore);
 
 // Folder of the schema files (KELVARA_SCHEMA_DIR in the environment, a relative one taken from
 // the current folder; else the build's).

@@ -493,8 +493,12 @@ bool TFrameElencoListini::CancellaArticoli(int tipo_, const QString& S, const QS
         break;
     default: break;
     }
-    kelvara::AttivaDisattivaIndiciTriggerListino(db, kelvara::PrefissoTabella(G), true, gauge);
+    QString erroreIndici;
+    const bool indici = kelvara::AttivaDisattivaIndiciTriggerListino(db, kelvara::PrefissoTabella(G), true, gauge, &erroreIndici);
     ChiudiGauge(gauge);
+    if (!indici)
+        kv::MessageDlg(kelvara::MessaggioIndiciNonRiattivati(kelvara::PrefissoTabella(G), erroreIndici),
+                       kv::MsgType::Warning, kv::mbOK);
     return true;
 }
 

@@ -148,22 +148,17 @@ bool TAggioListiniMetel::leggiEScrivi(const QString& tabella, const QString& tes
     w.setBlockSize(DimensioneArray);
     w.setSkipFailedRows(true);
     const QDate oggi = Oggi.isValid() ? Oggi : QDate::currentDate();
-    int n = 0;
-    bool ok = true;
-    auto scrivi = [&]() {
-        const bool riuscito = w.finish();
-        n = 0;
-        if (!riuscito) {
-            ok = fallisce(312, QStringLiteral("Scrittura delle righe non riuscita: ") + w.lastError());
-        }
-        return riuscito;
-    };
+    // The whole file goes in one transaction, in arrays of DimensioneArray rows: a row refused
+    // for its own values is skipped, any other error (a full disk, a lost connection) ends the
+    // import with the code's earlier rows and dates as they were.
+    bool ok = w.begin();
+    if (!ok) fallisce(312, QStringLiteral("Scrittura delle righe non riuscita: ") + w.lastError());
     cella(0);
     qint64 t = 0;
     bool annullato = false;
     const int colonnaSigla = IndiceCampoArticolo(QStringLiteral("SIGLA"));
     TEsitoFile esito(marca_ + QStringLiteral("_MET.txt"), GenereRiga::Produttore, marca_);
-    while (!s->Eof()) {
+    while (ok && !s->Eof()) {
         if (Annullato && Annullato()) {
             annullato = true;
             break;
@@ -180,32 +175,30 @@ bool TAggioListiniMetel::leggiEScrivi(const QString& tabella, const QString& tes
                 continue;
             }
             esito.Riga();
-            if (n == 0 && !w.begin()) {
+            if (!w.addRow(articolo)) {
                 ok = fallisce(312, QStringLiteral("Scrittura delle righe non riuscita: ") + w.lastError());
                 break;
             }
-            w.addRow(articolo);
-            ++n;
             ++t;
-            if (n == DimensioneArray && !scrivi()) break;
             if (t % PassoAvanzamento == 0 && Stima > 0) cella(int(std::lround(double(t) * 100.0 / double(Stima))));
         }
         kv::pumpEvents();
     }
-    if (annullato || (Annullato && Annullato())) {
-        // Rows queued but not yet written are not written.
-        w.abort();
+    if (ok && (annullato || (Annullato && Annullato()))) {
+        // Rows queued but not yet written are not written; the arrays already written stay.
+        w.discardQueued();
         annullato = true;
-    } else if (ok && n > 0) {
-        scrivi();
     }
-    RigheScritte = w.written();
+    // A file with no article of the code replaces nothing.
+    if (ok && !annullato && !esito.Sostituisce()) ok = fallisce(313, esito.Messaggio());
+    if (ok && !w.finish()) ok = fallisce(312, QStringLiteral("Scrittura delle righe non riuscita: ") + w.lastError());
+    if (!ok) w.abort();
+    RigheScritte = ok ? w.written() : 0; // rolled back otherwise
     RigheScartate = w.failed();
     kv::pumpEvents(true);
     s.reset();
     cella(0);
     if (annullato) return fallisce(120, QStringLiteral("Interrotto"));
-    if (ok && !esito.Sostituisce()) return fallisce(313, esito.Messaggio());
     return ok;
 }
 

@@ -90,7 +90,12 @@ bool AggiornaMarche(kv::SqlDatabase& db, const QString& fileXls, const QDate& og
         if (sigla.isEmpty()) continue;
         leggi.bindValue(QStringLiteral("A"), sigla);
         if (!leggi.open()) {
-            salta(r, sigla, leggi.lastError()); // a code the table cannot hold cannot be looked for
+            // A code the table cannot hold cannot be looked for; any other error ends the list.
+            if (!leggi.lastErrorAboutRow()) {
+                db.rollback();
+                return errore(err, leggi.lastError());
+            }
+            salta(r, sigla, leggi.lastError());
             continue;
         }
         QDate dwl;
@@ -132,7 +137,16 @@ bool AggiornaMarche(kv::SqlDatabase& db, const QString& fileXls, const QDate& og
         scrivi.bindValue(QStringLiteral("DATAULTDWL"), dwl.isValid() && dwl >= kData2000 ? dwl : kMaiScaricato);
         scrivi.bindValue(QStringLiteral("ATTIVATA"), aok && (att == 0 || att == 1) ? att : 0);
         scrivi.bindValue(QStringLiteral("URL"), testo(r, "URL", QString()));
-        if (!scrivi.exec()) salta(r, sigla, scrivi.lastError()); // the server undid this statement alone
+        if (!scrivi.exec()) {
+            // A row refused for its own values is skipped (the server undid that statement
+            // alone); any other error (a full disk, a lost connection) ends the list with the
+            // table as it was.
+            if (!scrivi.lastErrorAboutRow()) {
+                db.rollback();
+                return errore(err, scrivi.lastError());
+            }
+            salta(r, sigla, scrivi.lastError());
+        }
     }
     if (!db.commit()) return errore(err, db.lastError());
     if (scartate) *scartate = saltate;

@@ -447,6 +447,7 @@ bool TImportaListinoXLS::ImportaFileXLS(const QString& cartella, const QString& 
         }
         cella(RigheLette);
         kv::pumpEvents();
+        if (!risultato) break; // the list's transaction is undone: nothing more is written
     }
     x.close();
     if (annullato) {
@@ -455,7 +456,7 @@ bool TImportaListinoXLS::ImportaFileXLS(const QString& cartella, const QString& 
         Errore = QStringLiteral("Interrotto");
         return false;
     }
-    for (int p = 0; p < int(batch_.size()); ++p)
+    for (int p = 0; p < int(batch_.size()) && risultato; ++p)
         if (!esegui(p)) risultato = false;
     if (Avanzamento) Avanzamento(100);
     return risultato;
@@ -519,7 +520,13 @@ bool TImportaListinoXLS::ImportaListinoInternet(const QString& cartella, const Q
         }
     }
     if (!ok) RigheScritte = 0;
-    AttivaDisattivaIndiciTriggerListino(db_, prefisso, true, nullptr);
+    // The indexes and the trigger go on again whatever became of the list; a failure is told
+    // (the list's own outcome stands: its rows are committed or rolled back already).
+    ErroreIndici.clear();
+    if (!AttivaDisattivaIndiciTriggerListino(db_, prefisso, true, nullptr, &ErroreIndici)) {
+        if (ErroreIndici.isEmpty()) ErroreIndici = db_.lastError();
+        kv::MessageDlg(MessaggioIndiciNonRiattivati(prefisso, ErroreIndici), kv::MsgType::Warning, kv::mbOK);
+    }
     return ok;
 }
 

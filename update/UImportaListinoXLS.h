@@ -140,6 +140,9 @@ public:
     int Eseguiti = 0;         // executions of the statements (tests look at the batching)
     std::vector<int> DimensioniBatch; // rows of each execution, in order
     QString Errore;
+    // Why the partitions' indexes and price trigger could not be switched on again after the
+    // list (empty when they were; the next start of the program switches them on).
+    QString ErroreIndici;
 
 private:
     struct Batch;

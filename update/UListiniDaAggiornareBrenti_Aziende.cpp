@@ -74,8 +74,10 @@ bool TImportaBrenti::ImportaAziendeBrenti(const QString& nf1, const QString& nf2
             TTextStream s(nf1);
             while (!s.Eof()) {
                 const QString riga = s.ReadLn().toUpper();
-                w.addRow({oTrattino(CampoRiga(riga, 16, 2).trimmed()), oTrattino(CampoRiga(riga, 18, 3).trimmed()),
-                          oTrattino(CampoRiga(riga, 71, 6).trimmed()), CampoRiga(riga, 21, 50).trimmed(), oggi});
+                // Any error but a refused line stops the writer: the table stays as it was.
+                if (!w.addRow({oTrattino(CampoRiga(riga, 16, 2).trimmed()), oTrattino(CampoRiga(riga, 18, 3).trimmed()),
+                               oTrattino(CampoRiga(riga, 71, 6).trimmed()), CampoRiga(riga, 21, 50).trimmed(), oggi}))
+                    break;
                 avanza(pos + 1);
                 kv::pumpEvents();
             }

@@ -270,9 +270,11 @@ bool TImportaBrenti::ImportaMarcaBrenti(const QString& marca, const QString& nf,
             if (articoli.contains(chiave)) ++RigheDoppie;
             else articoli.insert(chiave);
             ++nelBlocco;
-            w.addRow(record);
+            // A row refused for its own values is skipped inside; any other error stops the
+            // writer and the brand keeps its earlier rows.
+            if (!w.addRow(record)) break;
             if (nelBlocco == kDimensioneArray) {
-                w.flush();
+                if (!w.flush()) break;
                 nelBlocco = 0;
                 cella(RigheLette);
             }

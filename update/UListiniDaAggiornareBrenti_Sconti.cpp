@@ -328,7 +328,8 @@ int TImportaBrenti::ImportaScontiPrezziNettiBrenti(const QString& sco_0, const Q
     const EsitoUpload caricato =
         UploadTabella(db_, TMemSconti, tabella, campi, campi, QStringLiteral("(CODFOR, CODSCO)"), true, BarraUpload);
     if (!caricato.confermato) {
-        LastErrorSconti = tabella + QStringLiteral(": scrittura non riuscita ") + db_.lastError();
+        LastErrorSconti = tabella + QStringLiteral(": scrittura non riuscita ") +
+                          (caricato.errore.isEmpty() ? db_.lastError() : caricato.errore);
         return rinuncia(2);
     }
     sconti(stima, stima);

@@ -1,6 +1,7 @@
 // The parameter-array writer: rows gathered and sent in EXECUTE BLOCK batches or row by row.
 #include "platform/data/BatchWriter.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/data/WriteFaults.h"
 #include <QDate>
 #include <QDateTime>
 #include <QSqlError>
@@ -38,7 +39,8 @@ int bytesOf(const QString& type) {
 }
 } // namespace
 
-BatchWriter::BatchWriter(SqlDatabase& db, const QString& sql) : db_(db), sql_(sql) {
+BatchWriter::BatchWriter(SqlDatabase& db, const QString& sql)
+    : db_(db), sql_(sql), table_(writefaults::tableOf(sql)) {
     // Named parameters outside quotes; the block form refers to them as block variables.
     const qsizetype n = sql.size();
     qsizetype i = 0;
@@ -134,6 +136,9 @@ bool BatchWriter::setTypesFromTable(const QString& table) {
 }
 
 bool BatchWriter::begin() {
+    // An error that was not about a row ends the writer's work for good: the transaction it
+    // wrote in must be undone, not written on.
+    if (broken_) return false;
     stopped_ = false;
     lastError_.clear();
     if (!db_.isOpen()) {
@@ -155,6 +160,12 @@ bool BatchWriter::begin() {
 
 bool BatchWriter::addRow(const QVariantList& values) {
     if (stopped_) return false;
+    if (values.size() > names_.size()) {
+        // Values go by position: an extra one would shift the others into the wrong columns.
+        stop(QStringLiteral("A row of %1 values for a statement of %2 parameters").arg(values.size()).arg(names_.size()));
+        return false;
+    }
+    if (writefaults::Fault f = writefaults::take(table_)) faults_.emplace(rows_.size(), std::move(f));
     QVariantList row = values;
     for (QVariant& v : row) v = databaseValue(v);
     while (row.size() < names_.size()) row.append(QVariant());
@@ -244,6 +255,10 @@ bool BatchWriter::sendBlock(int from, int count) {
             if (!sendBlock(f, std::min(fit, from + count - f))) return false;
         return true;
     }
+    // A row with a write fault fails its block, which the server would undo as a whole.
+    if (!faults_.empty() && faults_.lower_bound(size_t(from)) != faults_.end() &&
+        faults_.lower_bound(size_t(from))->first < size_t(from + count))
+        return sendRows(from, count);
     const QString text = blockText(count, types);
     if (native_) {
         fb::Handle* tr = db_.fbTransaction();
@@ -301,16 +316,40 @@ bool BatchWriter::prepareSingle(bool block, int row) {
     q = std::make_unique<QSqlQuery>(db_.qt());
     cached = text;
     if (!q->prepare(text)) {
-        lastError_ = sqlErrorText(q->lastError());
+        const QString err = sqlErrorText(q->lastError());
         q.reset();
         cached.clear();
-        stopped_ = true;
+        stop(err);
         return false;
     }
     return true;
 }
 
-bool BatchWriter::rowFailed(const QString& err) {
+void BatchWriter::stop(const QString& err) {
+    lastError_ = err;
+    stopped_ = true;
+    broken_ = true;
+    rows_.clear();
+    faults_.clear();
+}
+
+int BatchWriter::injectedFault(int row) {
+    if (faults_.empty()) return 0;
+    const auto it = faults_.find(size_t(row));
+    if (it == faults_.end()) return 0;
+    const writefaults::Fault f = it->second;
+    faults_.erase(it);
+    ++singles_;
+    return rowFailed(f.text, rowValueError(f.codes)) ? 1 : -1;
+}
+
+bool BatchWriter::rowFailed(const QString& err, bool aboutRow) {
+    if (!aboutRow) {
+        // Not the row's values (a full disk, a lost connection, a lock conflict, ...): nothing
+        // more is written, and the caller undoes what was.
+        stop(err);
+        return false;
+    }
     lastError_ = err;
     if (!skip_) {
         stopped_ = true;
@@ -324,8 +363,7 @@ bool BatchWriter::rowFailed(const QString& err) {
 bool BatchWriter::sendRowsNative(int from, int count) {
     fb::Handle* tr = db_.fbTransaction();
     if (!tr) {
-        lastError_ = QStringLiteral("The transaction ended before the rows were written");
-        stopped_ = true;
+        stop(QStringLiteral("The transaction ended before the rows were written"));
         return false;
     }
     if (!fbSingle_) {
@@ -333,8 +371,7 @@ bool BatchWriter::sendRowsNative(int from, int count) {
         // table's own checks.
         auto st = std::make_unique<fb::Statement>(db_.fbHandle());
         if (!st->prepare(tr, sql_)) {
-            lastError_ = st->lastError();
-            stopped_ = true;
+            stop(st->lastError());
             return false;
         }
         fbSingleMap_.clear();
@@ -348,6 +385,10 @@ bool BatchWriter::sendRowsNative(int from, int count) {
     }
     fb::Statement& st = *fbSingle_;
     for (int r = from; r < from + count; ++r) {
+        if (const int f = injectedFault(r)) {
+            if (f < 0) return false;
+            continue; // refused as the server would
+        }
         const QVariantList& row = rows_[static_cast<size_t>(r)];
         for (int i = 0; i < st.paramCount(); ++i) {
             const int p = i < static_cast<int>(fbSingleMap_.size()) ? fbSingleMap_[static_cast<size_t>(i)] : -1;
@@ -358,7 +399,7 @@ bool BatchWriter::sendRowsNative(int from, int count) {
             ++written_;
             continue;
         }
-        if (!rowFailed(st.lastError())) return false;
+        if (!rowFailed(st.lastError(), rowValueError(st.errorCodes()))) return false;
     }
     return true;
 }
@@ -366,6 +407,10 @@ bool BatchWriter::sendRowsNative(int from, int count) {
 bool BatchWriter::sendRows(int from, int count) {
     if (native_) return sendRowsNative(from, count);
     for (int r = from; r < from + count; ++r) {
+        if (const int f = injectedFault(r)) {
+            if (f < 0) return false;
+            continue; // refused as the server would
+        }
         const QVariantList& row = rows_[static_cast<size_t>(r)];
         // A row with a NULL goes as a block of one: the block's parameters accept NULL, so it
         // reaches the table's own checks (Qt turns a NULL bound to a parameter that the server
@@ -383,7 +428,8 @@ bool BatchWriter::sendRows(int from, int count) {
             ++written_;
             continue;
         }
-        if (!rowFailed(sqlErrorText(q.lastError()))) return false;
+        if (!rowFailed(sqlErrorText(q.lastError()), rowValueSqlCode(q.lastError().nativeErrorCode().toInt())))
+            return false;
     }
     return true;
 }
@@ -392,7 +438,8 @@ bool BatchWriter::flush() {
     if (stopped_) return false;
     const bool ok = sendBlock(0, static_cast<int>(rows_.size()));
     rows_.clear();
-    return ok;
+    faults_.clear();
+    return ok && !stopped_;
 }
 
 bool BatchWriter::finish() {
@@ -415,8 +462,14 @@ bool BatchWriter::finish() {
     return true;
 }
 
+void BatchWriter::discardQueued() {
+    rows_.clear();
+    faults_.clear();
+}
+
 void BatchWriter::abort() {
     rows_.clear();
+    faults_.clear();
     release();
     ownTransaction_ = false;
     stopped_ = true;

@@ -5,8 +5,16 @@
 // Rows are sent in blocks through EXECUTE BLOCK (each row's values are parameters of the block,
 // up to blockSize() rows per statement, fewer when the rows are wide, as a statement's input
 // message is limited to 64 KB; see useBlocks() for when blocks are used). A block that fails is
-// undone by the server as a whole and is sent again row by row: a failing row is then skipped
-// and counted (skipFailedRows(), the default) or stops the writer. Texts go in as the WIN1252
+// undone by the server as a whole and is sent again row by row. A row refused for its own values
+// (a conversion, a value too long, a constraint it breaks: rowValueError() in WriteFaults.h) is
+// then skipped and counted (skipFailedRows(), the default) or stops the writer. Any other error
+// (input/output, a full disk, a lost connection, a lock conflict, ...) is never a bad row: the
+// writer stops for good (begin() answers false from then on), writes nothing more, and finish()
+// answers false with the error after rolling back the transaction begin() started (a caller's
+// own transaction is the caller's to roll back). A row of more values than the statement has
+// parameters stops the writer too (values go by position); fewer are completed with NULL.
+// Write faults armed for tests (WriteFaults.h) fail a row here as the server would, counted over
+// the rows given to writers on the statement's table. Texts go in as the WIN1252
 // database can hold them (databaseValue: characters it has no place for become "?"). The statement text is kept
 // as given for the row-by-row path.
 //
@@ -25,6 +33,7 @@
 // a parameter without a type takes one from the values of each block (text as VARCHAR of a
 // rounded-up length, integers BIGINT, numbers DOUBLE PRECISION, dates DATE, ...).
 #include "platform/data/SqlDatabase.h"
+#include "platform/data/WriteFaults.h"
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -73,10 +82,13 @@ public:
     // failed commit (then everything of this transaction is rolled back).
     bool finish();
     void abort(); // rolls back the transaction begin() started
+    void discardQueued(); // drops the rows not sent yet (finish() then commits the others)
 
     qint64 written() const { return written_; }
     qint64 failed() const { return failed_; }
     QString lastError() const { return lastError_; }
+    // The writer stopped (an error not about a row, or a refused row without skipping).
+    bool stopped() const { return stopped_; }
     // Statements sent: blocks, and rows sent on their own (fallback or setUseBlocks(false)).
     qint64 blocksSent() const { return blocks_; }
     qint64 rowsSentSingly() const { return singles_; }
@@ -91,7 +103,9 @@ private:
     bool sendBlock(int from, int count);
     bool sendRows(int from, int count);
     bool sendRowsNative(int from, int count);
-    bool rowFailed(const QString& err);
+    bool rowFailed(const QString& err, bool aboutRow);
+    int injectedFault(int row); // the row's armed fault: 0 none, 1 row refused, -1 writer stopped
+    void stop(const QString& err);
     bool prepareSingle(bool block, int row);
     QString typeFor(int param, int from, int count, int* bytes) const;
     QString blockText(int count, const QStringList& types) const;
@@ -100,10 +114,12 @@ private:
 
     SqlDatabase& db_;
     QString sql_;        // as given
+    QString table_;      // the table written, for write faults
     QString body_;       // the statement with ":NAME" turned into block variables
     QStringList names_;
     QHash<QString, Param> types_;
     std::vector<QVariantList> rows_;
+    std::map<size_t, writefaults::Fault> faults_; // armed faults of queued rows, by index in rows_
     std::map<QString, std::unique_ptr<QSqlQuery>> prepared_;
     std::unique_ptr<QSqlQuery> single_, singleBlock_;
     std::map<QString, std::unique_ptr<fb::Statement>> fbBlocks_;
@@ -116,6 +132,7 @@ private:
     int useBlocks_ = -1; // -1: by the width of the rows
     bool ownTransaction_ = false;
     bool stopped_ = false;
+    bool broken_ = false; // stopped by an error not about a row: for good
     qint64 written_ = 0;
     qint64 failed_ = 0;
     qint64 blocks_ = 0;

@@ -2,6 +2,7 @@
 #include "platform/data/FbAttach.h"
 #include "platform/data/FetchFaults.h"
 #include "platform/data/SqlDatabase.h"
+#include "platform/data/WriteFaults.h"
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -181,11 +182,13 @@ Statement::~Statement() {
 
 bool Statement::fail(const intptr_t* status) {
     error_ = failureText(status);
+    errorCodes_ = statusCodes(status);
     return false;
 }
 
 bool Statement::prepare(Handle* tr, const QString& sql) {
     error_.clear();
+    errorCodes_.clear();
     ISC_STATUS_ARRAY st;
     if (stmt_) {
         isc_dsql_free_statement(st, &stmt_, DSQL_drop);
@@ -412,6 +415,7 @@ bool Statement::writeBlobs(Handle* tr) {
 
 bool Statement::execute(Handle* tr) {
     error_.clear();
+    errorCodes_.clear();
     if (!stmt_) {
         error_ = QStringLiteral("Statement not prepared");
         return false;

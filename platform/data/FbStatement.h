@@ -93,6 +93,8 @@ public:
     // Set by value() when a blob could not be read; cleared by the next fetch or execution.
     bool valueError() const { return valueError_; }
     const QString& valueErrorText() const { return valueErrorText_; }
+    // The status codes of the last failure (empty when the last call did not fail in the client).
+    const std::vector<long>& errorCodes() const { return errorCodes_; }
 
 private:
     struct InVar {
@@ -129,6 +131,7 @@ private:
     int faultRow_ = 0, faultSegment_ = 0; // faults made for tests (FetchFaults.h); 0: none
     mutable bool valueError_ = false;
     mutable QString valueErrorText_;
+    std::vector<long> errorCodes_;
 };
 
 } // namespace kv::fb

@@ -1,4 +1,5 @@
 #include "platform/data/SqlQuery.h"
+#include "platform/data/WriteFaults.h"
 #include <QMetaType>
 #include <QSqlError>
 
@@ -90,19 +91,28 @@ bool SqlQuery::open() {
     close();
     lastError_.clear();
     failed_ = false;
+    rowValueError_ = false;
     if (!db_->isOpen()) return failNative(QStringLiteral("Database not open"));
     if (!db_->fbHandle()) return failNative(QStringLiteral("The connection has no attachment of the client library"));
-    return openNative();
+    return nativeOutcome(openNative());
 }
 
 bool SqlQuery::exec() {
     close();
     lastError_.clear();
     failed_ = false;
+    rowValueError_ = false;
     rowsAffected_ = -1;
     if (!db_->isOpen()) return failNative(QStringLiteral("Database not open"));
     if (!db_->fbHandle()) return failNative(QStringLiteral("The connection has no attachment of the client library"));
-    return execNative();
+    // A write fault armed for tests (WriteFaults.h) fails the statement as the server would.
+    if (writefaults::armed())
+        if (const writefaults::Fault f = writefaults::take(writefaults::tableOf(sql_))) {
+            failNative(f.text);
+            rowValueError_ = rowValueError(f.codes);
+            return false;
+        }
+    return nativeOutcome(execNative());
 }
 
 void SqlQuery::close() {
@@ -207,6 +217,12 @@ QVariant SqlQuery::value(int index) const {
 }
 
 // ---- straight through the client library --------------------------------------------------
+
+bool SqlQuery::nativeOutcome(bool ok) {
+    // The statement's status codes tell what the failure was about, when the failure is its own.
+    if (!ok) rowValueError_ = fb_ && !lastError_.isEmpty() && fb_->lastError() == lastError_ && rowValueError(fb_->errorCodes());
+    return ok;
+}
 
 bool SqlQuery::failNative(const QString& text) {
     failed_ = true;

@@ -50,6 +50,9 @@ public:
     // Rows changed by the last exec() (-1 when unknown).
     int rowsAffected() const { return rowsAffected_; }
     QString lastError() const { return lastError_; }
+    // The last open() or exec() failed for the values bound (a value the columns cannot take, a
+    // constraint the row breaks), not for anything else (see WriteFaults.h).
+    bool lastErrorAboutRow() const { return rowValueError_; }
 
     int tag = 0;
 
@@ -89,6 +92,7 @@ private:
     void bindNative(fb::Statement& st) const;
     void takeFieldsNative();
     bool failNative(const QString& text);
+    bool nativeOutcome(bool ok);
     QVariant normalise(const QVariant& v, int index) const;
 
     SqlDatabase* db_;
@@ -106,6 +110,7 @@ private:
     int pos_ = -1;
     int count_ = -1; // known row count (after the cursor reached the end)
     int rowsAffected_ = -1;
+    bool rowValueError_ = false;
     quint64 moves_ = 0;
     quint64 openings_ = 0;
     mutable QString lastError_;

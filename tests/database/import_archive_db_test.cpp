@@ -3,6 +3,7 @@
 #include "mainwindow/UImportaPersonalizzazioni.h"
 #include "platform/data/FetchFaults.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/data/WriteFaults.h"
 #include "platform/sys/FileChooser.h"
 #include "platform/sys/MessageDlg.h"
 #include "platform/text/IniFile.h"
@@ -122,6 +123,28 @@ TEST_F(ImportArchive, CatalogueFromAnEmptyFileAndAFailedCopyLosesNothing) {
     imp.importazionedelleschedesconto1Click(TImportaPersonalizzazioni::ListiniAttivati);
     EXPECT_EQ(messages_.size(), 1);
     EXPECT_TRUE(rows(db_.db(), QStringLiteral("select GRUPPO from ELENCOLIS")).isEmpty());
+}
+
+TEST_F(ImportArchive, AWriteFailingForTheDiskOrTheConnectionEndsTheImportWithNothingChanged) {
+    run(*old_, QStringLiteral("delete from SCHEDESCONTO"));
+    sheet(*old_, "EXTRA", "AAA", 10);
+    sheet(*old_, "EXTRA", "BBB", 20);
+    sheet(*old_, "EXTRA", "CCC", 30);
+    old_->close();
+    run(db_.db(), QStringLiteral("delete from SCHEDESCONTO where IDSCHEDA <> 'DEFAULT'"));
+    sheet(db_.db(), "EXTRA", "OLD", 99);
+    const QString prima = QStringLiteral("select IDSCHEDA, SIGLA, SC1 from SCHEDESCONTO where IDSCHEDA <> 'DEFAULT'");
+    for (const char* stato : {"isc_io_error", "isc_lost_db_connection"}) {
+        SCOPED_TRACE(stato);
+        messages_.clear();
+        kv::writefaults::arm(QStringLiteral("SCHEDESCONTO"), 3, kv::writefaults::statusByName(QString::fromLatin1(stato)));
+        TImportaPersonalizzazioni imp(nullptr);
+        imp.importazionedelleschedesconto1Click(TImportaPersonalizzazioni::SchedeSconto);
+        kv::writefaults::clear();
+        ASSERT_EQ(messages_.size(), 2) << messages_.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(messages_.at(1).contains(QLatin1String("[guasto di scrittura simulato]"))) << messages_.at(1).toStdString();
+        EXPECT_EQ(rows(db_.db(), prima), QStringList{"EXTRA|OLD|99"});
+    }
 }
 
 TEST_F(ImportArchive, RefusalsEndTheImportWithoutChanges) {
