@@ -15,6 +15,7 @@
 #include "platform/xls/XlsWriter.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -270,6 +271,15 @@ void TWSchedaScontiBrenit::BExcelClick() {
         return;
     }
     if (ApriDocumento) ApriDocumento(file);
+}
+
+void TWSchedaScontiBrenit::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        e->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void TWSchedaScontiBrenit::closeEvent(QCloseEvent* e) {

@@ -60,6 +60,8 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    // Escape closes the window, as it closes a dialog (an open cell editor takes it first).
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     bool mostrata_ = false;
