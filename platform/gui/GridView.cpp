@@ -66,6 +66,8 @@ GridView::GridView(QWidget* parent) : QTableView(parent) {
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                     QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Tab leaves the grid for the next control; the arrow keys move between the cells.
+    setTabKeyNavigation(false);
     setWordWrap(false);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
@@ -355,10 +357,35 @@ void GridView::styleCell(QStyleOptionViewItem& o, const QModelIndex& index) cons
 
 void GridView::paintEvent(QPaintEvent* e) {
     QTableView::paintEvent(e);
+    if (hasFocus()) {
+        // The grid with the focus says so: a frame around the focused row (around the data area
+        // while there is none), since the focused row itself is only drawn in bold.
+        QPainter p(viewport());
+        QRect r = viewport()->rect().adjusted(0, 0, -1, -1);
+        const QModelIndex cur = currentIndex();
+        if (cur.isValid()) {
+            const QRect cell = visualRect(cur);
+            if (cell.isValid()) r = QRect(0, cell.top(), viewport()->width(), cell.height()).adjusted(0, 0, -1, -1);
+        }
+        QPen pen(palette().color(QPalette::Active, QPalette::Highlight), 1, Qt::DotLine);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r);
+    }
     if (emptyText_.isEmpty() || (model_ && model_->rowCount() > 0)) return;
     QPainter p(viewport());
     p.setPen(palette().color(QPalette::Disabled, QPalette::Text));
     p.drawText(viewport()->rect().adjusted(4, 8, -4, -4), Qt::AlignHCenter | Qt::AlignTop, emptyText_);
+}
+
+void GridView::focusInEvent(QFocusEvent* e) {
+    QTableView::focusInEvent(e);
+    viewport()->update();
+}
+
+void GridView::focusOutEvent(QFocusEvent* e) {
+    QTableView::focusOutEvent(e);
+    viewport()->update();
 }
 
 // ---------------------------------------------------------------- current row
