@@ -52,7 +52,8 @@ public:
     GroupSource* groupSource() const { return source_; }
     // True while the groups shown come from the group source.
     bool groupedAtSource() const { return atSource_; }
-    // Data rows shown (group rows not counted): the rows read that pass the filter.
+    // Data rows shown (group rows not counted): the rows read that pass the filter; grouped by
+    // the source, the rows of every group (open or closed, read or not).
     int shownCount() const { return viewActive() ? shownData_ : int(rows_.size()); }
     // True when the cursor has been read to its end.
     bool atEnd() const { return atEnd_; }
