@@ -9,6 +9,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/gui/NavBar.h"
 
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QSplitter>
 #include <QTabBar>
@@ -184,6 +185,17 @@ void TWMainListini::NavigatoreListiniPanelActivate(int, int i) {
     }
     auto* f = new TFrameElencoListini(Pannelli[size_t(i)]);
     f->setObjectName(NomeFrameElenco(i));
+    // The navigator grows to show the names of the lists whole, up to nearly half the window.
+    // Measured once the frame is laid out with its lists.
+    f->NomiCambiati = [this, f] {
+        QTimer::singleShot(0, f, [this, f] {
+            const int attorno =
+                f->isVisible() && NavigatoreBox->width() > f->width() ? NavigatoreBox->width() - f->width() : 8;
+            int voluta = f->LarghezzaNomi() + attorno;
+            if (width() > 0) voluta = std::min(voluta, width() * 45 / 100);
+            if (voluta > LarghezzaNavigatore()) SetLarghezzaNavigatore(voluta);
+        });
+    };
     CollegaEsportazioniElenco(*f, this);
     Pannelli[size_t(i)]->layout()->addWidget(f);
     f->setVisible(true);
