@@ -89,6 +89,13 @@ public:
     // Computes the calculated values of every row read so far again.
     void refreshCalculated();
 
+    // Orders the rows where they live: the owner runs the cursor again ordered by the field
+    // (false when it cannot); nothing is sorted in memory.
+    std::function<bool(const QString& fieldName, bool descending)> sortAtSource;
+    bool sortByField(const QString& fieldName, bool descending) override {
+        return sortAtSource && fieldIndex(fieldName) >= 0 && !isCalculated(fieldName) && sortAtSource(fieldName, descending);
+    }
+
     // Called around each read of rows (a status line, for instance).
     std::function<void()> beforeFetch, afterFetch;
     // Shows the wait cursor while rows are read (the normal cursor comes back on every path).

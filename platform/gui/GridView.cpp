@@ -500,6 +500,35 @@ void GridView::keyPressEvent(QKeyEvent* e) {
     QTableView::keyPressEvent(e);
 }
 
+// ---------------------------------------------------------------- sorting
+
+void GridView::setSortable(bool on) {
+    if (on && !sortable_)
+        connect(header_, &QHeaderView::sectionClicked, this, [this](int logical) {
+            const GridColumn* c = sortable_ && model_ ? model_->column(logical) : nullptr;
+            if (!c || c->kind() == GridColumnKind::CheckBox || c->kind() == GridColumnKind::Picture ||
+                c->kind() == GridColumnKind::Colour)
+                return;
+            const bool again = sortField_.compare(c->fieldName(), Qt::CaseInsensitive) == 0;
+            sortByColumn(c->fieldName(), again && !sortDescending_);
+        });
+    else if (!on && sortable_)
+        disconnect(header_, &QHeaderView::sectionClicked, this, nullptr);
+    sortable_ = on;
+    header_->setSectionsClickable(on);
+    if (!on) header_->setSortIndicatorShown(false);
+}
+
+bool GridView::sortByColumn(const QString& fieldName, bool descending) {
+    if (!model_ || !model_->sortByField(fieldName, descending)) return false;
+    sortField_ = fieldName;
+    sortDescending_ = descending;
+    header_->setSortIndicatorShown(true);
+    header_->setSortIndicator(model_->columnOf(fieldName), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    header_->viewport()->update();
+    return true;
+}
+
 // ---------------------------------------------------------------- menus
 
 QMenu* GridView::createColumnChooser(QWidget* parent) {
