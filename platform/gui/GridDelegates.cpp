@@ -49,6 +49,19 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         painter->restore();
         return;
     }
+    paintCell(painter, option, index);
+    // The grid with the focus says so: a dotted line over and under the focused row (which is
+    // otherwise told apart only by its bold text).
+    if (view_->hasFocus() && index.row() == view_->currentIndex().row()) {
+        painter->save();
+        painter->setPen(QPen(view_->palette().color(QPalette::Active, QPalette::Highlight), 1, Qt::DotLine));
+        painter->drawLine(option.rect.topLeft(), option.rect.topRight());
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
+}
+
+void GridDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto kind = GridColumnKind(index.data(GridModelBase::KindRole).toInt());
     if (kind != GridColumnKind::CheckBox && kind != GridColumnKind::Colour && kind != GridColumnKind::Picture) {
         QStyledItemDelegate::paint(painter, option, index);

@@ -357,21 +357,6 @@ void GridView::styleCell(QStyleOptionViewItem& o, const QModelIndex& index) cons
 
 void GridView::paintEvent(QPaintEvent* e) {
     QTableView::paintEvent(e);
-    if (hasFocus()) {
-        // The grid with the focus says so: a frame around the focused row (around the data area
-        // while there is none), since the focused row itself is only drawn in bold.
-        QPainter p(viewport());
-        QRect r = viewport()->rect().adjusted(0, 0, -1, -1);
-        const QModelIndex cur = currentIndex();
-        if (cur.isValid()) {
-            const QRect cell = visualRect(cur);
-            if (cell.isValid()) r = QRect(0, cell.top(), viewport()->width(), cell.height()).adjusted(0, 0, -1, -1);
-        }
-        QPen pen(palette().color(QPalette::Active, QPalette::Highlight), 1, Qt::DotLine);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(r);
-    }
     if (emptyText_.isEmpty() || (model_ && model_->rowCount() > 0)) return;
     QPainter p(viewport());
     p.setPen(palette().color(QPalette::Disabled, QPalette::Text));
