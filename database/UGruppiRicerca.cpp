@@ -10,6 +10,22 @@ namespace {
 const QString kValore = QStringLiteral("GRUPPOVALORE");
 }
 
+bool OrdinaRicerca(IstruzioniRicerca& r, const QString& campo, bool discendente) {
+    QString colonna;
+    for (const kv::FieldDef& d : CampiArticolo())
+        if (d.name.compare(campo.trimmed(), Qt::CaseInsensitive) == 0 && d.type != kv::FieldType::Memo &&
+            d.type != kv::FieldType::Blob)
+            colonna = d.name.toUpper();
+    if (colonna.isEmpty() || r.dati.isEmpty()) return false;
+    QString base = r.dati;
+    if (!r.ordine.isEmpty() && base.endsWith(r.ordine)) base.chop(r.ordine.size());
+    QString ordine = QStringLiteral(" ORDER BY ") + colonna + (discendente ? QStringLiteral(" DESC") : QString());
+    if (colonna != QLatin1String("SIGLACODICE")) ordine += QStringLiteral(", SIGLACODICE");
+    r.dati = base + ordine;
+    r.ordine = ordine;
+    return true;
+}
+
 void TGruppiRicerca::Imposta(const IstruzioniRicerca& r) {
     r_ = r;
     valida_ = !r.tabelle.isEmpty() && !r.condizione.isEmpty();

@@ -9,6 +9,11 @@
 
 namespace kelvara {
 
+// The search ordered by a column of the article record (the column checked against the record's
+// fields, never text from outside), the article code after it; false when the field is no
+// such column (then the search is left as it was).
+bool OrdinaRicerca(IstruzioniRicerca& r, const QString& campo, bool discendente);
+
 class TGruppiRicerca : public kv::GroupSource {
 public:
     explicit TGruppiRicerca(kv::SqlDatabase& db) : db_(db) {}

@@ -10,6 +10,7 @@
 #include "platform/data/MemTable.h"
 #include "database/UFunzioniUtili_Query.h"
 #include "mainwindow/UMainListiniGrafica.h"
+#include "mainwindow/UStiliGriglia.h"
 #include "platform/gui/ColumnWidths.h"
 
 #include <QAction>
@@ -22,6 +23,8 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -29,6 +32,26 @@
 namespace {
 
 constexpr int kBookmarkRole = Qt::UserRole + 1;
+
+// The navigator's cells: every list row on StileDefault, the focused one in bold; the selection
+// colours and the focus frame are never drawn (the group rows keep their own look).
+class DisegnoElenco : public QStyledItemDelegate {
+public:
+    explicit DisegnoElenco(QTreeWidget* t) : QStyledItemDelegate(t), t_(t) {}
+    void initStyleOption(QStyleOptionViewItem* o, const QModelIndex& i) const override {
+        QStyledItemDelegate::initStyleOption(o, i);
+        o->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        if (!i.parent().isValid()) return;
+        const kelvara::stili::Stile s = kelvara::stili::StileDefault();
+        o->backgroundBrush = s.sfondo;
+        o->palette.setColor(QPalette::Text, s.testo);
+        const QModelIndex cur = t_->currentIndex();
+        o->font.setBold(cur.isValid() && cur.row() == i.row() && cur.parent() == i.parent());
+    }
+
+private:
+    QTreeWidget* t_;
+};
 
 // The groups of the kinds 1 to 4, which the user-lists panel leaves out.
 QStringList gruppiEsclusiDaUtente() {
@@ -136,6 +159,17 @@ TFrameElencoListini::TFrameElencoListini(QWidget* parent) : QWidget(parent), TLi
     GViewElencoListini->setIconSize(QSize(16, 16));
     DisponiColonne();
     GViewElencoListini->setColumnHidden(ColEstensione, true);
+    GViewElencoListini->setItemDelegate(new DisegnoElenco(GViewElencoListini));
+    {
+        // The row's indent is drawn by the tree itself: in StileDefault too, not selected.
+        QPalette pal = GViewElencoListini->palette();
+        const kelvara::stili::Stile s = kelvara::stili::StileDefault();
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+            pal.setColor(g, QPalette::Highlight, s.sfondo);
+            pal.setColor(g, QPalette::HighlightedText, s.testo);
+        }
+        GViewElencoListini->setPalette(pal);
+    }
     GViewElencoListini->setContextMenuPolicy(Qt::CustomContextMenu);
     GViewElencoListini->setAcceptDrops(true);
     InstallaAccettatoreDragFile();
@@ -164,6 +198,9 @@ TFrameElencoListini::TFrameElencoListini(QWidget* parent) : QWidget(parent), TLi
         if (!item || !item->parent()) return;
         GViewElencoListiniCellDblClick();
     });
+    // The bold row follows the focus.
+    connect(GViewElencoListini, &QTreeWidget::currentItemChanged, GViewElencoListini->viewport(),
+            qOverload<>(&QWidget::update));
     connect(GViewElencoListini, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
         if (ricostruendo_ || !item || !item->parent()) return;
         TLis->gotoBookmark(item->data(0, kBookmarkRole).toLongLong());
@@ -445,6 +482,35 @@ void TFrameElencoListini::RicostruisciGriglia() {
     }
     ricostruendo_ = false;
     SincronizzaCorrente();
+    if (NomiCambiati) NomiCambiati();
+}
+
+int TFrameElencoListini::LarghezzaNomi() const {
+    const QTreeWidget* t = GViewElencoListini;
+    int nome = kv::widths::scaled(90, t->font());
+    for (int i = 0; i < t->topLevelItemCount(); ++i)
+        for (int j = 0; j < t->topLevelItem(i)->childCount(); ++j)
+            nome = std::max(nome, kv::widths::forCell(t->topLevelItem(i)->child(j)->text(ColDenominazione), t));
+    int colonne = nome;
+    for (int c = 0; c < NColonne; ++c)
+        if (c != ColDenominazione && !t->isColumnHidden(c)) colonne += t->columnWidth(c);
+    // Around the columns: the tree's frame, its scroll bar and the frame's own margins.
+    // The scroll bar is counted always: lists added later do not cut the names again.
+    const int scroll = t->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, t);
+    const int barra = t->verticalScrollBar()->isVisible() ? t->verticalScrollBar()->width() : 0;
+    const int margini = t->isVisible() && t->viewport()->width() > 0 ? width() - t->viewport()->width() - barra
+                                                                      : 2 * t->frameWidth();
+    return colonne + margini + scroll + 2;
+}
+
+QStyleOptionViewItem TFrameElencoListini::AspettoCella(QTreeWidgetItem* item, int colonna) const {
+    QStyleOptionViewItem o;
+    o.initFrom(GViewElencoListini);
+    if (!item) return o;
+    const QModelIndex i = GViewElencoListini->indexFromItem(item, colonna);
+    o.state |= QStyle::State_Selected | QStyle::State_HasFocus; // as the tree hands them over
+    if (auto* d = static_cast<DisegnoElenco*>(GViewElencoListini->itemDelegate())) d->initStyleOption(&o, i);
+    return o;
 }
 
 void TFrameElencoListini::SincronizzaCorrente() {

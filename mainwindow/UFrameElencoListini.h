@@ -5,6 +5,7 @@
 // that opens the list's group on the main window.
 #include <QString>
 #include <QStringList>
+#include <QStyleOptionViewItem>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -150,6 +151,16 @@ public:
 
     // Column positions of the grid.
     enum Colonna { ColSelezionato = 0, ColIco, ColEstensione, ColSigla, ColDenominazione, ColUltimoAgg, NColonne };
+
+    // The width the frame needs to show every name of its lists whole (the codes, the date, the
+    // tree's indent, frame and scroll bar included).
+    int LarghezzaNomi() const;
+    // Told after every rebuild of the grid (its names may have changed); the main window widens
+    // the navigator to LarghezzaNomi.
+    std::function<void()> NomiCambiati;
+    // The look a cell is drawn with: every list row in StileDefault, the focused one in bold,
+    // never in the selection colours nor with a focus frame.
+    QStyleOptionViewItem AspettoCella(QTreeWidgetItem* item, int colonna) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

@@ -9,6 +9,7 @@
 #include "database/UGauge.h"
 #include "database/UNomiGruppo.h"
 #include "database/UTabelleListino.h"
+#include "mainwindow/UIcone.h"
 #include "mainwindow/UMainListini.h"
 #include "platform/data/MemTable.h"
 #include "platform/sys/EventPump.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -311,6 +313,7 @@ void TFrameElencoListini::Attivazioneselettiva1Click() {
     // The window frees itself when it closes.
     auto* w = new TWAttivaSelettivo(this);
     WAttivaSelettivo = w;
+    w->B1->setIcon(kelvara::Icona24(0));
     w->Prepara();
     w->exec();
 }

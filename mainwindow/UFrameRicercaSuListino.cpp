@@ -266,6 +266,9 @@ TFrameRicercaSuListino::TFrameRicercaSuListino(QWidget* parent) : QWidget(parent
     connect(a0, &QAction::triggered, this, [this] { Salvaimpostazionecolonne1Click(0); });
     connect(a1, &QAction::triggered, this, [this] { Salvaimpostazionecolonne1Click(1); });
     GView->setPopupMenu(PopGriglia);
+    // A click on a caption orders the hits on the database.
+    Modello->sortAtSource = [this](const QString& campo, bool discendente) { return OrdinaPer(campo, discendente); };
+    GView->setSortable(true);
 
     connect(BCerca0, &QToolButton::clicked, this, [this] { _BCercaClick(0); });
     connect(BCerca, &QToolButton::clicked, this, [this] { _BCercaClick(1); });

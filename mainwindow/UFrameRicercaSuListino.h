@@ -63,6 +63,9 @@ public:
     // --- searching (UFrameRicercaSuListino_Ricerca.cpp) ---
     // Runs the search in the mode of the tag (0 by code, 1 anywhere).
     void _BCercaClick(int tag);
+    // The search shown, again, ordered on the database by a column of the article record (a
+    // click on the column's caption); false when it is no such column or no search is shown.
+    bool OrdinaPer(const QString& campo, bool discendente);
     void EdFiltroChange(const QString& testo);
     // Keys of the boxes and the grid; true when handled.
     bool EdFiltroKeyDown(int key);

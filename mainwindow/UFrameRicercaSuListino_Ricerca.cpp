@@ -123,9 +123,11 @@ void TFrameRicercaSuListino::_BCercaClick(int tag) {
     kelvara::IstruzioniRicerca r;
     QueryLis->close();
     QueryLis->setSql(QString());
-    const bool aperta = kelvara::CostruisciRicerca(NomeListino, EdCodice->currentText(), EdFiltro->text(), use_like,
-                                                   codice2, r) &&
-                        kelvara::ApriRicerca(*QueryLis, r);
+    const bool costruita =
+        kelvara::CostruisciRicerca(NomeListino, EdCodice->currentText(), EdFiltro->text(), use_like, codice2, r);
+    // A new search keeps the order the user chose by a caption.
+    if (costruita && !GView->sortField().isEmpty()) kelvara::OrdinaRicerca(r, GView->sortField(), GView->sortDescending());
+    const bool aperta = costruita && kelvara::ApriRicerca(*QueryLis, r);
     if (!aperta) {
         // The grid shows what the search left in the query; a failed search keeps the status text.
         UltimoRisultato = -1;
@@ -166,6 +168,29 @@ void TFrameRicercaSuListino::ContaDopo() {
         return;
     }
     ConteggioNoto(kelvara::ContaRicerca(db, ricerca_));
+}
+
+bool TFrameRicercaSuListino::OrdinaPer(const QString& campo, bool discendente) {
+    if (!QueryLis || !QueryLis->isOpen() || Modello->dataSet() != QueryLis.get() || UltimoRisultato < 0) return false;
+    kelvara::IstruzioniRicerca r = ricerca_;
+    if (!kelvara::OrdinaRicerca(r, campo, discendente)) return false;
+    // The same hits in another order: the count stays.
+    const int conteggio = QueryLis->tag;
+    const bool attesa = attesaConteggio_;
+    if (!kelvara::ApriRicerca(*QueryLis, r)) {
+        // The search as it was.
+        kelvara::ApriRicerca(*QueryLis, ricerca_);
+        QueryLis->tag = conteggio;
+        Modello->setDataSet(QueryLis.get());
+        return false;
+    }
+    ricerca_ = r;
+    if (gruppi_) gruppi_->Imposta(r);
+    QueryLis->tag = conteggio;
+    attesaConteggio_ = attesa;
+    Modello->setDataSet(QueryLis.get());
+    AggiornaStato();
+    return true;
 }
 
 void TFrameRicercaSuListino::ConteggioNoto(int conteggio) {

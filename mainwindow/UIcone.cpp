@@ -256,6 +256,24 @@ void programma(QPainter& p, const QColor& c) {
     righe(p, 10.5, 18, {7.0, 12.0, 17.0}, kCarta, 2.4);
 }
 
+// Activation: a tick on a green badge with a plus, for codes that become the user's lists.
+void attiva(QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(kVerde);
+    p.drawEllipse(QPointF(11, 13), 9.5, 9.5);
+    p.setPen(tratto(kCarta, 2.8));
+    p.setBrush(Qt::NoBrush);
+    QPolygonF spunta;
+    spunta << QPointF(6.5, 13.5) << QPointF(10, 17) << QPointF(16, 9.5);
+    p.drawPolyline(spunta);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kOro);
+    p.drawEllipse(QPointF(19, 5), 4.5, 4.5);
+    p.setPen(tratto(kCarta, 1.8));
+    p.drawLine(QPointF(19, 2.5), QPointF(19, 7.5));
+    p.drawLine(QPointF(16.5, 5), QPointF(21.5, 5));
+}
+
 Disegno disegno16(int index) {
     switch (index) {
     case 44: return listiniGrossista;
@@ -275,6 +293,7 @@ Disegno disegno16(int index) {
 
 Disegno disegno24(int index) {
     switch (index) {
+    case 0: return attiva;
     case 17: return ingranaggio;
     case 18: return schedaSconti;
     case 19: return aggiorna;

@@ -9,6 +9,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/gui/NavBar.h"
 
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QSplitter>
 #include <QTabBar>
@@ -184,6 +185,23 @@ void TWMainListini::NavigatoreListiniPanelActivate(int, int i) {
     }
     auto* f = new TFrameElencoListini(Pannelli[size_t(i)]);
     f->setObjectName(NomeFrameElenco(i));
+    // The navigator grows to show the names of the lists whole, up to nearly half the window,
+    // while its width is its own: a width the user or the host chose holds. Measured once the
+    // frame is laid out with its lists.
+    f->NomiCambiati = [this, f] {
+        QTimer::singleShot(0, f, [this, f] {
+            const int attuale = LarghezzaNavigatore();
+            const int propria = NavigatoreBox->property("kvLarghezzaNomi").toInt();
+            if (attuale != propria && attuale > 252) return;
+            const int attorno =
+                f->isVisible() && NavigatoreBox->width() > f->width() ? NavigatoreBox->width() - f->width() : 8;
+            int voluta = f->LarghezzaNomi() + attorno;
+            if (width() > 0) voluta = std::min(voluta, width() * 45 / 100);
+            if (voluta <= attuale) return;
+            SetLarghezzaNavigatore(voluta);
+            NavigatoreBox->setProperty("kvLarghezzaNomi", LarghezzaNavigatore());
+        });
+    };
     CollegaEsportazioniElenco(*f, this);
     Pannelli[size_t(i)]->layout()->addWidget(f);
     f->setVisible(true);

@@ -16,6 +16,7 @@
 
 #include <QCloseEvent>
 #include <QResizeEvent>
+#include <QKeyEvent>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -311,6 +312,15 @@ void TWSchedaScontiBrenit::BExcelClick() {
         return;
     }
     if (ApriDocumento) ApriDocumento(file);
+}
+
+void TWSchedaScontiBrenit::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        e->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void TWSchedaScontiBrenit::closeEvent(QCloseEvent* e) {

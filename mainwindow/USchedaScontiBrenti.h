@@ -63,6 +63,8 @@ protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    // Escape closes the window, as it closes a dialog (an open cell editor takes it first).
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     // Where the window is narrower than its columns want (a small screen), the free-text columns

@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QEventLoop>
@@ -413,6 +414,15 @@ void TWSchedeSconto::showEvent(QShowEvent* e) {
     if (mostrata_) return;
     mostrata_ = true;
     FormShow();
+}
+
+void TWSchedeSconto::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        e->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void TWSchedeSconto::closeEvent(QCloseEvent* e) {

@@ -10,6 +10,8 @@ struct Stile {
     QColor sfondo, testo;
 };
 
+// Window colour, black text.
+inline Stile StileDefault() { return {QColor(255, 255, 255), QColor(0, 0, 0)}; }
 // Even rows take StileDispari, odd rows StilePari.
 inline Stile StileDispari() { return {QColor(255, 255, 255), QColor(0, 0, 0)}; }
 inline Stile StilePari() { return {QColor(237, 243, 254), QColor(0, 0, 0)}; }

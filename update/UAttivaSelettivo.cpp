@@ -10,6 +10,7 @@
 #include "platform/gui/Theme.h"
 #include "platform/sys/MessageDlg.h"
 #include "update/UAziendeMetel.h"
+#include "update/UGrigliaIniziali.h"
 #include "update/URigaRicerca.h"
 
 #include <QHBoxLayout>
@@ -44,19 +45,21 @@ TWAttivaSelettivo::TWAttivaSelettivo(QWidget* owner) : kv::FormDialog(owner), T(
     EleLisDBTableView1 = new kv::GridView(this);
     EleLisDBTableView1->setObjectName(QStringLiteral("EleLisDBTableView1"));
     model_ = new kv::GridModel(T.get(), EleLisDBTableView1);
-    EleLisDBTableView1->setGridModel(model_);
+    // The manufacturers under their initial-letter group, the groups always open, no header row.
+    gruppi_ = kelvara::RaggruppaPerIniziale(*EleLisDBTableView1, model_, kelvara::ContenutoGriglia::Pari);
     auto* sel = EleLisDBTableView1->createColumn(QStringLiteral("SELEZIONATO"));
     sel->setKind(kv::GridColumnKind::CheckBox);
     sel->setEditable(true);
-    EleLisDBTableView1->createColumn(QStringLiteral("INIZIALE"))->setVisible(false);
     kelvara::DisponiColonneGriglia(*EleLisDBTableView1,
                                    {{"SELEZIONATO", "", 24}, {"SIGLA", "Sigla", 60}, {"RAGSOC", "Ragione sociale", 260}});
+    kelvara::ColonnaElastica(*EleLisDBTableView1, QStringLiteral("RAGSOC"));
     EleLisDBTableView1->createColumn(QStringLiteral("FLGSMF"))->setVisible(false);
     EleLisDBTableView1->createColumn(QStringLiteral("ATTIVATA"))->setVisible(false);
     v->addWidget(EleLisDBTableView1, 1);
 
     B1 = new QPushButton(QStringLiteral("Attiva sigle/marchi selezionati"), this);
     B1->setObjectName(QStringLiteral("B1"));
+    B1->setIconSize(QSize(24, 24));
     v->addWidget(B1);
 
     connect(B1, &QPushButton::clicked, this, &TWAttivaSelettivo::B1Click);

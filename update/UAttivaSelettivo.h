@@ -9,6 +9,7 @@ class QLineEdit;
 class QPushButton;
 
 namespace kv {
+class GridGroupModel;
 class GridModel;
 class GridView;
 class MemTable;
@@ -44,6 +45,7 @@ protected:
 private:
     void TBeforePost(kv::MemTable& t);
     kv::GridModel* model_ = nullptr;
+    kv::GridGroupModel* gruppi_ = nullptr;
     int modo_ = 0; // 1 while loading
     int attivati_ = 0;
 };

@@ -16,6 +16,7 @@
 #include "platform/sys/MessageDlg.h"
 #include "platform/sys/TerminationSignals.h"
 #include "update/UAziendeMetel.h"
+#include "update/UGrigliaIniziali.h"
 #include "update/URigaRicerca.h"
 
 #include <QCheckBox>
@@ -119,9 +120,9 @@ TWListiniDaAggiornare::TWListiniDaAggiornare(QWidget* owner) : kv::FormDialog(ow
     Pager = new QTabWidget(this);
     Pager->setObjectName(QStringLiteral("Pager"));
     Pager->setTabPosition(QTabWidget::West);
-    GViewAttivati = creaVista(*TLisA, modelA_, true);
+    GViewAttivati = creaVista(*TLisA, modelA_, gruppiA_, true);
     GViewAttivati->setObjectName(QStringLiteral("GViewAttivati"));
-    cxGridDBTableView1 = creaVista(*TLisNA, modelNA_, false);
+    cxGridDBTableView1 = creaVista(*TLisNA, modelNA_, gruppiNA_, false);
     cxGridDBTableView1->setObjectName(QStringLiteral("cxGridDBTableView1"));
     Pager->addTab(GViewAttivati, QStringLiteral("ATTIVATI"));
     Pager->addTab(cxGridDBTableView1, QStringLiteral("DA ATTIVARE"));
@@ -187,15 +188,15 @@ void TWListiniDaAggiornare::definisciTabella(MemTable& t) {
     t.afterPost = [this](MemTable& m) { ListiniAfterPost(m); };
 }
 
-kv::GridView* TWListiniDaAggiornare::creaVista(MemTable& t, kv::GridModel*& model, bool esito) {
+kv::GridView* TWListiniDaAggiornare::creaVista(MemTable& t, kv::GridModel*& model, kv::GridGroupModel*& gruppi,
+                                               bool esito) {
     auto* view = new kv::GridView(this);
     model = new kv::GridModel(&t, view);
-    view->setGridModel(model);
+    // The codes under their initial-letter group, the groups always open, no header row.
+    gruppi = kelvara::RaggruppaPerIniziale(*view, model, kelvara::ContenutoGriglia::Dispari);
     auto* sel = view->createColumn(QStringLiteral("SELEZIONATO"));
     sel->setKind(kv::GridColumnKind::CheckBox);
     sel->setEditable(true);
-    view->createColumn(QStringLiteral("INIZIALE"))->setVisible(false);
-    // The check box, the progress bar and the outcome have no caption.
     kelvara::DisponiColonneGriglia(*view, {{"SELEZIONATO", "", 24},
                                            {"SIGLA", "Sigla", 50},
                                            {"RAGSOC", "Ragione sociale", 300},
@@ -204,6 +205,8 @@ kv::GridView* TWListiniDaAggiornare::creaVista(MemTable& t, kv::GridModel*& mode
                                            {"ULTAGG", "Ult. agg.", 90},
                                            {"AVANZAMENTO", "", 60}});
     if (esito) kelvara::DisponiColonneGriglia(*view, {{"ESITO", "", 40}});
+    // The name takes what the other columns leave: the progress and the outcome stay in view.
+    kelvara::ColonnaElastica(*view, QStringLiteral("RAGSOC"));
     view->createColumn(QStringLiteral("ATTIVATA"))->setVisible(false);
     kelvara::TBarraAvanzamento::Installa(view, QStringLiteral("AVANZAMENTO"));
     view->customDrawCell = [this, view](const QModelIndex& index, QStyleOptionViewItem& o) {
@@ -215,7 +218,7 @@ kv::GridView* TWListiniDaAggiornare::creaVista(MemTable& t, kv::GridModel*& mode
 void TWListiniDaAggiornare::GViewAttivatiCustomDrawCell(kv::GridView* view, const QModelIndex& index,
                                                         QStyleOptionViewItem& o) {
     const kv::GridModelBase* m = view->gridModel();
-    if (!m) return;
+    if (!m || index.data(kv::GridModelBase::GroupRowRole).toBool()) return;
     const QString campo = view->fieldNameAt(index);
     if (campo == QLatin1String("DATAULTDWL")) {
         // Green once the last download is as new as the server's list; a missing date is 01/01/2000.
@@ -494,6 +497,9 @@ void TWListiniDaAggiornare::BAggiornaClick() {
             TLisNA->post();
             CopiaRecord(*TLisA, *TLisNA, true);
         }
+        // The moved codes join their initial-letter groups on "ATTIVATI".
+        if (!daAttivare.isEmpty())
+            TLisA->sortBy({QStringLiteral("INIZIALE"), QStringLiteral("RAGSOC"), QStringLiteral("SIGLA")});
         ImpostaModo(*TLisNA, 0);
         ListiniFilterRecord(*TLisNA);
         TLisNA->enableControls();

@@ -29,6 +29,7 @@ class QTabWidget;
 class QTimer;
 
 namespace kv {
+class GridGroupModel;
 class GridModel;
 class GridView;
 class MemTable;
@@ -100,7 +101,7 @@ private:
     class Cella;
     class Stato;
     void definisciTabella(kv::MemTable& t);
-    kv::GridView* creaVista(kv::MemTable& t, kv::GridModel*& model, bool esito);
+    kv::GridView* creaVista(kv::MemTable& t, kv::GridModel*& model, kv::GridGroupModel*& gruppi, bool esito);
     void ListiniBeforePost(kv::MemTable& t);
     void ListiniAfterPost(kv::MemTable& t);
     void ListiniFilterRecord(kv::MemTable& t);
@@ -111,6 +112,9 @@ private:
 
     kv::GridModel* modelA_ = nullptr;
     kv::GridModel* modelNA_ = nullptr;
+    // The rows of each page under their initial-letter group (the views show these).
+    kv::GridGroupModel* gruppiA_ = nullptr;
+    kv::GridGroupModel* gruppiNA_ = nullptr;
     std::unique_ptr<Cella> cella_;
     std::unique_ptr<Stato> stato_;
     TDownload download_;

@@ -83,6 +83,7 @@ TWListiniDaAggiornare2::TWListiniDaAggiornare2(QWidget* owner) : kv::FormDialog(
     model_ = new kv::GridModel(TLis.get(), GView);
     gruppi_ = new kv::GridGroupModel(model_, QStringLiteral("RAGGRUPPAMENTO"), GView);
     gruppi_->groupCaption = [](const QString& key, int) { return key; };
+    gruppi_->setAlwaysExpanded(true);
     auto* sel = gruppi_->createColumn(QStringLiteral("SELEZIONATO"));
     sel->setKind(kv::GridColumnKind::CheckBox);
     sel->setEditable(true);
@@ -215,6 +216,8 @@ void TWListiniDaAggiornare2::FormShow() {
             Oggi.isValid() ? Oggi : QDate::currentDate());
         if (cartella != QLatin1String("ERR")) CaricaIndice(cartella + QStringLiteral("/ELENCO_1.XLS"));
     }
+    // An index that could not be read leaves an empty list, which the counts show too.
+    if (!TLis->isOpen()) TLis->open();
     BAggiorna->setVisible(false);
     BInterrompi->setVisible(false);
     impostaModo(0);

@@ -3,6 +3,7 @@
 #include "platform/gui/GridModel.h"
 #include "platform/gui/GridView.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLocale>
@@ -27,6 +28,12 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         const QString text = opt.text;
         opt.text.clear();
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        // The row runs across every column, also those scrolled out of sight: its arrow and its
+        // caption go at the left edge of what is shown.
+        if (const auto* v = qobject_cast<const QAbstractItemView*>(opt.widget)) {
+            const QRect shown = opt.rect.intersected(v->viewport()->rect());
+            if (!shown.isEmpty()) opt.rect = shown;
+        }
         const int side = std::min(opt.rect.height(), 12);
         QStyleOption arrow;
         arrow.initFrom(opt.widget ? opt.widget : view_);
@@ -42,6 +49,19 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         painter->restore();
         return;
     }
+    paintCell(painter, option, index);
+    // The grid with the focus says so: a dotted line over and under the focused row (which is
+    // otherwise told apart only by its bold text).
+    if (view_->hasFocus() && index.row() == view_->currentIndex().row()) {
+        painter->save();
+        painter->setPen(QPen(view_->palette().color(QPalette::Active, QPalette::Highlight), 1, Qt::DotLine));
+        painter->drawLine(option.rect.topLeft(), option.rect.topRight());
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
+}
+
+void GridDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto kind = GridColumnKind(index.data(GridModelBase::KindRole).toInt());
     if (kind != GridColumnKind::CheckBox && kind != GridColumnKind::Colour && kind != GridColumnKind::Picture) {
         QStyledItemDelegate::paint(painter, option, index);

@@ -74,7 +74,7 @@ int GridGroupModel::groupRowOf(const QString& key) const {
 }
 
 void GridGroupModel::setExpanded(const QString& key, bool expanded) {
-    if (expanded == isExpanded(key)) return;
+    if (expanded == isExpanded(key) || (!expanded && alwaysExpanded_)) return;
     if (expanded) collapsed_.remove(key);
     else collapsed_.insert(key);
     rebuild();
@@ -89,7 +89,13 @@ void GridGroupModel::expandAll() {
     rebuild();
 }
 
+void GridGroupModel::setAlwaysExpanded(bool on) {
+    alwaysExpanded_ = on;
+    if (on && !collapsed_.isEmpty()) expandAll();
+}
+
 void GridGroupModel::collapseAll() {
+    if (alwaysExpanded_) return;
     for (const Group& g : groups_) collapsed_.insert(g.key);
     rebuild();
 }

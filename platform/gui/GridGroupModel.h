@@ -34,6 +34,9 @@ public:
     void toggleGroup(int row);
     void expandAll();
     void collapseAll();
+    // Groups that always stay open: collapsing (a double-click, the arrow keys, code) does nothing.
+    void setAlwaysExpanded(bool on);
+    bool alwaysExpanded() const { return alwaysExpanded_; }
     // Text of a group row ("" when the row is not one); the default is the value and the count.
     std::function<QString(const QString& key, int count)> groupCaption;
 
@@ -63,6 +66,7 @@ private:
     GridModelBase* source_;
     QString groupField_;
     QSet<QString> collapsed_;
+    bool alwaysExpanded_ = false;
     std::vector<Group> groups_;
     std::vector<Entry> rows_;
     std::vector<int> rowOfSource_;

@@ -492,4 +492,12 @@ bool GridModel::setFieldValue(int row, int fieldIndex, const QVariant& value) {
     return true;
 }
 
+bool GridModel::sortByField(const QString& fieldName, bool descending) {
+    if (!table_ || !table_->isOpen() || table_->fieldIndex(fieldName) < 0 || isCalculated(fieldName)) return false;
+    const qint64 bm = table_->bookmark();
+    table_->sortBy({table_->field(table_->fieldIndex(fieldName)).name + (descending ? QStringLiteral(" DESC") : QString())});
+    if (bm >= 0) table_->gotoBookmark(bm);
+    return true;
+}
+
 } // namespace kv

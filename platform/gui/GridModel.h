@@ -49,6 +49,9 @@ public:
     // Value by field name at a row; calculated columns included. Null when missing.
     QVariant value(int row, const QString& fieldName) const;
 
+    // Orders the rows by a stored field where they live (false when the source cannot).
+    virtual bool sortByField(const QString& fieldName, bool descending) { return false; }
+
     // --- current row (the source's cursor, where it has one) ---
     virtual int currentRow() const { return -1; }
     virtual void setCurrentRow(int row) {}
@@ -135,6 +138,8 @@ public:
     int currentRow() const override;
     void setCurrentRow(int row) override;
     bool setFieldValue(int row, int fieldIndex, const QVariant& value) override;
+    // The table's rows sorted on the field (the current row stays current).
+    bool sortByField(const QString& fieldName, bool descending) override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;

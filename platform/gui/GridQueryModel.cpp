@@ -420,7 +420,9 @@ void QueryGridModel::rowsVisible(int first, int last) {
 void QueryGridModel::computeSourceView() {
     shown_.clear();
     shownOfSource_.assign(rows_.size(), -1);
-    shownData_ = int(rows_.size());
+    // Every row of the groups is in the grid, read or not yet: the count of the groups.
+    shownData_ = 0;
+    for (const Group& g : groups_) shownData_ += g.count;
     for (size_t g = 0; g < groups_.size(); ++g) {
         shown_.push_back({-1, int(g)});
         if (!expanded_.contains(groups_[g].key)) continue;

@@ -52,7 +52,8 @@ public:
     GroupSource* groupSource() const { return source_; }
     // True while the groups shown come from the group source.
     bool groupedAtSource() const { return atSource_; }
-    // Data rows shown (group rows not counted): the rows read that pass the filter.
+    // Data rows shown (group rows not counted): the rows read that pass the filter; grouped by
+    // the source, the rows of every group (open or closed, read or not).
     int shownCount() const { return viewActive() ? shownData_ : int(rows_.size()); }
     // True when the cursor has been read to its end.
     bool atEnd() const { return atEnd_; }
@@ -87,6 +88,13 @@ public:
     void refreshRow(int row);
     // Computes the calculated values of every row read so far again.
     void refreshCalculated();
+
+    // Orders the rows where they live: the owner runs the cursor again ordered by the field
+    // (false when it cannot); nothing is sorted in memory.
+    std::function<bool(const QString& fieldName, bool descending)> sortAtSource;
+    bool sortByField(const QString& fieldName, bool descending) override {
+        return sortAtSource && fieldIndex(fieldName) >= 0 && !isCalculated(fieldName) && sortAtSource(fieldName, descending);
+    }
 
     // Called around each read of rows (a status line, for instance).
     std::function<void()> beforeFetch, afterFetch;

@@ -66,6 +66,8 @@ GridView::GridView(QWidget* parent) : QTableView(parent) {
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                     QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Tab leaves the grid for the next control; the arrow keys move between the cells.
+    setTabKeyNavigation(false);
     setWordWrap(false);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
@@ -361,6 +363,16 @@ void GridView::paintEvent(QPaintEvent* e) {
     p.drawText(viewport()->rect().adjusted(4, 8, -4, -4), Qt::AlignHCenter | Qt::AlignTop, emptyText_);
 }
 
+void GridView::focusInEvent(QFocusEvent* e) {
+    QTableView::focusInEvent(e);
+    viewport()->update();
+}
+
+void GridView::focusOutEvent(QFocusEvent* e) {
+    QTableView::focusOutEvent(e);
+    viewport()->update();
+}
+
 // ---------------------------------------------------------------- current row
 
 void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
@@ -471,6 +483,35 @@ void GridView::keyPressEvent(QKeyEvent* e) {
         return;
     }
     QTableView::keyPressEvent(e);
+}
+
+// ---------------------------------------------------------------- sorting
+
+void GridView::setSortable(bool on) {
+    if (on && !sortable_)
+        connect(header_, &QHeaderView::sectionClicked, this, [this](int logical) {
+            const GridColumn* c = sortable_ && model_ ? model_->column(logical) : nullptr;
+            if (!c || c->kind() == GridColumnKind::CheckBox || c->kind() == GridColumnKind::Picture ||
+                c->kind() == GridColumnKind::Colour)
+                return;
+            const bool again = sortField_.compare(c->fieldName(), Qt::CaseInsensitive) == 0;
+            sortByColumn(c->fieldName(), again && !sortDescending_);
+        });
+    else if (!on && sortable_)
+        disconnect(header_, &QHeaderView::sectionClicked, this, nullptr);
+    sortable_ = on;
+    header_->setSectionsClickable(on);
+    if (!on) header_->setSortIndicatorShown(false);
+}
+
+bool GridView::sortByColumn(const QString& fieldName, bool descending) {
+    if (!model_ || !model_->sortByField(fieldName, descending)) return false;
+    sortField_ = fieldName;
+    sortDescending_ = descending;
+    header_->setSortIndicatorShown(true);
+    header_->setSortIndicator(model_->columnOf(fieldName), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    header_->viewport()->update();
+    return true;
 }
 
 // ---------------------------------------------------------------- menus

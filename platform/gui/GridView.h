@@ -70,6 +70,16 @@ public:
     // Last word on a cell's look (colours of the option's palette and background, font).
     std::function<void(const QModelIndex&, QStyleOptionViewItem&)> customDrawCell;
 
+    // --- sorting ---
+    // A click on a column's caption orders the rows by it (again: the other way), where the
+    // model can order them; off unless a grid asks for it.
+    void setSortable(bool on);
+    bool sortable() const { return sortable_; }
+    // Orders by a column as the click does; false when the model cannot.
+    bool sortByColumn(const QString& fieldName, bool descending);
+    QString sortField() const { return sortField_; }
+    bool sortDescending() const { return sortDescending_; }
+
     // --- menus ---
     // Menu of the columns (and bands) offered for customisation, with their visibility.
     QMenu* createColumnChooser(QWidget* parent = nullptr);
@@ -128,6 +138,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void updateGeometries() override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -174,6 +186,9 @@ private:
     bool placing_ = false;
     bool visibleAsked_ = false;
     int headerPress_ = -1; // logical column pressed in the header, -1 when none
+    bool sortable_ = false;
+    QString sortField_;
+    bool sortDescending_ = false;
     int headerPressVisual_ = -1;
     QPoint headerPressPos_;
 };

@@ -25,8 +25,9 @@ int showMessageBox(const MessageRequest& request) {
     QPushButton* yes = nullptr;
     QPushButton* no = nullptr;
     if (request.buttons & mbYesNo) {
-        yes = box.addButton(QStringLiteral("Sì"), QMessageBox::YesRole);
-        no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+        // Alt+S and Alt+N answer, as in Qt's own yes/no buttons.
+        yes = box.addButton(QStringLiteral("&Sì"), QMessageBox::YesRole);
+        no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
         box.setDefaultButton(yes);
         box.setEscapeButton(no);
     } else if (request.buttons & mbOKCancel) {

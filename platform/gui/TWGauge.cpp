@@ -2,6 +2,7 @@
 #include "platform/gui/TWGauge.h"
 
 #include "platform/gui/WindowFrame.h"
+#include "platform/gui/InputDuringWork.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -61,7 +62,10 @@ TWGauge::TWGauge(QObject* owner) : ProgressWindow(owner) {
     }
 }
 
-TWGauge::~TWGauge() { delete form_; }
+TWGauge::~TWGauge() {
+    endWorkInput(form_);
+    delete form_;
+}
 
 void TWGauge::setCaption(const QString& caption) {
     ProgressWindow::setCaption(caption);
@@ -106,12 +110,16 @@ void TWGauge::showWindow() {
     cancel_->setVisible(cancelVisible());
     form_->show();
     form_->raise();
+    // Until it closes only this window answers the user: the events pumped for it run no
+    // other command.
+    beginWorkInput(form_);
 }
 
 void TWGauge::closeWindow() {
     gauge_->setValue(gauge_->maximum());
     gauge_->repaint();
     form_->hide();
+    endWorkInput(form_);
     ProgressWindow::closeWindow();
 }
 

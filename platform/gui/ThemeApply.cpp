@@ -50,13 +50,14 @@ bool isEditBox(const QWidget* w) {
 }
 
 QString editSheet(const QWidget* w) {
-    // One border, window colour; bold while focused; a yellow fill under the mouse.
+    // One border, window colour; a yellow fill under the mouse; while focused bold, with the
+    // border in the highlight colour (an empty box shows its focus too).
     const char* type = qobject_cast<const QLineEdit*>(w)   ? "QLineEdit"
                        : qobject_cast<const QComboBox*>(w) ? "QComboBox"
                                                            : "QAbstractSpinBox";
     return QStringLiteral("%1 { border: 1px solid #7f9db9; background: palette(base); }"
-                          "%1:focus { font-weight: bold; }"
-                          "%1:hover { background: #ffffc0; border: 1px solid #7f9db9; }")
+                          "%1:hover { background: #ffffc0; border: 1px solid #7f9db9; }"
+                          "%1:focus { font-weight: bold; border: 1px solid palette(highlight); }")
         .arg(QLatin1String(type));
 }
 

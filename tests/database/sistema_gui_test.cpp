@@ -43,7 +43,7 @@ void whenModal(std::function<void(Dialog*)> act) {
 
 QPushButton* buttonWithText(QWidget* w, const QString& text) {
     for (QPushButton* b : w->findChildren<QPushButton*>())
-        if (b->text() == text) return b;
+        if (b->text().remove(QLatin1Char('&')) == text) return b;
     return nullptr;
 }
 

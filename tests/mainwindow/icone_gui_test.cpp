@@ -29,7 +29,7 @@ int pieni(const QImage& img) {
 }
 
 const int kIndici16[] = {44, 56, 57, 58, 61, 68, 70, 71, 75, 76, 79};
-const int kIndici24[] = {17, 18, 19, 24, 25, 29};
+const int kIndici24[] = {0, 17, 18, 19, 24, 25, 29};
 
 } // namespace
 
@@ -53,10 +53,8 @@ TEST(Icone, EveryImageOfTheListsIsDrawnDistinctAtEverySize) {
         }
         EXPECT_EQ(visti.size(), qsizetype(indici.size())) << "two images of the " << lista << "-pixel list look the same";
     }
-    for (int i : {-1, 0, 1000}) {
-        EXPECT_TRUE(kelvara::Icona16(i).isNull()) << i;
-        EXPECT_TRUE(kelvara::Icona24(i).isNull()) << i;
-    }
+    for (int i : {-1, 0, 1000}) EXPECT_TRUE(kelvara::Icona16(i).isNull()) << i;
+    for (int i : {-1, 1, 1000}) EXPECT_TRUE(kelvara::Icona24(i).isNull()) << i;
     // A disabled button shows its picture greyed.
     const QIcon a = kelvara::Icona24(19);
     EXPECT_NE(a.pixmap(QSize(24, 24), QIcon::Disabled).toImage(), a.pixmap(QSize(24, 24)).toImage());

@@ -8,11 +8,16 @@
 #include "mainwindow/UMainListini.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/gui/InputDuringWork.h"
+#include "platform/gui/TWGauge.h"
 #include "platform/sys/InputDlg.h"
 #include "platform/sys/MessageDlg.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QtTest/QTest>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -575,4 +580,55 @@ TEST_F(NavigatorCommands, AnotherSpellingOfAGroupNeverReachesTheOthersRowsOrTabl
         EXPECT_EQ(righe("SCHEDESCONTO", "LISTINO", c.altro), 0);
     }
     input_ = nullptr;
+}
+
+TEST_F(NavigatorCommands, WhileADeletionRunsOnlyItsProgressWindowAnswers) {
+    lista(QStringLiteral("MIEI"), QStringLiteral("ABC"));
+    lista(QStringLiteral("MIEI"), QStringLiteral("BCD"));
+    articolo(QStringLiteral("MIEI"), QStringLiteral("ABC"), QStringLiteral("1"), QDate(2009, 6, 1));
+    articolo(QStringLiteral("MIEI"), QStringLiteral("BCD"), QStringLiteral("1"), QDate(2009, 6, 1));
+    auto f = frame(0);
+    f->show();
+    ASSERT_TRUE(f->VaiA(QStringLiteral("MIEI"), QStringLiteral("ABC")));
+    const QStringList tutte = f->RigheVisibili();
+    ASSERT_EQ(tutte.size(), 2);
+
+    // The real progress window; once it is on screen the user tries the navigator's commands.
+    bool provato = false, trattenuto = false, menu = true;
+    QStringList righeDurante;
+    QTreeWidget* albero = f->GViewElencoListini;
+    const auto previous = kv::setProgressFactory([&](QObject* owner) -> kv::ProgressWindow* {
+        auto* g = new kv::TWGauge(owner);
+        QTimer::singleShot(0, g, [&] {
+            provato = true;
+            trattenuto = kv::workInputHeld();
+            // The search box and Enter: it would reload the list.
+            f->EdCercaLis->setText(QStringLiteral("BCD"));
+            QTest::keyClick(f->EdCercaLis, Qt::Key_Return);
+            righeDurante = f->RigheVisibili();
+            // A right click on the list: the command menu would open.
+            const QPoint at = albero->visualItemRect(albero->currentItem()).center();
+            QContextMenuEvent cm(QContextMenuEvent::Mouse, at, albero->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(albero->viewport(), &cm);
+            menu = QApplication::activePopupWidget() != nullptr;
+        });
+        return g;
+    });
+    QTest::qWait(120); // the pump of the work runs the events at its first step
+    answer_ = kv::mrYes;
+    f->CancellaPerSiglaClick(0);
+    kv::setProgressFactory(previous);
+    EXPECT_TRUE(provato);
+    EXPECT_TRUE(trattenuto);
+    EXPECT_EQ(righeDurante, tutte);
+    EXPECT_FALSE(menu);
+    EXPECT_EQ(articoli(QStringLiteral("MIEI"), QStringLiteral("ABC")), 0);
+    EXPECT_EQ(articoli(QStringLiteral("MIEI"), QStringLiteral("BCD")), 1);
+    EXPECT_EQ(messages_.size(), 1); // one question: no second deletion started inside the first
+
+    // Once it has ended the same keys work.
+    EXPECT_FALSE(kv::workInputHeld());
+    f->EdCercaLis->setText(QStringLiteral("BCD"));
+    QTest::keyClick(f->EdCercaLis, Qt::Key_Return);
+    EXPECT_EQ(f->RigheVisibili(), QStringList({QStringLiteral("MIEI/BCD")}));
 }

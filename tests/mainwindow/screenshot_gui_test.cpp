@@ -121,10 +121,10 @@ TEST(Screenshot, TheMessageBoxAnswersInItalian) {
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) return;
-        for (QAbstractButton* b : box->buttons()) bottoni << b->text();
+        for (QAbstractButton* b : box->buttons()) bottoni << b->text().remove(QLatin1Char('&'));
         fotografata = kvtest::SalvaSchermata(*box, QStringLiteral("messaggio"));
         for (QAbstractButton* b : box->buttons())
-            if (b->text() == QStringLiteral("No")) b->click();
+            if (b->text().remove(QLatin1Char('&')) == QStringLiteral("No")) b->click();
     });
     const int risposta = kv::showMessageBox({QStringLiteral("Eseguire l'aggiornamento adesso?"), kv::MsgType::Confirmation,
                                              kv::mbYesNo});

@@ -24,6 +24,12 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolButton>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QImage>
+#include <QMenu>
+#include <QScrollBar>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -203,9 +209,9 @@ TEST_F(SearchFilter, GroupingWithoutAFilterIsCountedByTheDatabaseAndAGroupIsRead
         if (a.sigla == "ABB" && a.codFamsco == "F1") codici << a.siglacodice;
     codici.sort();
     EXPECT_EQ(righe, codici);
-    // The status line: the rows read against the hits.
+    // The status line: every hit is in the grid's groups, open or not.
     ASSERT_TRUE(kvtest::AttendiFinche([&] { return !f->StatusBarra->text().isEmpty(); }));
-    EXPECT_TRUE(f->StatusBarra->text().contains(QStringLiteral("Articoli <B>%1</B> di <B>%2</B>").arg(f1).arg(tutti)))
+    EXPECT_TRUE(f->StatusBarra->text().contains(QStringLiteral("Articoli <B>%1</B> di <B>%2</B>").arg(tutti).arg(tutti)))
         << f->StatusBarra->text().toStdString();
 
     // The selection cell of a row of the open group selects that article.
@@ -252,3 +258,76 @@ TEST_F(SearchFilter, GroupingWithoutAFilterIsCountedByTheDatabaseAndAGroupIsRead
 }
 
 } // namespace
+
+TEST_F(SearchFilter, GroupedAfterScrollingRightTheGroupRowsShowTheirCaptionAndTheStatusCountsEveryHit) {
+    TWMainListini w;
+    w.resize(1000, 700);
+    w.show();
+    TFrameRicercaSuListino* f = w.Interroga(kGruppo, "A");
+    ASSERT_NE(f, nullptr);
+    kv::GridView* v = f->GView;
+    kv::QueryGridModel* m = f->Modello;
+    const int tutti = conta("ABB") + conta("ACQ");
+    const QString stato = QStringLiteral("Articoli <B>%1</B> di <B>%2</B>").arg(tutti).arg(tutti);
+    // The user scrolls the grid to its right end, where the family's description is.
+    QScrollBar* sb = v->horizontalScrollBar();
+    ASSERT_GT(sb->maximum(), 0);
+    QTest::keyClick(sb, Qt::Key_End);
+    ASSERT_EQ(sb->value(), sb->maximum());
+    const int famsco = m->columnOf("FAMSCO");
+    QHeaderView* h = v->horizontalHeader();
+    if (h->sectionViewportPosition(famsco) < 0 || h->sectionViewportPosition(famsco) > h->viewport()->width())
+        v->scrollTo(m->index(0, famsco));
+    ASSERT_GT(sb->value(), 0);
+    const QPoint at(h->sectionViewportPosition(famsco) + h->sectionSize(famsco) / 2, h->height() / 2);
+    ASSERT_GE(at.x(), 0);
+    // Its header's menu groups by it.
+    QContextMenuEvent cm(QContextMenuEvent::Mouse, at, h->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(h->viewport(), &cm);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* raggruppa = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == "Raggruppa per questa colonna") raggruppa = a;
+    ASSERT_NE(raggruppa, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(raggruppa).center());
+    ASSERT_EQ(v->groupField(), "FAMSCO");
+    QApplication::processEvents();
+
+    // Each group row shows its arrow and caption where the grid is scrolled to: its band in the
+    // picture is not one flat colour.
+    auto righeConTesto = [&] {
+        const QImage img = v->viewport()->grab().toImage();
+        int conTesto = 0, gruppi = 0;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            if (!m->isGroupRow(r)) continue;
+            const QRect band = v->visualRect(m->index(r, 0)).intersected(img.rect());
+            if (band.height() < 4) continue;
+            ++gruppi;
+            const QRgb fondo = img.pixel(img.width() - 3, band.center().y());
+            int diversi = 0;
+            for (int y = band.top() + 1; y < band.bottom(); ++y)
+                for (int x = 0; x < std::min(img.width(), 300); ++x) diversi += img.pixel(x, y) != fondo;
+            if (diversi > 30) ++conTesto;
+        }
+        return std::pair{gruppi, conTesto};
+    };
+    auto [gruppi, conTesto] = righeConTesto();
+    EXPECT_GE(gruppi, 3); // those the grid has room for
+    EXPECT_EQ(conTesto, gruppi);
+    ASSERT_TRUE(kvtest::AttendiFinche([&] { return f->StatusBarra->text().contains(stato); }))
+        << f->StatusBarra->text().toStdString();
+    // Opening and closing a group changes nothing of the count.
+    const int g1 = m->groupRowOf("Famiglia F1");
+    doppioClic(v, g1);
+    ASSERT_TRUE(m->isExpanded("Famiglia F1"));
+    QApplication::processEvents();
+    EXPECT_TRUE(f->StatusBarra->text().contains(stato)) << f->StatusBarra->text().toStdString();
+    doppioClic(v, m->groupRowOf("Famiglia F1"));
+    ASSERT_FALSE(m->isExpanded("Famiglia F1"));
+    QApplication::processEvents();
+    EXPECT_TRUE(f->StatusBarra->text().contains(stato)) << f->StatusBarra->text().toStdString();
+    std::tie(gruppi, conTesto) = righeConTesto();
+    EXPECT_EQ(conTesto, gruppi);
+    ASSERT_TRUE(v->groupBy(QString()));
+}

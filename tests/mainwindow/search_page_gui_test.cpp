@@ -30,6 +30,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLayout>
+#include <QHeaderView>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -658,3 +660,69 @@ TEST_F(WholesalerSearchPage, CodesPricesAndTheBarcodeAreShownWhole) {
 }
 
 } // namespace
+
+TEST_F(SearchPage, AClickOnACaptionOrdersEveryHitOnTheDatabase) {
+    TWMainListini w;
+    w.resize(1000, 600);
+    w.show();
+    TFrameRicercaSuListino* f = w.Interroga(kGruppo, "ABB");
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(kvtest::AttendiFinche([&] { return !f->StatusBarra->text().isEmpty(); }));
+    kv::GridView* v = f->GView;
+    kv::QueryGridModel* m = f->Modello;
+    const int totale = conta([](auto& a) { return a.siglacodice.startsWith("ABB"); });
+    ASSERT_GT(totale, m->pageSize());
+    double minimo = 1e18, massimo = -1e18;
+    for (const auto& a : *articoli_)
+        if (a.siglacodice.startsWith("ABB")) {
+            minimo = std::min(minimo, a.przPubblico);
+            massimo = std::max(massimo, a.przPubblico);
+        }
+    QHeaderView* h = v->horizontalHeader();
+    auto clicca = [&](const QString& campo) {
+        const int col = m->columnOf(campo);
+        v->scrollTo(m->index(0, col));
+        const QPoint at(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() - 4);
+        ev::mouseClick(h->viewport(), at);
+        QApplication::processEvents();
+    };
+    auto prezzi = [&] {
+        std::vector<double> out;
+        for (int r = 0; r < m->rowCount(); ++r) out.push_back(m->value(r, "PRZPUBBLICO").toDouble());
+        return out;
+    };
+    // Ascending: the first row is the cheapest of all the hits, though only a page was read.
+    clicca("PRZPUBBLICO");
+    EXPECT_EQ(v->sortField(), "PRZPUBBLICO");
+    EXPECT_FALSE(v->sortDescending());
+    EXPECT_EQ(m->fetchedCount(), m->pageSize());
+    std::vector<double> p = prezzi();
+    ASSERT_FALSE(p.empty());
+    EXPECT_DOUBLE_EQ(p.front(), minimo);
+    EXPECT_TRUE(std::is_sorted(p.begin(), p.end()));
+    EXPECT_TRUE(f->StatusBarra->text().contains(stato(m->pageSize(), totale))) << f->StatusBarra->text().toStdString();
+    EXPECT_EQ(h->sortIndicatorSection(), m->columnOf("PRZPUBBLICO"));
+    // Again: descending.
+    clicca("PRZPUBBLICO");
+    EXPECT_TRUE(v->sortDescending());
+    p = prezzi();
+    ASSERT_FALSE(p.empty());
+    EXPECT_DOUBLE_EQ(p.front(), massimo);
+    EXPECT_TRUE(std::is_sorted(p.rbegin(), p.rend()));
+    // A text column, and the next search keeps the order.
+    clicca("DESCRIZIONE");
+    EXPECT_EQ(v->sortField(), "DESCRIZIONE");
+    f->EdCodice->setEditText("ACQ");
+    f->_BCercaClick(0);
+    ASSERT_GT(m->rowCount(), 1);
+    QStringList descrizioni;
+    for (int r = 0; r < m->rowCount(); ++r) descrizioni << m->value(r, "DESCRIZIONE").toString();
+    QStringList attese;
+    for (const auto& a : *articoli_)
+        if (a.sigla == "ACQ") attese << a.descrizione;
+    std::sort(attese.begin(), attese.end());
+    EXPECT_EQ(descrizioni.first(), attese.first());
+    // The selection column orders nothing.
+    clicca("SELEZIONATO");
+    EXPECT_EQ(v->sortField(), "DESCRIZIONE");
+}

@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QEventLoop>
+#include <QPointer>
+#include <QtTest/QTest>
 #include <QThread>
 #include <atomic>
 #include <deque>
@@ -564,4 +566,34 @@ TEST_F(Schede, SheetMadeOnTheFlyIsKeptOrRolledBackByTheAnswer) {
         EXPECT_EQ(WSchedeSconto, nullptr);
     }
     EXPECT_EQ(kelvara::CreaSchedaScontiAlVolo(*g->dm(), ""), -1);
+}
+
+TEST_F(Schede, EscapeClosesTheWindow) {
+    TWSchedeSconto* w = apri();
+    QPointer<TWSchedeSconto> guardia(w);
+    w->activateWindow();
+    // Escape in a control of the sheet's editor that has the focus.
+    QWidget* box = nullptr;
+    for (QWidget* e : w->findChildren<QWidget*>())
+        if (!box && e->isVisible() && (e->focusPolicy() & Qt::TabFocus)) box = e;
+    ASSERT_NE(box, nullptr);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Escape);
+    scarica();
+    EXPECT_TRUE(guardia.isNull());
+    EXPECT_EQ(WSchedeSconto, nullptr);
+
+    // Pressed anywhere in the window, once more.
+    w = apri();
+    guardia = w;
+    QTest::keyClick(w, Qt::Key_Escape);
+    scarica();
+    EXPECT_TRUE(guardia.isNull());
+    // With a modifier it is another key.
+    w = apri();
+    guardia = w;
+    QTest::keyClick(w, Qt::Key_Escape, Qt::ShiftModifier);
+    scarica();
+    EXPECT_FALSE(guardia.isNull());
+    chiudi(w);
 }

@@ -1,13 +1,23 @@
 // The manufacturer activation window.
+#include "mainwindow/UFrameElencoListini.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/MessageDlg.h"
+#include "platform/gui/GridGroupModel.h"
+#include "platform/gui/GridView.h"
+#include "tests/support/Attesa.h"
+#include "tests/support/Clic.h"
+#include "tests/support/GridTestKit.h"
+#include "tests/support/Schermate.h"
 #include "tests/support/TestDatabase.h"
 #include "update/UAttivaSelettivo.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -99,4 +109,48 @@ TEST_F(AttivaSelettivo, NothingTickedShowsNothingAndStaysOpen) {
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->Attivati(), 0);
     delete w;
+}
+
+TEST_F(AttivaSelettivo, FromTheNavigatorTheManufacturersShowUnderTheirInitialsAndTheButtonActivatesTheTicked) {
+    TFrameElencoListini f;
+    f.InitListini(4, "LISTINI_METEL", QString());
+    bool fatto = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(kvtest::AttendiFinche([] { return WAttivaSelettivo && WAttivaSelettivo->isVisible(); }));
+        TWAttivaSelettivo& w = *WAttivaSelettivo;
+        kv::GridView* v = w.EleLisDBTableView1;
+        kvtest::pump();
+        // No header row; the groups of the initials, always open; the button with its picture.
+        EXPECT_FALSE(v->bandedHeader()->isVisibleTo(v));
+        const auto* g = dynamic_cast<const kv::GridGroupModel*>(v->gridModel());
+        ASSERT_NE(g, nullptr);
+        QStringList gruppi;
+        for (int r = 0; r < g->rowCount(); ++r)
+            if (g->isGroupRow(r)) gruppi << g->data(g->index(r, 0)).toString();
+        EXPECT_EQ(gruppi, QStringList({"0..9", "A..C", "G..I"}));
+        EXPECT_FALSE(w.B1->icon().isNull());
+        EXPECT_GE(w.B1->iconSize().width(), 24);
+        const int righe = g->rowCount();
+        kvtest::doubleClick(*v, kvtest::cellCentre(*v, g->groupRowOf("A..C"), g->columnOf("SIGLA")));
+        EXPECT_EQ(g->rowCount(), righe);
+        // The names are whole at the window's size, and nothing needs scrolling sideways.
+        EXPECT_EQ(v->horizontalScrollBar()->maximum(), 0);
+        EXPECT_TRUE(kvtest::SalvaSchermata(w, "attivazione_selettiva"));
+        // The user ticks HIDRA with the mouse and presses the button.
+        int hid = -1;
+        for (int r = 0; r < g->rowCount(); ++r)
+            if (g->value(r, "SIGLA").toString() == "HID") hid = r;
+        ASSERT_GE(hid, 0);
+        kvtest::click(*v, kvtest::cellCentre(*v, hid, g->columnOf("SELEZIONATO")));
+        fatto = true;
+        kvtest::Clicca(w.B1);
+    });
+    f.Attivazioneselettiva1Click();
+    EXPECT_TRUE(fatto);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(WAttivaSelettivo, nullptr);
+    ASSERT_EQ(messaggi_.size(), 1);
+    EXPECT_TRUE(messaggi_[0].startsWith("Sono stati attivati nr. 1 nuovi listini.")) << messaggi_[0].toStdString();
+    EXPECT_EQ(uno("select ATTIVATA from AZIENDEMETEL where SIGLA='HID'").toInt(), 1);
+    EXPECT_EQ(uno("select ATTIVATA from AZIENDEMETEL where SIGLA='COS'").toInt(), 0);
 }

@@ -6,11 +6,13 @@
 #include "mainwindow/UFrameElencoListini.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/gui/GridGroupModel.h"
 #include "platform/gui/GridModel.h"
 #include "platform/gui/GridView.h"
 #include "platform/sys/MessageDlg.h"
 #include "tests/support/Attesa.h"
 #include "tests/support/Clic.h"
+#include "tests/support/GridTestKit.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/Rallentamento.h"
 #include "tests/support/MetelFixture.h"
@@ -24,6 +26,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QDir>
@@ -32,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -341,7 +345,8 @@ TEST_F(MetelUpdate, TheMenuTicksOnlyTheCodesShownTheDownloadDateIsColouredAndCel
             t.setValue("DATAULTDWL", dwl);
             t.setValue("ULTAGG", ult);
             t.post();
-            const int riga = t.recNo();
+            // The row of the code in the view, under its initial-letter group.
+            const int riga = dynamic_cast<kv::GridGroupModel&>(*v->gridModel()).rowOfSource(t.recNo());
             QStyleOptionViewItem o;
             v->styleCell(o, v->gridModel()->index(riga, v->gridModel()->columnOf("DATAULTDWL")));
             return o.palette.color(QPalette::Text);
@@ -376,5 +381,85 @@ TEST_F(MetelUpdate, ManufacturerRowsTheTableCannotHoldAreSkippedAndCountedInTheS
             sigle << w.TLisNA->storedValue(r, w.TLisNA->fieldIndex("SIGLA")).toString();
         sigle.sort();
         EXPECT_EQ(sigle, QStringList({"ABB", "VIM"}));
+    });
+}
+
+namespace {
+
+// The captions of a grid's group rows, in order.
+QStringList gruppi(kv::GridView& v) {
+    QStringList out;
+    const auto* g = dynamic_cast<const kv::GridGroupModel*>(v.gridModel());
+    for (int r = 0; g && r < g->rowCount(); ++r)
+        if (g->isGroupRow(r)) out << g->data(g->index(r, 0)).toString();
+    return out;
+}
+
+// The view's row of a code.
+int rigaDi(kv::GridView& v, const QString& sigla) {
+    const kv::GridModelBase* m = v.gridModel();
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->value(r, "SIGLA").toString() == sigla) return r;
+    return -1;
+}
+
+} // namespace
+
+TEST_F(MetelUpdate, CodesShowUnderTheirInitialsWithNoHeaderAndTheProgressAndOutcomeInView) {
+    const QDate recente = QDate::currentDate().addDays(-3);
+    pubblica({kvtest::RigaAzienda("ABB", "ABB ITALIA", recente), kvtest::RigaAzienda("BTI", "BTICINO", recente),
+              kvtest::RigaAzienda("GEW", "GEWISS", recente), kvtest::RigaAzienda("9EL", "9 ELETTRO", recente),
+              kvtest::RigaAzienda("VIM", "VIMAR", recente)});
+    listino("ABB", 20);
+    // BTI has no archive on the server: it fails.
+    TFrameElencoListini f;
+    f.InitListini(4, "LISTINI_METEL", QString());
+    conFinestra(f, [&](TWListiniDaAggiornare& w) {
+        EXPECT_EQ(w.width(), 900);
+        for (kv::GridView* v : {w.GViewAttivati, w.cxGridDBTableView1}) {
+            EXPECT_FALSE(v->bandedHeader()->isVisibleTo(v)) << v->objectName().toStdString();
+            EXPECT_FALSE(v->columnByFieldName("INIZIALE")->visible());
+        }
+        kv::GridView* da = w.cxGridDBTableView1;
+        w.Pager->setCurrentIndex(1);
+        kvtest::pump();
+        EXPECT_EQ(gruppi(*da), QStringList({"0..9", "A..C", "G..I", "V..Z"}));
+        // The groups stay open: a double-click on a group row and the arrow keys do not close them.
+        const int righe = da->gridModel()->rowCount();
+        const int gruppo = dynamic_cast<kv::GridGroupModel&>(*da->gridModel()).groupRowOf("A..C");
+        kvtest::doubleClick(*da, kvtest::cellCentre(*da, gruppo, da->gridModel()->columnOf("SIGLA")));
+        EXPECT_EQ(da->gridModel()->rowCount(), righe);
+        da->setFocus();
+        da->setCurrentIndex(da->gridModel()->index(gruppo, da->gridModel()->columnOf("SIGLA")));
+        QTest::keyClick(da, Qt::Key_Left);
+        QTest::keyClick(da, Qt::Key_Minus);
+        EXPECT_EQ(da->gridModel()->rowCount(), righe);
+
+        // The user ticks two codes with the mouse and presses " Aggiorna".
+        const int sel = da->gridModel()->columnOf("SELEZIONATO");
+        for (const char* s : {"ABB", "BTI"}) {
+            const int r = rigaDi(*da, s);
+            ASSERT_GE(r, 0) << s;
+            kvtest::click(*da, kvtest::cellCentre(*da, r, sel));
+        }
+        EXPECT_TRUE(w.TestoStato().endsWith("(sel. 2)")) << w.TestoStato().toStdString();
+        ASSERT_TRUE(w.BAggiorna->isVisible());
+        kvtest::Clicca(w.BAggiorna);
+        EXPECT_EQ(w.Esito("ABB"), "S");
+        EXPECT_EQ(w.Esito("BTI"), "N");
+
+        // "ATTIVATI" shows the two codes under their group, with progress and outcome in view at
+        // the window's 900 pixels: no horizontal scrolling.
+        kv::GridView* a = w.GViewAttivati;
+        EXPECT_EQ(w.Pager->currentIndex(), 0);
+        kvtest::pump();
+        EXPECT_EQ(gruppi(*a), QStringList({"A..C"}));
+        EXPECT_EQ(a->horizontalScrollBar()->maximum(), 0);
+        for (const char* campo : {"AVANZAMENTO", "ESITO"}) {
+            const QRect r = a->visualRect(a->gridModel()->index(rigaDi(*a, "BTI"), a->gridModel()->columnOf(campo)));
+            EXPECT_GT(r.width(), 20) << campo;
+            EXPECT_TRUE(a->viewport()->rect().contains(r)) << campo;
+        }
+        EXPECT_TRUE(kvtest::SalvaSchermata(w, "listini_metel_esiti"));
     });
 }

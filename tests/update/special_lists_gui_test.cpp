@@ -20,11 +20,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -180,6 +182,29 @@ TEST_F(SpecialLists, AnIndexThatCannotBeDownloadedLeavesAnEmptyWindow) {
     EXPECT_TRUE(messaggi_.isEmpty());
     w->BAggiornaClick(); // nothing to do
     EXPECT_EQ(ricariche_, 0);
+}
+
+TEST_F(SpecialLists, TheCountsShowAlsoWhenTheServerCannotBeReachedOrHasNoIndex) {
+    // Nobody listens on the port, and then the server answers without the index.
+    for (const QString& server : {QStringLiteral("http://127.0.0.1:1/"), server_->url("")}) {
+        if (server == server_->url("")) QFile::remove(dir_ + "/ELENCO.ZIP");
+        auto* w = new TWListiniDaAggiornare2;
+        QPointer<TWListiniDaAggiornare2> guardia(w);
+        w->Tipo = 1;
+        w->Server = server;
+        w->CartellaTemporanea = tmp_.path() + "/TEMP";
+        w->Oggi = kOggi;
+        // Shown as the navigator shows it: the index is asked for once the window is on screen.
+        w->show();
+        for (int i = 0; i < 200 && w->Pannelli[0]->text().isEmpty(); ++i) QTest::qWait(20);
+        EXPECT_EQ(w->Pannelli[0]->text(), "Totale listini: 0") << server.toStdString();
+        EXPECT_EQ(w->Pannelli[1]->text(), "Selezionati: 0") << server.toStdString();
+        EXPECT_TRUE(w->SigleVisibili().isEmpty());
+        EXPECT_FALSE(w->BAggiorna->isVisible());
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(guardia.isNull());
+    }
 }
 
 TEST_F(SpecialLists, UpdateStopsAtTheFirstFailingList) {

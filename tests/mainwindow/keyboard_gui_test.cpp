@@ -1,0 +1,100 @@
+// The keyboard as the user works it: Tab goes from control to control (a grid is one stop, not a
+// walk through its cells), each stop shows that it has the focus, and Escape closes the
+// discount window.
+#include "database/UDMQuillon.h"
+#include "mainwindow/UFrameRicercaSuListino.h"
+#include "mainwindow/UMainListini.h"
+#include "platform/gui/GridView.h"
+#include "tests/support/ArticleFixture.h"
+#include "tests/support/GruppoDiProva.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kGruppo = QStringLiteral("LISTINO_TASTI");
+
+class Tastiera : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_NO_FATAL_FAILURE(kvtest::NuovoDatabaseConGruppo(db_, kGruppo));
+        kvtest::OpzioniArticoli o;
+        o.quanti = 120;
+        const auto articoli = kvtest::GeneraArticoli(kGruppo, o);
+        QString errore;
+        ASSERT_TRUE(kvtest::ScriviArticoli(db_->db(), articoli, &errore)) << errore.toStdString();
+    }
+    static void TearDownTestSuite() { delete db_; }
+    void SetUp() override { kvtest::AzzeraSelezione(*db_, kGruppo); }
+    static kvtest::TestDatabase* db_;
+};
+kvtest::TestDatabase* Tastiera::db_ = nullptr;
+
+QString nome(QWidget* w) {
+    if (!w) return "(none)";
+    return QString("%1:%2").arg(w->metaObject()->className(), w->objectName());
+}
+
+// Pixels that differ between two pictures of the same size.
+int diversi(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return a.width() * a.height();
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+} // namespace
+
+TEST_F(Tastiera, TabGoesFromStopToStopEachShowsItsFocusAndTheGridIsOneStop) {
+    TWMainListini w;
+    w.resize(1000, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    TFrameRicercaSuListino* f = w.Interroga(kGruppo, "ABB");
+    ASSERT_NE(f, nullptr);
+    QApplication::processEvents();
+    f->EdCodice->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    // The stops after the code box, in order, and how each looks with the focus and without.
+    QStringList stops;
+    QWidget* prima = nullptr;
+    for (int i = 0; i < 6; ++i) {
+        QWidget* fw = QApplication::focusWidget();
+        ASSERT_NE(fw, nullptr);
+        if (fw == prima) break; // Tab did not move
+        stops << nome(fw);
+        const QImage con = fw->grab().toImage();
+        prima = fw;
+        QTest::keyClick(fw, Qt::Key_Tab);
+        QApplication::processEvents();
+        if (QApplication::focusWidget() == fw) break;
+        const QImage senza = fw->grab().toImage();
+        // A frame or a border at least: more than a text cursor's few pixels.
+        EXPECT_GT(diversi(con, senza), 40) << "no visible focus on " << nome(fw).toStdString();
+        if (fw == f->GView) break;
+    }
+    ASSERT_GE(stops.size(), 5) << stops.join(", ").toStdString();
+    EXPECT_EQ(stops.mid(0, 5), QStringList({"QComboBox:EdCodice", "QLineEdit:EdFiltro", "QToolButton:BCerca0",
+                                            "QToolButton:BCerca", "kv::GridView:GrigliaListino"}));
+    // Tab left the grid at once (it does not walk its cells).
+    EXPECT_NE(QApplication::focusWidget(), static_cast<QWidget*>(f->GView));
+    // Shift+Tab comes back to it, and once more to the button before it.
+    f->GView->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f->GView, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(f->BCerca));
+    // In the grid the arrow keys still move between the rows.
+    f->GView->setFocus(Qt::TabFocusReason);
+    const int riga = f->GView->currentIndex().row();
+    QTest::keyClick(f->GView, Qt::Key_Down);
+    EXPECT_EQ(f->GView->currentIndex().row(), riga + 1);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(f->GView));
+}
