@@ -148,6 +148,7 @@ bool ConnettiConRitentativo(kv::SqlDatabase& conn, const QString& prgdir, const 
     // A database in use or a server that did not answer: the settings are not at fault.
     auto fermaPer = [&](kv::ConnectFailure f) {
         if (f == kv::ConnectFailure::InUse) return ferma(kMessaggioDatabaseInUso);
+        if (f == kv::ConnectFailure::NoResources) return ferma(kMessaggioRisorseEsaurite);
         return ferma(MessaggioServerNonRisponde(conn.server(), conn.timedOut() ? conn.connectTimeout() : 0, file));
     };
 

@@ -57,6 +57,10 @@ public:
 
 inline const QString kMessaggioConnessioneFallita =
     QStringLiteral("Impossibile connettersi al DB.\rL'applicazione verrà arrestata.");
+// The process or the system has no descriptors or memory left: the settings are not at fault.
+inline const QString kMessaggioRisorseEsaurite =
+    QStringLiteral("Impossibile connettersi al DB: il sistema non ha più file aperti o memoria disponibili.\r"
+                   "Le impostazioni del database non sono state modificate.");
 inline const QString kMessaggioDatabaseInUso =
     QStringLiteral("Kelvara è già in esecuzione o il database è in uso da un altro programma.");
 // The server (as the settings name it) that did not answer; `secondi` > 0 when it gave no
@@ -76,6 +80,8 @@ TerminaProcesso setTerminaProcesso(TerminaProcesso hook);
 //    the stop; CFGDB.txt is not touched;
 //  - the server did not answer (or refused, or cannot be found): MessaggioServerNonRisponde,
 //    the stop; CFGDB.txt is not touched, no other database is opened;
+//  - the process ran out of descriptors or memory: kMessaggioRisorseEsaurite, the stop;
+//    CFGDB.txt is not touched;
 //  - anything else means unusable settings: unless the two sections already hold the defaults,
 //    the user's file is kept as CFGDB.txt.bak (a backup holding other settings is never
 //    overwritten: the copy then goes to CFGDB.txt.bak.2, .bak.3, ...), both sections are reset

@@ -59,6 +59,9 @@ LostConnectionHandler& lostHandler() {
 }
 
 std::atomic<bool> g_lostPending{false};
+std::atomic<quint64> g_lostMet{0};
+// Connections being closed on this thread (their failures are not reported).
+thread_local int t_closing = 0;
 
 void showLostConnection(const QString& error) {
     MessageDlg(kMessaggioConnessioneInterrotta.arg(error), MsgType::Error, mbOK);
@@ -72,7 +75,11 @@ LostConnectionHandler setLostConnectionHandler(LostConnectionHandler handler) {
     return old;
 }
 
+quint64 lostConnectionsMet() { return g_lostMet.load(); }
+
 void reportLostConnection(const QString& error) {
+    if (t_closing > 0) return;
+    ++g_lostMet;
     if (lostHandler()) {
         lostHandler()(error);
         return;
@@ -101,6 +108,25 @@ void StatementCache::keep(fb::Handle db, const QString& sql, std::unique_ptr<fb:
     st->closeCursor();
     if (items_.size() >= kMax) items_.erase(items_.begin());
     items_.push_back({db, sql, std::move(st)});
+}
+
+void StatementCache::enter(SqlQuery* q) {
+    std::lock_guard<std::mutex> l(queriesMutex_);
+    queries_.push_back(q);
+}
+
+void StatementCache::leave(SqlQuery* q) {
+    std::lock_guard<std::mutex> l(queriesMutex_);
+    std::erase(queries_, q);
+}
+
+void StatementCache::endQueries() {
+    std::vector<SqlQuery*> queries;
+    {
+        std::lock_guard<std::mutex> l(queriesMutex_);
+        queries = queries_;
+    }
+    for (SqlQuery* q : queries) q->endOnAttachment();
 }
 
 SqlDatabase::SqlDatabase()
@@ -218,7 +244,14 @@ bool SqlDatabase::isOpen() const {
 
 void SqlDatabase::close() {
     clearVitalPlaces(this);
-    cache_->clear(); // statements are freed while their attachment is still there
+    // Cursors, their transactions and the statements are ended while the attachment is still
+    // there: an attachment with a transaction running cannot be detached.
+    ++t_closing;
+    struct Fine {
+        ~Fine() { --t_closing; }
+    } fine;
+    cache_->endQueries();
+    cache_->clear();
     if (!QSqlDatabase::contains(name_)) return;
     QSqlDatabase db = qt();
     if (db.isOpen()) {
@@ -229,6 +262,11 @@ void SqlDatabase::close() {
     fbTr_.reset();
     fbDb_ = 0;
     inTransaction_ = false;
+}
+
+bool SqlDatabase::answers() const {
+    if (!isOpen()) return false;
+    return fbDb_ ? fb::attachmentAnswers(fbDb_) : true;
 }
 
 bool SqlDatabase::exec(const QString& sql) {

@@ -68,6 +68,10 @@ public:
     // Grows whenever the statement is opened or closed (a new pass over the rows).
     quint64 cursorOpenings() const { return openings_; }
 
+    // Its connection is closing: the cursor and its transaction end and the statement is freed
+    // (the query stays usable: the next open() prepares it again).
+    void endOnAttachment();
+
 private:
     bool openNative();
     bool execNative();
