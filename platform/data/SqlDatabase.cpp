@@ -9,6 +9,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kv {
 
@@ -52,6 +56,19 @@ SqlParams sqlParamsFromLines(const QStringList& lines) {
 
 namespace {
 std::atomic<int> g_next{0};
+
+// The process cannot open one more file: a failure then says nothing of the settings or the
+// database (the driver's plugin, the settings file and the engine all need descriptors).
+// Answers the system's error number then, 0 when a file can be opened.
+int descriptorsExhausted() {
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return 0;
+    }
+    const int e = errno;
+    return e == EMFILE || e == ENFILE || e == ENOMEM ? e : 0;
+}
 
 LostConnectionHandler& lostHandler() {
     static LostConnectionHandler h;
@@ -143,6 +160,17 @@ QSqlDatabase SqlDatabase::qt() const {
 }
 
 bool SqlDatabase::open(const SqlParams& params) {
+    // However it failed, a process without a descriptor left failed for that.
+    struct SenzaDescrittori {
+        SqlDatabase& db;
+        ~SenzaDescrittori() {
+            if (db.failure_ != ConnectFailure::Other) return;
+            if (const int e = descriptorsExhausted()) {
+                db.failure_ = ConnectFailure::NoResources;
+                db.lastError_ += QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(e)) + u')';
+            }
+        }
+    } senzaDescrittori{*this};
     close();
     params_ = params;
     lastError_.clear();

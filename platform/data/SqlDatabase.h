@@ -111,7 +111,8 @@ public:
     SqlDatabase(const SqlDatabase&) = delete;
     SqlDatabase& operator=(const SqlDatabase&) = delete;
 
-    // Closes any open connection and opens one from the parameters. False with lastError().
+    // Closes any open connection and opens one from the parameters. False with lastError() and
+    // connectFailure() (NoResources when the process had no descriptor left to open with).
     bool open(const SqlParams& params);
     // Embedded shortcut.
     bool openFile(const QString& path, const QString& user = QStringLiteral("SYSDBA"),

@@ -507,9 +507,12 @@ int conferma() {
     return 0;
 }
 
-// The window asked for while the process has no descriptor left: the creation fails and says
-// why, then, with descriptors again, it succeeds.
+// The window asked for again while the process has no descriptor left: the creation fails and
+// says why, then, with descriptors again, it succeeds.
 int descrittori() {
+    // The host has used the window before (the library's drivers are loaded).
+    prova("crea_prima", [] { return QString::number(L.CreateWMainListini(0) ? 1 : 0); });
+    L.DestroyWMainListini();
     std::vector<int> presi;
     rlimit limite{};
     getrlimit(RLIMIT_NOFILE, &limite);

@@ -410,7 +410,7 @@ TEST_F(Libreria, AHundredLivesLeaveNothingBehind) {
     EXPECT_EQ(u.value("aperto_da_altri"), QString::number(2 * quanti)) << u.value("perche").toStdString();
     // Nothing went wrong that the user would have been told of.
     EXPECT_FALSE(u.contains("dialogo_1")) << u.value("dialogo_1").toStdString();
-    EXPECT_FALSE(stderr_.contains(QLatin1String("si è interrotta"))) << stderr_.right(2000).toStdString();
+    EXPECT_FALSE(stderr_.contains(QStringLiteral("si è interrotta"))) << stderr_.right(2000).toStdString();
     // ABB: 99 of 250 by code; QZX priced by BASE: 2; nothing matches NIENTE; the two TXT files.
     const QString risposte = QStringLiteral("A:99,2,0,%1,1,-1").arg(u.value("risposte").section(',', 3, 3));
     EXPECT_EQ(u.value("risposte").section(' ', 0, 0), risposte);
@@ -477,7 +477,7 @@ TEST_F(Libreria, AQuestionInsideTheHostIsAskedAndNoKeepsEverything) {
     int domande = 0;
     for (int i = 1; u.contains(QStringLiteral("dialogo_%1").arg(i)); ++i) {
         const QString testo = u.value(QStringLiteral("dialogo_%1").arg(i));
-        if (!testo.contains(QLatin1String("L'operazione è irreversibile."))) continue;
+        if (!testo.contains(QStringLiteral("L'operazione è irreversibile."))) continue;
         ++domande;
         EXPECT_TRUE(testo.contains(QLatin1String("LISTINI_METEL"))) << testo.toStdString();
         EXPECT_EQ(u.value(QStringLiteral("risposta_%1").arg(i)), "No");
@@ -500,7 +500,9 @@ TEST_F(Libreria, NoDescriptorLeftIsNotTakenForUnusableSettings) {
     cfg.close();
     QMap<QString, QString> u;
     ASSERT_EQ(eseguiOspite({QStringLiteral("descrittori"), t_->programDir()}, &u), 0) << stderr_.toStdString();
+    EXPECT_EQ(u.value("crea_prima"), "1") << stderr_.toStdString();
     EXPECT_TRUE(u.value("crea_senza").startsWith(QLatin1String("!ERRORE:"))) << u.value("crea_senza").toStdString();
+    EXPECT_TRUE(u.value("crea_senza").contains(QStringLiteral("non ha più file aperti"))) << u.value("crea_senza").toStdString();
     EXPECT_FALSE(u.value("crea_senza").contains(QLatin1String("predefinit"))) << u.value("crea_senza").toStdString();
     EXPECT_EQ(u.value("crea_dopo"), "1") << stderr_.toStdString();
     EXPECT_TRUE(u.value("elencolis").contains(QLatin1String("LISTINI_METEL;")));
@@ -578,9 +580,9 @@ TEST_F(Libreria, AfterTheServerRestartsTheNextCallAttachesAgain) {
     EXPECT_TRUE(u.value("elencolis").contains(QLatin1String("LISTINI_METEL;")));
     int persa = 0;
     for (int i = 1; u.contains(QStringLiteral("dialogo_%1").arg(i)); ++i)
-        if (u.value(QStringLiteral("dialogo_%1").arg(i)).contains(QLatin1String("La connessione al database si è interrotta."))) ++persa;
+        if (u.value(QStringLiteral("dialogo_%1").arg(i)).contains(QStringLiteral("La connessione al database si è interrotta."))) ++persa;
     EXPECT_EQ(persa, 1) << uscita.toStdString();
-    EXPECT_FALSE(errori.contains(QLatin1String("si è interrotta"))) << "told in the dialog, not on standard error";
+    EXPECT_FALSE(errori.contains(QStringLiteral("si è interrotta"))) << "told in the dialog, not on standard error";
 }
 
 } // namespace
