@@ -10,6 +10,7 @@
 #include "platform/gui/NavBar.h"
 #include "platform/sys/InputDlg.h"
 #include "platform/sys/MessageDlg.h"
+#include "platform/text/FixedWidth.h"
 #include "platform/text/Win1252.h"
 #include "tests/support/CsvPython.h"
 #include "tests/support/TestDatabase.h"
@@ -482,9 +483,13 @@ namespace {
 // its customer variant, the layout of 2014); a delimited file keeps the text as it is.
 TEST_F(Comandi, ControlCharactersInAFixedWidthRowAreBlanks) {
     kv::SqlDatabase& db = t_->db();
-    const QString sporca = QStringLiteral("RIGA UNO\nRIGA DUE\tTAB\r\nFINE\x0b\x0c\x1f") + QChar(0x85) + QChar(0x2028) + u'X';
-    const QString pulita = QStringLiteral("RIGA UNO RIGA DUE TAB  FINE      X");
+    const QString sporca = QStringLiteral("RIGA UNO\nRIGA DUE\tTAB\r\nFINE\x0b\x0c\x1f\x7f\x01X");
+    const QString pulita = QStringLiteral("RIGA UNO RIGA DUE TAB  FINE     X");
     ASSERT_EQ(sporca.size(), pulita.size());
+    // The C1 controls and the Unicode line and paragraph separators are blanks too (the
+    // database keeps none of them: they are "?" there).
+    EXPECT_EQ(kv::blankControls(QStringLiteral("A") + QChar(0x85) + QChar(0x2028) + QChar(0x2029) + QChar(0x9f) + u'B'),
+              QStringLiteral("A    B"));
     esegui(db,
            "INSERT INTO MET_C (SIGLACODICE, SIGLA, CODICE, DESCRIZIONE, UM, NPEZZI, PRZPUBBLICO, PRZNETTOBASE, "
            "PRZNETTISSIMO, COD_FAMSCO, FAMSCO, PRODUTTORE) VALUES ('CTL1', 'CTL', '1', :V0, 'PZ', 10, 2, 1, 1, :V1, :V2, "
