@@ -191,6 +191,7 @@ bool ConnettiConRitentativo(kv::SqlDatabase& conn, const QString& prgdir, const 
     auto fermaPer = [&](kv::ConnectFailure f) {
         if (f == kv::ConnectFailure::Interrupted) return fermaInterrotta();
         if (f == kv::ConnectFailure::InUse) return ferma(kMessaggioDatabaseInUso);
+        if (f == kv::ConnectFailure::NoResources) return ferma(kMessaggioRisorseEsaurite);
         return ferma(MessaggioServerNonRisponde(conn.server(), conn.timedOut() ? conn.connectTimeout() : 0, file));
     };
     // The stop when no connection can be made: a folder that cannot be written is named.

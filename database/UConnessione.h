@@ -57,6 +57,10 @@ public:
 
 inline const QString kMessaggioConnessioneFallita =
     QStringLiteral("Impossibile connettersi al DB.\rL'applicazione verrà arrestata.");
+// The process or the system has no descriptors or memory left: the settings are not at fault.
+inline const QString kMessaggioRisorseEsaurite =
+    QStringLiteral("Impossibile connettersi al DB: il sistema non ha più file aperti o memoria disponibili.\r"
+                   "Le impostazioni del database non sono state modificate.");
 inline const QString kMessaggioDatabaseInUso =
     QStringLiteral("Kelvara è già in esecuzione o il database è in uso da un altro programma.");
 // The server (as the settings name it) that did not answer; `secondi` > 0 when it gave no
@@ -80,6 +84,8 @@ TerminaProcesso setTerminaProcesso(TerminaProcesso hook);
 //    the stop; CFGDB.txt is not touched, no other database is opened;
 //  - the attach was interrupted (the client library shut down by a termination signal): the
 //    program ends at once with status 0 and no message; CFGDB.txt is not touched;
+//  - the process ran out of descriptors or memory: kMessaggioRisorseEsaurite, the stop;
+//    CFGDB.txt is not touched;
 //  - anything else means unusable settings: unless the two sections already hold the default
 //    values (compared as values: key case, key order and line ends do not count), the user's
 //    file is kept as CFGDB.txt.bak (a backup holding other settings is never overwritten: the

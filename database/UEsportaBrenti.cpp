@@ -9,6 +9,7 @@
 #include "database/UTabelleListino.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/EventPump.h"
+#include "platform/text/FixedWidth.h"
 #include "platform/text/ItFormat.h"
 
 #include <QSet>
@@ -19,7 +20,8 @@
 namespace kelvara {
 namespace {
 
-QString taglia(const QString& t, int n) { return t.left(n).leftJustified(n, QLatin1Char(' ')); }
+// A fixed-width text field: control characters are blanks, so each article stays one line.
+QString taglia(const QString& t, int n) { return kv::blankControls(t.left(n)).leftJustified(n, QLatin1Char(' ')); }
 // A fixed-width date: YYYYMMDD, the day 0 of the old date values for a missing date.
 QString dataFissa(const QDate& d) { return DataAAAAMMGG(false, d.isValid() ? d : QDate(1899, 12, 30)); }
 QString intero(double v) { return QString::number(static_cast<qint64>(std::llround(v))); }

@@ -4,6 +4,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/sys/ExportFile.h"
 #include "platform/text/ItFormat.h"
+#include "platform/text/FixedWidth.h"
 #include "platform/text/Win1252.h"
 
 #include <exception>
@@ -26,7 +27,7 @@ Genere genereDi(kv::FieldType t) {
     }
 }
 
-QString tagliaEPadDestra(const QString& s, int n) { return s.left(n).leftJustified(n, QLatin1Char(' ')); }
+QString tagliaEPadDestra(const QString& s, int n) { return kv::blankControls(s.left(n)).leftJustified(n, QLatin1Char(' ')); }
 
 QString testoData(const QVariant& v) {
     QDate d;
@@ -95,8 +96,9 @@ bool EsportaDataSet(kv::DataSet& ds, const QString& percorso, const QString& tip
                 switch (c.genere) {
                 case Genere::Testo: {
                     const QString t = v.isNull() ? QString() : v.toString().trimmed();
-                    // A quote inside the value is written twice, so the field stays whole.
-                    riga += fisso ? t.leftJustified(c.dim, QLatin1Char(' ')) : TraApici(t, apice) + separatore;
+                    // A quote inside the value is written twice, so the field stays whole; in a
+                    // fixed-width row control characters are blanks, so the row stays one line.
+                    riga += fisso ? kv::blankControls(t).leftJustified(c.dim, QLatin1Char(' ')) : TraApici(t, apice) + separatore;
                     break;
                 }
                 case Genere::Decimale: {

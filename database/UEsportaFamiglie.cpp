@@ -6,6 +6,7 @@
 #include "database/UTabelleListino.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/PathGuard.h"
+#include "platform/text/FixedWidth.h"
 
 #include <QFile>
 #include <stdexcept>
@@ -13,8 +14,10 @@
 namespace kelvara {
 
 QString RigaFamiglia(const QString& sigla, const QString& codice, const QString& descrizione) {
-    return sigla.leftJustified(5, QLatin1Char(' ')) + codice.trimmed().leftJustified(28, QLatin1Char(' ')) +
-           descrizione.trimmed().leftJustified(70, QLatin1Char(' '));
+    // Control characters are blanks: each family stays one line.
+    return kv::blankControls(sigla).leftJustified(5, QLatin1Char(' ')) +
+           kv::blankControls(codice.trimmed()).leftJustified(28, QLatin1Char(' ')) +
+           kv::blankControls(descrizione.trimmed()).leftJustified(70, QLatin1Char(' '));
 }
 
 bool EstraiFSTFSC(kv::SqlDatabase& db, const QString& nf, const QString& listino, const QString& sigla,

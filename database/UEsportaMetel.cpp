@@ -9,6 +9,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/data/TxQuery.h"
 #include "platform/sys/EventPump.h"
+#include "platform/text/FixedWidth.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -16,8 +17,9 @@
 namespace kelvara {
 namespace {
 
-QString blank(const QString& t, int n) { return t.leftJustified(n, QLatin1Char(' ')); }
-QString taglia(const QString& t, int n) { return t.left(n).leftJustified(n, QLatin1Char(' ')); }
+// Fixed-width text fields: control characters are blanks, so each article stays one line.
+QString blank(const QString& t, int n) { return kv::blankControls(t).leftJustified(n, QLatin1Char(' ')); }
+QString taglia(const QString& t, int n) { return kv::blankControls(t.left(n)).leftJustified(n, QLatin1Char(' ')); }
 
 QString dataSimilMetel(const QDate& d) { return DataAAAAMMGG(false, d.isValid() ? d : QDate(1899, 12, 30)); }
 

@@ -9,6 +9,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/ExportFile.h"
 #include "platform/sys/PathGuard.h"
+#include "platform/text/FixedWidth.h"
 #include "platform/text/ItFormat.h"
 
 #include <QHash>
@@ -161,7 +162,7 @@ QString rigaColonne(const QList<Colonna>& colonne, bool fissa, const kv::DataSet
         case Genere::Testo: {
             const QString t = art ? v.toString() : nome;
             if (fissa)
-                out += t.left(c.larghezza).trimmed().leftJustified(c.larghezza, QLatin1Char(' '));
+                out += kv::blankControls(t.left(c.larghezza).trimmed()).leftJustified(c.larghezza, QLatin1Char(' '));
             else
                 out += TraApici(t.left(c.larghezza).trimmed()) + QLatin1Char(';');
             break;
@@ -211,7 +212,8 @@ QString EstraiCifre(const QString& testo) {
 }
 
 QString AllineaCampo(const QString& testo, int larghezza, int allineamento) {
-    const QString t = testo.left(larghezza).trimmed();
+    // A fixed-width field: control characters are blanks, so the row stays one line.
+    const QString t = kv::blankControls(testo.left(larghezza).trimmed());
     return allineamento == 1 ? t.rightJustified(larghezza, QLatin1Char(' ')) : t.leftJustified(larghezza, QLatin1Char(' '));
 }
 

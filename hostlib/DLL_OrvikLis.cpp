@@ -9,10 +9,13 @@
 #include "database/UHostQuery.h"
 #include "mainwindow/UMainListini.h"
 #include "mainwindow/UMainListini_Host.h"
+#include "platform/data/SqlDatabase.h"
+#include "platform/gui/MessageDialog.h"
 #include "platform/gui/QtTranslations.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <cstdio>
 
 #define ESPORTA extern "C" __attribute__((visibility("default")))
 
@@ -21,6 +24,12 @@
 #endif
 
 using namespace kelvara::host;
+
+// The library's windows, its data module and its connection belong to the host's
+// user-interface thread: a call from any other thread is refused at once with the call's own
+// failure answer (and a line on standard error), and nothing of the library is touched.
+#define SOLO_DAL_FILO_INTERFACCIA(...)                                                                 \
+    if (!SulFiloInterfaccia(__func__)) return __VA_ARGS__
 
 namespace {
 
@@ -49,8 +58,11 @@ void cartelleLavoro(TDMQuillon& dm) {
 
 // The data module on the host's folder; a failed connection raises instead of ending the host.
 TDMQuillon* creaModulo() {
-    // Qt's own dialogs speak Italian inside the host too.
+    // Qt's own dialogs speak Italian inside the host too; the library's messages, questions,
+    // file choosers, input dialogs and progress windows are the program's windows, shown to the
+    // user in the host (never answered unseen).
     kv::installQtTranslations();
+    kv::installWidgetDialogs();
     TDMQuillon* dm = nullptr;
     try {
         dm = new TDMQuillon(nullptr, QCoreApplication::applicationDirPath());
@@ -81,6 +93,27 @@ void daiFuoco(TWMainListini& w) {
     w.setFocus();
 }
 
+// A connection found lost (reported to the user when it was met) is attached again by the next
+// call, with the same settings; while it cannot be, the calls answer their failures.
+void ricollegaSePersa() {
+    static quint64 visti = 0;
+    if (!DMQuillon || !DMQuillon->Connessione) return;
+    kv::SqlDatabase& c = *DMQuillon->Connessione;
+    const quint64 persi = kv::lostConnectionsMet();
+    if (persi == visti && c.isOpen()) return;
+    if (c.answers()) {
+        visti = persi;
+        return;
+    }
+    const kv::SqlParams parametri = c.params();
+    if (parametri.empty()) return;
+    if (c.open(parametri)) {
+        visti = kv::lostConnectionsMet();
+        return;
+    }
+    std::fprintf(stderr, "DLL_OrvikLis: connessione al database non ripristinata: %s\n", c.lastError().toLocal8Bit().constData());
+}
+
 QVariant comando(const char* nome, QVariant& V) {
     return WMainListini->GoFunction(QString::fromLatin1(nome), V);
 }
@@ -90,6 +123,8 @@ QVariant comando(const char* nome, QVariant& V) {
 // --- window life -------------------------------------------------------------------------------
 
 ESPORTA TWAbsMainListini* CreateWMainListini(int32_t handle) {
+    if (!SulFiloInterfaccia(__func__))
+        throw ErroreOrvikLis(QStringLiteral("CreateWMainListini rifiutata: chiamata da un thread diverso da quello dell'interfaccia."));
     return versoOspite([&]() -> TWAbsMainListini* {
         // One pair at a time: an earlier one is freed first.
         liberaCoppia(true);
@@ -119,6 +154,7 @@ ESPORTA TWAbsMainListini* CreateWMainListini(int32_t handle) {
 }
 
 ESPORTA void DestroyWMainListini() {
+    SOLO_DAL_FILO_INTERFACCIA();
     versoOspite([] {
         if (!WMainListini) return;
         liberaCoppia(true);
@@ -126,6 +162,8 @@ ESPORTA void DestroyWMainListini() {
 }
 
 ESPORTA int32_t CreateAndShowOrvikLis(QVariant V) {
+    if (!SulFiloInterfaccia(__func__))
+        throw ErroreOrvikLis(QStringLiteral("CreateAndShowOrvikLis rifiutata: chiamata da un thread diverso da quello dell'interfaccia."));
     return versoOspite([&]() -> int32_t {
         // Every element is read before anything is created.
         const int handle = ElementoIntero(V, 0);
@@ -172,6 +210,7 @@ ESPORTA int32_t CreateAndShowOrvikLis(QVariant V) {
 }
 
 ESPORTA int32_t CloseOrvikLis() {
+    SOLO_DAL_FILO_INTERFACCIA(-1);
     versoOspite([] {
         if (!WMainListini) return;
         liberaCoppia(false);
@@ -182,6 +221,7 @@ ESPORTA int32_t CloseOrvikLis() {
 // --- placement ---------------------------------------------------------------------------------
 
 ESPORTA int32_t HideShow(QVariant V) {
+    SOLO_DAL_FILO_INTERFACCIA(0);
     return versoOspite([&]() -> int32_t {
         if (!WMainListini) return 0;
         const int32_t h = maniglia(WMainListini);
@@ -197,6 +237,7 @@ ESPORTA int32_t HideShow(QVariant V) {
 }
 
 ESPORTA int32_t SetState(QVariant V) {
+    SOLO_DAL_FILO_INTERFACCIA(0);
     return versoOspite([&]() -> int32_t {
         if (!WMainListini) return 0;
         const int32_t h = maniglia(WMainListini);
@@ -211,6 +252,7 @@ ESPORTA int32_t SetState(QVariant V) {
 }
 
 ESPORTA int32_t SetPosition(QVariant V) {
+    SOLO_DAL_FILO_INTERFACCIA(0);
     return versoOspite([&]() -> int32_t {
         const int top = ElementoIntero(V, 0), left = ElementoIntero(V, 1), height = ElementoIntero(V, 2),
                   width = ElementoIntero(V, 3);
@@ -226,6 +268,7 @@ ESPORTA int32_t SetPosition(QVariant V) {
 }
 
 ESPORTA int32_t SetMenuVisible(QVariant V) {
+    SOLO_DAL_FILO_INTERFACCIA(0);
     return versoOspite([&]() -> int32_t {
         if (!WMainListini) return 0;
         const int32_t h = maniglia(WMainListini);
@@ -235,6 +278,7 @@ ESPORTA int32_t SetMenuVisible(QVariant V) {
 }
 
 ESPORTA int32_t SetElencoVisible(QVariant V) {
+    SOLO_DAL_FILO_INTERFACCIA(0);
     return versoOspite([&]() -> int32_t {
         if (!WMainListini) return 0;
         const int32_t h = maniglia(WMainListini);
@@ -252,6 +296,11 @@ ESPORTA int32_t SetElencoVisible(QVariant V) {
 // --- lists and codes ---------------------------------------------------------------------------
 
 ESPORTA void GetElencoLis(QString* risultato) {
+    if (!SulFiloInterfaccia(__func__)) {
+        if (risultato) *risultato = QStringLiteral("\"errore\"");
+        return;
+    }
+    ricollegaSePersa();
     versoOspite([&] {
         if (!WMainListini || !risultato) return;
         *risultato = kelvara::GetElencoListini(Connessione());
@@ -259,6 +308,11 @@ ESPORTA void GetElencoLis(QString* risultato) {
 }
 
 ESPORTA void GetSigleListino(QString* risultato, QVariant gruppo) {
+    if (!SulFiloInterfaccia(__func__)) {
+        if (risultato) *risultato = QStringLiteral("\"errore\"");
+        return;
+    }
+    ricollegaSePersa();
     versoOspite([&] {
         if (!WMainListini || !risultato) return;
         *risultato = kelvara::GetSigleListino(Connessione(), gruppo.toString());
@@ -266,6 +320,8 @@ ESPORTA void GetSigleListino(QString* risultato, QVariant gruppo) {
 }
 
 ESPORTA int32_t Interroga(QVariant V) {
+    SOLO_DAL_FILO_INTERFACCIA(0);
+    ricollegaSePersa();
     return versoOspite([&]() -> int32_t {
         const QString gruppo = ElementoTesto(V, 0), codice = ElementoTesto(V, 1);
         if (!WMainListini) return 0;
@@ -276,6 +332,8 @@ ESPORTA int32_t Interroga(QVariant V) {
 }
 
 ESPORTA int32_t GetSigleProduttori(QVariant V) {
+    SOLO_DAL_FILO_INTERFACCIA(-1);
+    ricollegaSePersa();
     return versoOspite([&]() -> int32_t {
         if (!WMainListini) return 0;
         return comando("GETSIGLEPRODUTTORI", V).toInt();
@@ -283,6 +341,8 @@ ESPORTA int32_t GetSigleProduttori(QVariant V) {
 }
 
 ESPORTA int32_t GetSigleProduttoriNoMetel(QVariant V) {
+    SOLO_DAL_FILO_INTERFACCIA(-1);
+    ricollegaSePersa();
     return versoOspite([&]() -> int32_t {
         if (!WMainListini) return 0;
         return comando("GETSIGLEPRODUTTORINOMETEL", V).toInt();
@@ -292,6 +352,8 @@ ESPORTA int32_t GetSigleProduttoriNoMetel(QVariant V) {
 // --- extraction --------------------------------------------------------------------------------
 
 ESPORTA int32_t Estrai(QVariant V) {
+    SOLO_DAL_FILO_INTERFACCIA(-1);
+    ricollegaSePersa();
     return versoOspite([&]() -> int32_t {
         for (int i = 0; i < 4; ++i) ElementoTesto(V, i);
         if (!WMainListini) return 0;
@@ -300,6 +362,11 @@ ESPORTA int32_t Estrai(QVariant V) {
 }
 
 ESPORTA void Estrai_XML(QVariant* risultato, QVariant V) {
+    if (!SulFiloInterfaccia(__func__)) {
+        if (risultato) *risultato = QString();
+        return;
+    }
+    ricollegaSePersa();
     versoOspite([&] {
         for (int i = 0; i < 3; ++i) ElementoTesto(V, i);
         if (!WMainListini) return;
@@ -309,6 +376,11 @@ ESPORTA void Estrai_XML(QVariant* risultato, QVariant V) {
 }
 
 ESPORTA void Estrai_XML2(QVariant* risultato, QVariant V) {
+    if (!SulFiloInterfaccia(__func__)) {
+        if (risultato) *risultato = QString();
+        return;
+    }
+    ricollegaSePersa();
     versoOspite([&] {
         for (int i = 0; i < 4; ++i) ElementoTesto(V, i);
         if (!WMainListini) return;
@@ -320,6 +392,11 @@ ESPORTA void Estrai_XML2(QVariant* risultato, QVariant V) {
 // --- discount sheets ---------------------------------------------------------------------------
 
 ESPORTA void GetElencoSchedeSconto(QString* risultato) {
+    if (!SulFiloInterfaccia(__func__)) {
+        if (risultato) *risultato = QStringLiteral("errore");
+        return;
+    }
+    ricollegaSePersa();
     versoOspite([&] {
         if (!WMainListini || !DMQuillon || !risultato) return;
         *risultato = kelvara::GetElencoSchedeScontoSemplice(Connessione());
@@ -327,6 +404,8 @@ ESPORTA void GetElencoSchedeSconto(QString* risultato) {
 }
 
 ESPORTA int32_t GetElencoSchedeScontoCSV(QVariant V) {
+    SOLO_DAL_FILO_INTERFACCIA(0);
+    ricollegaSePersa();
     return versoOspite([&]() -> int32_t {
         if (!WMainListini) return 0;
         return comando("GETELENCOSCHEDESCO_CSV", V).toString() == QLatin1String("OK") ? -1 : 0;
@@ -334,6 +413,8 @@ ESPORTA int32_t GetElencoSchedeScontoCSV(QVariant V) {
 }
 
 ESPORTA int32_t EsportaSiglaConScheda(QVariant V) {
+    SOLO_DAL_FILO_INTERFACCIA(0);
+    ricollegaSePersa();
     return versoOspite([&]() -> int32_t {
         if (!WMainListini || !DMQuillon) return 0;
         return comando("ESPORTASIGLACONSCHEDA", V).toString() == QLatin1String("OK") ? -1 : 0;
@@ -341,6 +422,8 @@ ESPORTA int32_t EsportaSiglaConScheda(QVariant V) {
 }
 
 ESPORTA int32_t EsportaSiglaConScheda_Plarko(QVariant V) {
+    SOLO_DAL_FILO_INTERFACCIA(0);
+    ricollegaSePersa();
     return versoOspite([&]() -> int32_t {
         if (!WMainListini) return 0;
         return comando("ESPORTASIGLACONSCHEDA_PLARKO", V).toString() == QLatin1String("OK") ? -1 : 0;

@@ -6,7 +6,13 @@
 //
 // Conventions:
 //  - the host creates the QApplication before the first call; the library never does. Every
-//    call runs on the host's user-interface thread;
+//    call runs on the host's user-interface thread (the application object's): a call from
+//    any other thread is refused at once with the call's failure answer (0, -1, "errore", the
+//    empty text, or ErroreOrvikLis for the creators, GoFunction and CalcoloMassivo), a line on
+//    standard error says so, and the library stays as it was;
+//  - messages, questions and file choosers inside the library are the program's dialogs,
+//    modal on the host's thread; a lost database connection is told once in a dialog and the
+//    next call attaches again;
 //  - argument lists are one QVariant, passed by value, holding a QVariantList indexed from 0
 //    (GetSigleListino takes a QVariant holding the group name itself);
 //  - a text result is assigned to the caller's QString, a variant result to the caller's

@@ -6,10 +6,14 @@
 namespace kv::mainwin {
 
 QRect CalcolaPosiziona(const RichiestaPosizione& r, const Schermo& s) {
-    const int left = r.left == -1 ? 0 : r.left;
-    const int height = r.height == -1 ? 230 : r.height;
-    const int width = r.width == -1 ? s.workWidth : r.width;
-    const int top = r.top == -1 ? s.screenHeight - s.taskbarHeight - height : r.top;
+    // Any 32-bit value may come from the host (the smallest is its "default position"): sizes
+    // below zero are empty and places are kept where a rectangle's arithmetic cannot overflow;
+    // the work area then takes them in.
+    constexpr int kLimite = 1 << 29;
+    const int left = r.left == -1 ? 0 : std::clamp(r.left, -kLimite, kLimite);
+    const int height = r.height == -1 ? 230 : std::clamp(r.height, 0, kLimite);
+    const int width = r.width == -1 ? s.workWidth : std::clamp(r.width, 0, kLimite);
+    const int top = r.top == -1 ? s.screenHeight - s.taskbarHeight - height : std::clamp(r.top, -kLimite, kLimite);
     return LimitaAreaLavoro(QRect(left, top, width, height), s);
 }
 

@@ -97,6 +97,8 @@ QVariant TWMainListini::GoFunction(const QString& NameFunction, QVariant& a) {
         "GETELENCOSCHEDESCO_CSV", "ESPORTASIGLACONSCHEDA", "CODICE2SIGLA", "LISTINO2SIGLE", "ESPORTASCHEDASCONTI",
         "INSERISCISCHEDASCONTI", "ELIMINASCHEDASCONTI", "CREASCHEDASCONTIALVOLO", "ESPORTASIGLACONSCHEDA_PLARKO",
         "ELABORAFILE", "ESTRAI_XML2", "GETSIGLEPRODUTTORINOMETEL", "GETSELEZIONATI", "DESELEZIONAARTICOLO"};
+    // The window and its connection belong to the user-interface thread.
+    kelvara::host::RichiediFiloInterfaccia("GoFunction");
     const QString nome = maiuscoloAscii(NameFunction);
     int comando = 0;
     for (size_t i = 0; i < comandi.size() && !comando; ++i)
@@ -226,6 +228,7 @@ QVariant TWMainListini::GoFunction(const QString& NameFunction, QVariant& a) {
 }
 
 void TWMainListini::CalcoloMassivo(kv::MemTable& T, const QString& scheda_sco) {
+    kelvara::host::RichiediFiloInterfaccia("CalcoloMassivo");
     try {
         kv::SqlDatabase& db = Connessione();
         const QString gruppo = kelvara::CalcoloMassivo(db, T, scheda_sco);

@@ -41,6 +41,13 @@ void AdattaAllEdizione(TWMainListini& w, const QString& progetto);
 // nothing changes.
 void AffidaAllOspite(QWidget& w, qint64 handle);
 
+// Whether the caller runs on the library's user-interface thread (the thread of the host's
+// application object, which owns the library's windows and its connection). Any other thread
+// is told on standard error, naming the call, and the call must be refused.
+bool SulFiloInterfaccia(const char* chiamata);
+// The same for the window's own operations: throws ErroreOrvikLis off that thread.
+void RichiediFiloInterfaccia(const char* chiamata);
+
 // The data module's connection; throws ErroreOrvikLis without one.
 kv::SqlDatabase& Connessione();
 

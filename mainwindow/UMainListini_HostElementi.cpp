@@ -3,10 +3,13 @@
 
 #include "database/UDMQuillon.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QStringList>
+#include <QThread>
 #include <cmath>
+#include <cstdio>
 
 namespace kelvara::host {
 namespace {
@@ -49,9 +52,12 @@ QVariant Elemento(const QVariant& a, int i) {
 int ElementoIntero(const QVariant& a, int i) {
     const QVariant v = Elemento(a, i);
     double x = 0;
-    if (!numero(v, &x) || !std::isfinite(x) || std::fabs(x) > 2147483647.0) nonConvertibile(i, v, "intero");
+    if (!numero(v, &x) || !std::isfinite(x)) nonConvertibile(i, v, "intero");
     if (v.metaType().id() == QMetaType::Bool) return v.toBool() ? -1 : 0;
-    return static_cast<int>(std::lround(x));
+    // Every 32-bit integer, the smallest included (the host's "default position" value).
+    const double r = std::round(x);
+    if (r < -2147483648.0 || r > 2147483647.0) nonConvertibile(i, v, "intero");
+    return static_cast<int>(r);
 }
 
 QString ElementoTesto(const QVariant& a, int i) {
@@ -89,6 +95,23 @@ bool UgualeIntero(const QVariant& v, int n) {
     if (!numero(v, &x))
         throw ErroreOrvikLis(QStringLiteral("Il valore %1 non è confrontabile con %2.").arg(v.toString()).arg(n));
     return x == n;
+}
+
+bool SulFiloInterfaccia(const char* chiamata) {
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) return true;
+    // Written here, never shown: a window may not be opened from this thread.
+    std::fprintf(stderr, "DLL_OrvikLis: %s rifiutata: %s\n", chiamata,
+                 app ? "chiamata da un thread diverso da quello dell'interfaccia dell'ospite"
+                     : "l'ospite non ha creato l'applicazione");
+    std::fflush(stderr);
+    return false;
+}
+
+void RichiediFiloInterfaccia(const char* chiamata) {
+    if (!SulFiloInterfaccia(chiamata))
+        throw ErroreOrvikLis(QStringLiteral("%1 rifiutata: chiamata da un thread diverso da quello dell'interfaccia.")
+                                 .arg(QLatin1String(chiamata)));
 }
 
 kv::SqlDatabase& Connessione() {

@@ -2,6 +2,7 @@
 #include "platform/data/FbAttach.h"
 #include <QElapsedTimer>
 #include <QStringList>
+#include <cerrno>
 #include <ibase.h>
 
 namespace kv::fb {
@@ -19,6 +20,20 @@ bool contains(const ISC_STATUS* status, ISC_STATUS code) {
         ++p;
     }
     return false;
+}
+
+// The status names an operating-system error of running out of descriptors or memory.
+bool outOfResources(const ISC_STATUS* status) {
+    for (const ISC_STATUS* p = status; *p != isc_arg_end;) {
+        const ISC_STATUS kind = *p++;
+        if (kind == isc_arg_cstring) {
+            p += 2;
+            continue;
+        }
+        const ISC_STATUS value = *p++;
+        if (kind == isc_arg_unix && (value == EMFILE || value == ENFILE || value == ENOMEM)) return true;
+    }
+    return contains(status, isc_virmemexh);
 }
 
 // The text argument that follows a code (the operation of an I/O error).
@@ -51,6 +66,15 @@ QString attachedDatabaseFile(std::uint32_t db) {
     const auto* p = reinterpret_cast<const unsigned char*>(res + 3);
     if (len < 2 || len > int(sizeof res) - 3 || p[0] < 1 || p[1] + 2 > len) return {};
     return QString::fromLocal8Bit(reinterpret_cast<const char*>(p + 2), p[1]);
+}
+
+bool attachmentAnswers(std::uint32_t db) {
+    if (!db) return false;
+    ISC_STATUS_ARRAY status;
+    isc_db_handle h = db;
+    static const char items[] = {isc_info_attachment_id, isc_info_end};
+    char res[64];
+    return isc_database_info(status, &h, sizeof items, items, sizeof res, res) == 0 && res[0] == isc_info_attachment_id;
 }
 
 QString statusText(const intptr_t* status) {
@@ -105,6 +129,7 @@ AttachResult probeAttach(const QString& target, const QString& user, const QStri
                          contains(st, isc_conn_lost);
     const bool interrupted = contains(st, isc_att_shutdown) || contains(st, isc_shutinprog);
     if (interrupted) r.failure = AttachFailure::Interrupted;
+    else if (outOfResources(st)) r.failure = AttachFailure::NoResources;
     else if (lockError) r.failure = AttachFailure::InUse;
     else if (r.timedOut || network) r.failure = AttachFailure::NoAnswer;
     else r.failure = AttachFailure::Other;

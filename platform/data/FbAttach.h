@@ -10,13 +10,15 @@
 //  - NoAnswer: the server did not answer, refused the connection or cannot be found;
 //  - Interrupted: the client library was shut down while it attached ("connection shutdown":
 //    its own handler of a termination signal) or is shutting down;
+//  - NoResources: the process or the system ran out of open files or memory (nothing to do
+//    with the database or the settings);
 //  - Other: anything else (wrong user or password, no such database, ...).
 #include <QString>
 #include <cstdint>
 
 namespace kv::fb {
 
-enum class AttachFailure { None, InUse, NoAnswer, Interrupted, Other };
+enum class AttachFailure { None, InUse, NoAnswer, Interrupted, Other, NoResources };
 
 struct AttachResult {
     bool ok = false;
@@ -32,6 +34,9 @@ AttachResult probeAttach(const QString& target, const QString& user, const QStri
 // The file the engine opened for an attachment, as the engine names it (its own expansion of the
 // path it was given); empty when the engine does not tell.
 QString attachedDatabaseFile(std::uint32_t db);
+
+// Whether the attachment still answers (one round trip to its engine or server).
+bool attachmentAnswers(std::uint32_t db);
 
 // The client library's texts of a status vector, joined.
 QString statusText(const intptr_t* status);

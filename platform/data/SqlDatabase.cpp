@@ -9,6 +9,10 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kv {
 
@@ -53,12 +57,28 @@ SqlParams sqlParamsFromLines(const QStringList& lines) {
 namespace {
 std::atomic<int> g_next{0};
 
+// The process cannot open one more file: a failure then says nothing of the settings or the
+// database (the driver's plugin, the settings file and the engine all need descriptors).
+// Answers the system's error number then, 0 when a file can be opened.
+int descriptorsExhausted() {
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return 0;
+    }
+    const int e = errno;
+    return e == EMFILE || e == ENFILE || e == ENOMEM ? e : 0;
+}
+
 LostConnectionHandler& lostHandler() {
     static LostConnectionHandler h;
     return h;
 }
 
 std::atomic<bool> g_lostPending{false};
+std::atomic<quint64> g_lostMet{0};
+// Connections being closed on this thread (their failures are not reported).
+thread_local int t_closing = 0;
 
 void showLostConnection(const QString& error) {
     MessageDlg(kMessaggioConnessioneInterrotta.arg(error), MsgType::Error, mbOK);
@@ -72,7 +92,11 @@ LostConnectionHandler setLostConnectionHandler(LostConnectionHandler handler) {
     return old;
 }
 
+quint64 lostConnectionsMet() { return g_lostMet.load(); }
+
 void reportLostConnection(const QString& error) {
+    if (t_closing > 0) return;
+    ++g_lostMet;
     if (lostHandler()) {
         lostHandler()(error);
         return;
@@ -103,6 +127,25 @@ void StatementCache::keep(fb::Handle db, const QString& sql, std::unique_ptr<fb:
     items_.push_back({db, sql, std::move(st)});
 }
 
+void StatementCache::enter(SqlQuery* q) {
+    std::lock_guard<std::mutex> l(queriesMutex_);
+    queries_.push_back(q);
+}
+
+void StatementCache::leave(SqlQuery* q) {
+    std::lock_guard<std::mutex> l(queriesMutex_);
+    std::erase(queries_, q);
+}
+
+void StatementCache::endQueries() {
+    std::vector<SqlQuery*> queries;
+    {
+        std::lock_guard<std::mutex> l(queriesMutex_);
+        queries = queries_;
+    }
+    for (SqlQuery* q : queries) q->endOnAttachment();
+}
+
 SqlDatabase::SqlDatabase() : name_(QStringLiteral("kv_fb_%1").arg(++g_next)) {}
 
 SqlDatabase::~SqlDatabase() {
@@ -120,6 +163,17 @@ bool SqlDatabase::open(const SqlParams& params) {
     struct Riprendi {
         ~Riprendi() { TerminationSignals::reclaim(); }
     } riprendi;
+    // However it failed, a process without a descriptor left failed for that.
+    struct SenzaDescrittori {
+        SqlDatabase& db;
+        ~SenzaDescrittori() {
+            if (db.failure_ != ConnectFailure::Other) return;
+            if (const int e = descriptorsExhausted()) {
+                db.failure_ = ConnectFailure::NoResources;
+                db.lastError_ += QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(e)) + u')';
+            }
+        }
+    } senzaDescrittori{*this};
     close();
     params_ = params;
     lastError_.clear();
@@ -227,7 +281,14 @@ bool SqlDatabase::isOpen() const {
 
 void SqlDatabase::close() {
     clearVitalPlaces(this);
-    cache_->clear(); // statements are freed while their attachment is still there
+    // Cursors, their transactions and the statements are ended while the attachment is still
+    // there: an attachment with a transaction running cannot be detached.
+    ++t_closing;
+    struct Fine {
+        ~Fine() { --t_closing; }
+    } fine;
+    cache_->endQueries();
+    cache_->clear();
     if (!QSqlDatabase::contains(name_)) return;
     QSqlDatabase db = qt();
     if (db.isOpen()) {
@@ -237,6 +298,11 @@ void SqlDatabase::close() {
     fbTr_.reset();
     fbDb_ = 0;
     inTransaction_ = false;
+}
+
+bool SqlDatabase::answers() const {
+    if (!isOpen()) return false;
+    return fbDb_ ? fb::attachmentAnswers(fbDb_) : true;
 }
 
 bool SqlDatabase::exec(const QString& sql) {

@@ -31,12 +31,18 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 namespace kv {
 
-// Prepared statements of one attachment, kept for reuse (see above).
+class SqlQuery;
+
+// Prepared statements of one attachment, kept for reuse (see above), and the queries made on
+// the connection: closing the connection ends their cursors and transactions first (the engine
+// refuses to detach an attachment with a transaction running, which would stay attached and
+// keep the database locked for as long as the process lives).
 class StatementCache {
 public:
     static constexpr size_t kMax = 32;
@@ -47,7 +53,14 @@ public:
     void clear() { items_.clear(); }
     size_t size() const { return items_.size(); }
 
+    void enter(SqlQuery* q);
+    void leave(SqlQuery* q);
+    // Closes every query of the connection and frees its statement (before the detach).
+    void endQueries();
+
 private:
+    std::mutex queriesMutex_;
+    std::vector<SqlQuery*> queries_;
     struct Item {
         fb::Handle db;
         QString sql;
@@ -68,9 +81,14 @@ inline constexpr int kDefaultConnectTimeout = 5;
 // default with an error message once the event loop runs again (one message for the failures
 // that come before it is shown; at once when there is no application). The handler may be
 // replaced (tests, a host); the previous one is returned, and {} restores the default.
+// Failures met while a connection is being closed are not reported (its attachment may be the
+// one that is gone).
 using LostConnectionHandler = std::function<void(const QString& error)>;
 LostConnectionHandler setLostConnectionHandler(LostConnectionHandler handler);
 void reportLostConnection(const QString& error);
+// How many lost connections were met so far in this process: a caller that
+// saw the number change asks its connection whether it still answers.
+quint64 lostConnectionsMet();
 inline const QString kMessaggioConnessioneInterrotta = QStringLiteral("La connessione al database si è interrotta.\r%1");
 
 // A value as it goes into the database. The database's character set is WIN1252 while the
@@ -95,13 +113,17 @@ public:
     SqlDatabase(const SqlDatabase&) = delete;
     SqlDatabase& operator=(const SqlDatabase&) = delete;
 
-    // Closes any open connection and opens one from the parameters. False with lastError().
+    // Closes any open connection and opens one from the parameters. False with lastError() and
+    // connectFailure() (NoResources when the process had no descriptor left to open with).
     bool open(const SqlParams& params);
     // Embedded shortcut.
     bool openFile(const QString& path, const QString& user = QStringLiteral("SYSDBA"),
                   const QString& password = QString());
     bool isOpen() const;
     void close();
+    // Open and its attachment still answers the engine or the server (one round trip; a
+    // connection through Qt SQL only tells whether it is open).
+    bool answers() const;
     // Parameters of the last open().
     const SqlParams& params() const { return params_; }
     // True when the last open() (or the parameters given) chose the embedded engine.

@@ -32,11 +32,23 @@ bool plainDml(const QString& sql) {
 }
 } // namespace
 
-SqlQuery::SqlQuery(SqlDatabase& db, const QString& sql) : db_(&db), sql_(sql), cache_(db.statementCache()) {}
+SqlQuery::SqlQuery(SqlDatabase& db, const QString& sql) : db_(&db), sql_(sql), cache_(db.statementCache()) {
+    db.statementCache()->enter(this);
+}
 
 SqlQuery::~SqlQuery() {
+    // A query that outlives its connection has nothing left on the attachment: the connection
+    // ended it when it closed.
+    if (const std::shared_ptr<StatementCache> c = cache_.lock()) c->leave(this);
     close();
     releaseNative();
+}
+
+void SqlQuery::endOnAttachment() {
+    close();
+    fb_.reset();
+    fbReused_ = false;
+    fbDb_ = 0;
 }
 
 void SqlQuery::releaseNative() {

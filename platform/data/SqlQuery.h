@@ -78,6 +78,10 @@ public:
     // Grows whenever the statement is opened or closed (a new pass over the rows).
     quint64 cursorOpenings() const { return openings_; }
 
+    // Its connection is closing: the cursor and its transaction end and the statement is freed
+    // (the query stays usable: the next open() prepares it again).
+    void endOnAttachment();
+
 protected:
     // Ends the rows with an error (isError()) from a value that could not be had: for datasets
     // that compute values from this one's rows.

@@ -37,7 +37,10 @@ int MessageDlg(const QString& text, MsgType type, int buttons) {
     if (hookRef()) return hookRef()(req);
     if (implRef()) return implRef()(req);
     std::fprintf(stderr, "%s\n", consoleText(req.text).toLocal8Bit().constData());
-    return (buttons & mbYesNo) ? mrYes : mrOk;
+    // Nobody saw the question: nothing is done on its behalf.
+    if (buttons & mbYesNo) return mrNo;
+    if (buttons & mbOKCancel) return mrCancel;
+    return mrOk;
 }
 
 } // namespace kv

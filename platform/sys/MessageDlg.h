@@ -2,7 +2,8 @@
 // The one message-dialog routine: a type and a set of buttons, the answer is the modal result
 // (mrOk 1, mrYes 6, mrNo 7). The widget layer installs the real dialog; tests install a hook that
 // answers without showing a window. With neither (headless, no application), the text goes to
-// standard error and the default answer (OK, or Yes for a confirmation) is returned.
+// standard error and nobody has answered: a message answers OK, a question No (Cancel for
+// OK/Cancel), so that nothing a user did not confirm is done.
 #include <QString>
 #include <functional>
 

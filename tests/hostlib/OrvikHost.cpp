@@ -6,18 +6,36 @@
 //   orvik_host_test tabella <program folder>            every export without a window
 //   orvik_host_test vita <program folder> <work folder> a whole session, twice
 //   orvik_host_test destinazioni <program folder> <file>...  every file export to each file
+//   orvik_host_test filo <program folder>   calls from a second thread, then from this one
+//   orvik_host_test conferma <program folder>  a deletion in the shown window, answered No
+//   orvik_host_test descrittori <program folder>  the window made with no descriptor left
+//   orvik_host_test riavvio <program folder>  the database server restarts between two calls
+//        (the host says "pronto=1" and waits for a line on its input meanwhile)
+//   orvik_host_test cicli <program folder> <work folder> <cycles> <database>
+//        both ways of use with every extraction, again and again; after each end the database
+//        is opened by another program (isql-fb)
 #include "hostlib/OrvikLis.h"
 #include "platform/data/MemTable.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
 #include <QTextStream>
 #include <QThread>
+#include <QDir>
+#include <QProcess>
 #include <cstdio>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +75,36 @@ template <class F> void prova(const QString& nome, F f) {
 }
 
 QVariant V(std::initializer_list<QVariant> valori) { return QVariantList(valori); }
+
+// The user in front of the host: every dialog of the library that opens is read (a line
+// "dialogo_<n>=<text>") and answered with a click on its button, "No" for a question, "OK" for
+// a message; any other dialog is closed with Escape.
+int dialoghi = 0;
+void rispondiComeUtente() {
+    QWidget* m = QApplication::activeModalWidget();
+    if (!m || !m->isVisible()) return;
+    ++dialoghi;
+    if (auto* box = qobject_cast<QMessageBox*>(m)) {
+        scrivi(QStringLiteral("dialogo_%1").arg(dialoghi), box->text());
+        QAbstractButton* scelto = nullptr;
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == QLatin1String("No") || (!scelto && b->text() == QLatin1String("OK"))) scelto = b;
+        if (!scelto && !box->buttons().isEmpty()) scelto = box->buttons().constLast();
+        if (scelto) {
+            const QPointF p = QRectF(scelto->rect()).center();
+            const QPointF g = scelto->mapToGlobal(p);
+            QMouseEvent press(QEvent::MouseButtonPress, p, g, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, p, g, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(scelto, &press);
+            QApplication::sendEvent(scelto, &release);
+            scrivi(QStringLiteral("risposta_%1").arg(dialoghi), scelto->text());
+        }
+        return;
+    }
+    scrivi(QStringLiteral("dialogo_%1").arg(dialoghi), QStringLiteral("<") + QString::fromLatin1(m->metaObject()->className()) + QLatin1Char('>'));
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(m, &esc);
+}
 
 int conta(const QString& testo, const QString& cosa) { return int(testo.count(cosa)); }
 
@@ -157,6 +205,19 @@ int tabella() {
         return QString::number(L.CreateAndShowOrvikLis(V({0, 1, 2, 3, 4, true, "LISTINI_METEL"})));
     });
     prova("close_dopo", [] { return QString::number(L.CloseOrvikLis()); });
+    // The smallest 32-bit integer (the host's "default position") is an integer like any other.
+    const QVariant minimo = QVariant(qint32(-2147483647 - 1));
+    prova("setposition_minimo", [&] { return QString::number(L.SetPosition(V({minimo, minimo, minimo, minimo}))); });
+    prova("setstate_minimo", [&] { return QString::number(L.SetState(V({minimo}))); });
+    prova("setposition_minimo_testo", [] { return QString::number(L.SetPosition(V({"-2147483648", -2147483648.0, 1, 2}))); });
+    prova("setposition_oltre", [] { return QString::number(L.SetPosition(V({-2147483649.0, 0, 0, 0}))); });
+    prova("createandshow_minimo", [&] {
+        const int32_t h = L.CreateAndShowOrvikLis(V({0, minimo, minimo, minimo, minimo, true, "LISTINI_METEL", "QZX"}));
+        return QString::number(h != 0 ? 1 : 0);
+    });
+    prova("setposition_minimo_finestra", [&] { return QString::number(L.SetPosition(V({minimo, minimo, 400, 600}))); });
+    prova("setstate_minimo_finestra", [&] { return QString::number(L.SetState(V({minimo})) != 0 ? 1 : 0); });
+    prova("close_minimo", [] { return QString::number(L.CloseOrvikLis()); });
     return 0;
 }
 
@@ -317,6 +378,282 @@ int destinazioni(const QStringList& files) {
     return 0;
 }
 
+// Every export called from a second thread while the window exists: each answers its failure
+// at once, and the window then works from this thread.
+int filo(const QString& cartella) {
+    const QString f = cartella + QLatin1Char('/');
+    prova("crea", [] { return QString::number(L.CreateWMainListini(0) ? 1 : 0); });
+    std::thread altro([&] {
+        prova("t_crea", [] { return QString::number(L.CreateWMainListini(0) ? 1 : 0); });
+        prova("t_createandshow", [] { return QString::number(L.CreateAndShowOrvikLis(V({0, 1, 2, 3, 4, true, "LISTINI_METEL", "QZX"}))); });
+        prova("t_hideshow", [] { return QString::number(L.HideShow(V({1}))); });
+        prova("t_setstate", [] { return QString::number(L.SetState(V({2}))); });
+        prova("t_setposition", [] { return QString::number(L.SetPosition(V({1, 2, 3, 4}))); });
+        prova("t_setmenuvisible", [] { return QString::number(L.SetMenuVisible(V({1}))); });
+        prova("t_setelencovisible", [] { return QString::number(L.SetElencoVisible(V({2}))); });
+        prova("t_elencolis", [] {
+            QString s = QStringLiteral("invariato");
+            L.GetElencoLis(&s);
+            return s;
+        });
+        prova("t_siglelistino", [] {
+            QString s = QStringLiteral("invariato");
+            L.GetSigleListino(&s, QVariant(QStringLiteral("LISTINI_METEL")));
+            return s;
+        });
+        prova("t_interroga", [] { return QString::number(L.Interroga(V({"LISTINI_METEL", "QZX"}))); });
+        prova("t_estrai", [&] { return QString::number(L.Estrai(V({"LISTINI_METEL", "QZX", "CSV", f + "filo.txt"}))); });
+        for (const char* n : {"t_estraixml", "t_estraixml2"})
+            prova(QString::fromLatin1(n), [n] {
+                QVariant v(QStringLiteral("invariato"));
+                if (qstrcmp(n, "t_estraixml") == 0) L.Estrai_XML(&v, V({"LISTINI_METEL", "QZX", "BASE"}));
+                else L.Estrai_XML2(&v, V({"LISTINI_METEL", "", "ABB", "CODICE"}));
+                return QStringLiteral("[") + v.toString() + QLatin1Char(']');
+            });
+        prova("t_sigleproduttori", [&] { return QString::number(L.GetSigleProduttori(V({f + "filo_p.txt"}))); });
+        prova("t_nometel", [&] { return QString::number(L.GetSigleProduttoriNoMetel(V({f + "filo_n.txt"}))); });
+        prova("t_elencoschede", [] {
+            QString s = QStringLiteral("invariato");
+            L.GetElencoSchedeSconto(&s);
+            return s;
+        });
+        prova("t_elencoschedecsv", [&] { return QString::number(L.GetElencoSchedeScontoCSV(V({f + "filo.csv"}))); });
+        prova("t_esporta", [&] { return QString::number(L.EsportaSiglaConScheda(V({"LISTINI_METEL", "QZX", "CSV", f + "filo_e.csv", "BASE"}))); });
+        prova("t_plarko", [&] { return QString::number(L.EsportaSiglaConScheda_Plarko(V({"LISTINI_METEL", "QZX", "CSV", f + "filo_k.csv", "BASE"}))); });
+        prova("t_close", [] { return QString::number(L.CloseOrvikLis()); });
+        L.DestroyWMainListini();
+        scrivi("t_destroy", "ok");
+    });
+    altro.join();
+    // Two threads at once, each many times: all refused while this thread keeps working.
+    std::thread a([] {
+        for (int i = 0; i < 200; ++i) {
+            QVariant v;
+            L.Estrai_XML2(&v, V({"LISTINI_METEL", "", "ABB", "CODICE"}));
+        }
+    });
+    std::thread b([] {
+        for (int i = 0; i < 200; ++i) {
+            QVariant v;
+            L.Estrai_XML2(&v, V({"LISTINI_METEL", "", "ACQ", "CODICE"}));
+        }
+    });
+    int qui = 0;
+    for (int i = 0; i < 5; ++i) {
+        QVariant v;
+        L.Estrai_XML2(&v, V({"LISTINI_METEL", "", "ABB", "CODICE"}));
+        qui += conta(v.toString(), QStringLiteral("<RIGA>"));
+    }
+    a.join();
+    b.join();
+    scrivi("qui_durante", qui);
+    prova("estraixml2", [] {
+        QVariant v;
+        L.Estrai_XML2(&v, V({"LISTINI_METEL", "", "ABB", "CODICE"}));
+        return QString::number(conta(v.toString(), QStringLiteral("<RIGA>")));
+    });
+    prova("estrai", [&] { return QString::number(L.Estrai(V({"LISTINI_METEL", "QZX", "CSV", f + "filo.txt"}))); });
+    prova("elencolis", [] {
+        QString s;
+        L.GetElencoLis(&s);
+        return s;
+    });
+    L.DestroyWMainListini();
+    scrivi("distrutto", "ok");
+    // The window object's own operations from another thread raise.
+    TWAbsMainListini* w = L.CreateWMainListini(0);
+    std::thread c([w] {
+        prova("t_gofunction", [w] {
+            QVariant a = V({});
+            return w->GoFunction(QStringLiteral("GETELENCOLISTINI"), a).toString();
+        });
+    });
+    c.join();
+    prova("gofunction", [w] {
+        QVariant a = V({});
+        return w->GoFunction(QStringLiteral("GETELENCOLISTINI"), a).toString();
+    });
+    L.DestroyWMainListini();
+    return 0;
+}
+
+// The shown window's navigator: the deletion of every article of the current list, asked and
+// answered No by the user; the articles are then all there.
+int conferma() {
+    prova("createandshow", [] {
+        return QString::number(L.CreateAndShowOrvikLis(V({0, 10, 10, 600, 800, true, "LISTINI_METEL", "QZX", 1})) != 0 ? 1 : 0);
+    });
+    auto articoli = [] {
+        QVariant v;
+        L.Estrai_XML2(&v, V({"LISTINI_METEL", "", "ABB", "CODICE"}));
+        QVariant q;
+        L.Estrai_XML2(&q, V({"LISTINI_METEL", "", "QZX", "CODICE"}));
+        return QStringLiteral("%1,%2").arg(conta(v.toString(), QStringLiteral("<RIGA>"))).arg(conta(q.toString(), QStringLiteral("<RIGA>")));
+    };
+    scrivi("articoli_prima", articoli());
+    QAction* cancella = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        for (QAction* a : w->findChildren<QAction*>(QStringLiteral("CancellaTutto")))
+            if (a->parent() && a->parent()->parent() && a->parent()->parent()->objectName() == QLatin1String("FRAME_ELENCO_METEL")) cancella = a;
+    if (!cancella)
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (QAction* a = w->findChild<QAction*>(QStringLiteral("CancellaTutto"))) cancella = a;
+    scrivi("voce", cancella ? 1 : 0);
+    if (cancella) cancella->trigger();
+    QApplication::processEvents();
+    scrivi("dialoghi", dialoghi);
+    scrivi("articoli_dopo", articoli());
+    prova("close", [] { return QString::number(L.CloseOrvikLis()); });
+    return 0;
+}
+
+// The window asked for again while the process has no descriptor left: the creation fails and
+// says why, then, with descriptors again, it succeeds.
+int descrittori() {
+    // The host has used the window before (the library's drivers are loaded).
+    prova("crea_prima", [] { return QString::number(L.CreateWMainListini(0) ? 1 : 0); });
+    L.DestroyWMainListini();
+    std::vector<int> presi;
+    rlimit limite{};
+    getrlimit(RLIMIT_NOFILE, &limite);
+    const rlimit basso{std::min<rlim_t>(limite.rlim_cur, 256), limite.rlim_max};
+    setrlimit(RLIMIT_NOFILE, &basso);
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) presi.push_back(fd);
+    prova("crea_senza", [] { return QString::number(L.CreateWMainListini(0) ? 1 : 0); });
+    for (int fd : presi) ::close(fd);
+    setrlimit(RLIMIT_NOFILE, &limite);
+    L.DestroyWMainListini();
+    prova("crea_dopo", [] { return QString::number(L.CreateWMainListini(0) ? 1 : 0); });
+    prova("elencolis", [] {
+        QString s;
+        L.GetElencoLis(&s);
+        return s;
+    });
+    L.DestroyWMainListini();
+    return 0;
+}
+
+int riavvio() {
+    auto articoli = [] {
+        QVariant v;
+        L.Estrai_XML2(&v, V({"LISTINI_METEL", "", "ABB", "CODICE"}));
+        return QString::number(conta(v.toString(), QStringLiteral("<RIGA>")));
+    };
+    prova("crea", [] { return QString::number(L.CreateWMainListini(0) ? 1 : 0); });
+    prova("prima", articoli);
+    scrivi("pronto", 1);
+    char riga[16];
+    if (!std::fgets(riga, sizeof riga, stdin)) return 1;
+    // The first call after the restart meets the lost connection; the user is told once.
+    prova("durante", articoli);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000) {
+        QApplication::processEvents();
+        QThread::msleep(20);
+    }
+    prova("dopo", articoli);
+    prova("ancora", articoli);
+    prova("elencolis", [] {
+        QString s;
+        L.GetElencoLis(&s);
+        return s;
+    });
+    L.DestroyWMainListini();
+    scrivi("dialoghi", dialoghi);
+    return 0;
+}
+
+// Resident memory of this process in kB and its open descriptors.
+qint64 memoriaResidente() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& r : f.readAll().split('\n'))
+        if (r.startsWith("VmRSS:")) return r.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+int descrittoriAperti() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size()); }
+
+// Another program opens the database and reads it: 1 when it could.
+int apreAltroProgramma(const QString& database, QString* perche) {
+    QProcess isql;
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), database});
+    if (!isql.waitForStarted(30000)) {
+        *perche = QStringLiteral("isql-fb does not start");
+        return 0;
+    }
+    isql.write("select 'LETTO' || count(*) from RDB$DATABASE;\nquit;\n");
+    isql.closeWriteChannel();
+    if (!isql.waitForFinished(120000)) {
+        isql.kill();
+        isql.waitForFinished();
+        *perche = QStringLiteral("isql-fb does not end");
+        return 0;
+    }
+    const QString out = QString::fromUtf8(isql.readAll());
+    if (out.contains(QLatin1String("LETTO1"))) return 1;
+    *perche = out.simplified();
+    return 0;
+}
+
+int cicli(const QString& cartella, int quanti, const QString& database) {
+    const QString f = cartella + QLatin1Char('/');
+    auto estrazioni = [&](const QString& prefisso) {
+        QVariant x;
+        L.Estrai_XML2(&x, V({"LISTINI_METEL", "", "ABB", "CODICE"}));
+        QVariant y;
+        L.Estrai_XML(&y, V({"LISTINI_METEL", "QZX", "BASE"}));
+        QVariant z;
+        L.Estrai_XML(&z, V({"LISTINI_METEL", "NIENTE", ""}));
+        QVariant d;
+        L.Estrai_XML2(&d, V({"LISTINI_METEL", "ABB", "INTERRUTTORE", "DESCR"}));
+        const int e = L.Estrai(V({"LISTINI_METEL", "QZX", "TXT", f + "cicli.txt"}));
+        const int s = L.EsportaSiglaConScheda(V({"LISTINI_METEL", "QZX", "TXT", f + "cicli_s.txt", "BASE"}));
+        return QStringLiteral("%1:%2,%3,%4,%5,%6,%7")
+            .arg(prefisso)
+            .arg(conta(x.toString(), QStringLiteral("<RIGA>")))
+            .arg(conta(y.toString(), QStringLiteral("<RIGA>")))
+            .arg(z.toString().size())
+            .arg(conta(d.toString(), QStringLiteral("<RIGA>")))
+            .arg(e)
+            .arg(s);
+    };
+    int chiusi = 0;
+    QString perche;
+    QString risposte;
+    for (int i = 1; i <= quanti; ++i) {
+        QString r;
+        try {
+            if (!L.CreateWMainListini(0)) return 1;
+            r = estrazioni(QStringLiteral("A"));
+            L.DestroyWMainListini();
+            chiusi += apreAltroProgramma(database, &perche);
+            L.CreateAndShowOrvikLis(V({0, 10, 10, 400, 600, true, "LISTINI_METEL", "QZX"}));
+            r += QLatin1Char(' ') + estrazioni(QStringLiteral("B"));
+            L.CloseOrvikLis();
+            chiusi += apreAltroProgramma(database, &perche);
+        } catch (const ErroreOrvikLis& e) {
+            scrivi("errore", e.messaggio());
+            return 1;
+        }
+        // The answers are the same at every cycle.
+        if (i == 1) risposte = r;
+        else if (r != risposte) scrivi(QStringLiteral("risposte_%1").arg(i), r);
+        QApplication::processEvents();
+        if (i == qMin(10, quanti)) {
+            scrivi("memoria_inizio", memoriaResidente());
+            scrivi("descrittori_inizio", descrittoriAperti());
+        }
+    }
+    scrivi("risposte", risposte);
+    scrivi("memoria_fine", memoriaResidente());
+    scrivi("descrittori_fine", descrittoriAperti());
+    scrivi("aperto_da_altri", chiusi);
+    if (!perche.isEmpty()) scrivi("perche", perche);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -343,10 +680,19 @@ int main(int argc, char** argv) {
 #undef RISOLVI
     scrivi("esportazioni_mancanti", mancanti);
     if (mancanti) return 4;
+    // The user answers every dialog the library opens, in every mode.
+    QTimer utente;
+    QObject::connect(&utente, &QTimer::timeout, [] { rispondiComeUtente(); });
+    utente.start(100);
     int rc = 2;
     if (args.at(1) == QLatin1String("tabella")) rc = tabella();
     else if (args.at(1) == QLatin1String("vita") && args.size() >= 4) rc = vita(args.at(3));
     else if (args.at(1) == QLatin1String("destinazioni")) rc = destinazioni(args.mid(3));
+    else if (args.at(1) == QLatin1String("filo")) rc = filo(args.size() >= 4 ? args.at(3) : args.at(2));
+    else if (args.at(1) == QLatin1String("conferma")) rc = conferma();
+    else if (args.at(1) == QLatin1String("descrittori")) rc = descrittori();
+    else if (args.at(1) == QLatin1String("riavvio")) rc = riavvio();
+    else if (args.at(1) == QLatin1String("cicli") && args.size() >= 6) rc = cicli(args.at(3), args.at(4).toInt(), args.at(5));
     scrivi("fine", rc);
     // The library stays loaded until the process ends, as inside the estimating program.
     return rc;

@@ -4,15 +4,18 @@
 #include "database/USchedeScontoTesto.h"
 #include "database/UFunzioniUtili_Numeri.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/text/IniFile.h"
 #include "platform/text/Win1252.h"
 #include "tests/support/ArticleFixture.h"
 #include "tests/support/Montaggi.h"
+#include "tests/support/ServerFirebird.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -209,7 +212,11 @@ TEST_F(Libreria, EveryExportWithoutAWindow) {
         {"estraixml_3", "invariato"}, {"estraixml2_3", errore}, {"estraixml2_4", "invariato"},
         {"sigleproduttori", "0"}, {"sigleproduttorinometel", "0"}, {"elencoschedesconto", "invariato"},
         {"elencoschedescontocsv", "0"}, {"esportasigla", "0"}, {"esportasiglaplarko", "0"}, {"gdiplus", "ok"},
-        {"createandshow_7", errore}, {"close_dopo", "-1"}, {"fine", "0"}};
+        {"createandshow_7", errore}, {"close_dopo", "-1"},
+        // -2147483648 is an integer (in any form); one below it is not.
+        {"setposition_minimo", "0"}, {"setstate_minimo", "0"}, {"setposition_minimo_testo", "0"},
+        {"setposition_oltre", errore}, {"createandshow_minimo", "1"}, {"setstate_minimo_finestra", "1"},
+        {"close_minimo", "-1"}, {"fine", "0"}};
     for (const auto& [nome, valore] : attesi) {
         const QString got = u.value(QString::fromLatin1(nome), QStringLiteral("<manca>"));
         if (valore == errore)
@@ -420,3 +427,196 @@ TEST_F(Libreria, AFetchThatFailsIsAnsweredToTheHostAsAFailure) {
                 << nome;
     }
 }
+
+namespace {
+
+// A host that makes and ends the window a hundred times, both ways, with every extraction: it
+// keeps its memory and descriptors, gets the same answers each time, and after each end another
+// program opens the database at once.
+TEST_F(Libreria, AHundredLivesLeaveNothingBehind) {
+    const int quanti = qEnvironmentVariableIntValue("KELVARA_CICLI_OSPITE") > 0 ? qEnvironmentVariableIntValue("KELVARA_CICLI_OSPITE") : 100;
+    QMap<QString, QString> u;
+    ASSERT_EQ(eseguiOspite({QStringLiteral("cicli"), t_->programDir(), t_->programDir() + QStringLiteral("/lavoro"),
+                            QString::number(quanti), t_->databasePath()},
+                           &u),
+              0)
+        << stderr_.toStdString();
+    EXPECT_EQ(u.value("aperto_da_altri"), QString::number(2 * quanti)) << u.value("perche").toStdString();
+    // Nothing went wrong that the user would have been told of.
+    EXPECT_FALSE(u.contains("dialogo_1")) << u.value("dialogo_1").toStdString();
+    EXPECT_FALSE(stderr_.contains(QStringLiteral("si è interrotta"))) << stderr_.right(2000).toStdString();
+    // ABB: 99 of 250 by code; QZX priced by BASE: 2; nothing matches NIENTE; the two TXT files.
+    const QString risposte = QStringLiteral("A:99,2,0,%1,1,-1").arg(u.value("risposte").section(',', 3, 3));
+    EXPECT_EQ(u.value("risposte").section(' ', 0, 0), risposte);
+    EXPECT_EQ(u.value("risposte").section(' ', 1, 1), QString(risposte).replace(0, 1, QStringLiteral("B")));
+    for (auto it = u.cbegin(); it != u.cend(); ++it)
+        EXPECT_FALSE(it.key().startsWith(QLatin1String("risposte_"))) << it.key().toStdString() << ": " << it.value().toStdString();
+    const qint64 crescita = u.value("memoria_fine").toLongLong() - u.value("memoria_inizio").toLongLong();
+    std::printf("[ NOTE     ] resident memory %s kB after 10 cycles, %s kB after %d; descriptors %s, then %s\n",
+                u.value("memoria_inizio").toUtf8().constData(), u.value("memoria_fine").toUtf8().constData(), quanti,
+                u.value("descrittori_inizio").toUtf8().constData(), u.value("descrittori_fine").toUtf8().constData());
+    // A leak of a connection costs more than a megabyte a cycle; the allocator's own growth and
+    // Qt's caches stay well below this bound.
+    EXPECT_LT(crescita, 40 * 1024) << "kB grown over " << quanti - 10 << " cycles";
+    EXPECT_LE(u.value("descrittori_fine").toInt(), u.value("descrittori_inizio").toInt() + 2);
+}
+
+} // namespace
+
+namespace {
+
+// Calls from a thread other than the host's user-interface thread are refused at once with
+// each call's failure answer and a line on standard error, the host does not crash, and the
+// window goes on working from the user-interface thread.
+TEST_F(Libreria, ACallFromAnotherThreadIsRefusedAndTheLibraryStaysUsable) {
+    QMap<QString, QString> u;
+    ASSERT_EQ(eseguiOspite({QStringLiteral("filo"), t_->programDir(), t_->programDir() + QStringLiteral("/lavoro")}, &u), 0)
+        << stderr_.toStdString();
+    const QString errore = QStringLiteral("!ERRORE:");
+    const std::vector<std::pair<const char*, QString>> attesi = {
+        {"crea", "1"}, {"t_crea", errore}, {"t_createandshow", errore}, {"t_hideshow", "0"}, {"t_setstate", "0"},
+        {"t_setposition", "0"}, {"t_setmenuvisible", "0"}, {"t_setelencovisible", "0"},
+        {"t_elencolis", "\"errore\""}, {"t_siglelistino", "\"errore\""}, {"t_interroga", "0"}, {"t_estrai", "-1"},
+        {"t_estraixml", "[]"}, {"t_estraixml2", "[]"}, {"t_sigleproduttori", "-1"}, {"t_nometel", "-1"},
+        {"t_elencoschede", "errore"}, {"t_elencoschedecsv", "0"}, {"t_esporta", "0"}, {"t_plarko", "0"},
+        {"t_close", "-1"}, {"t_destroy", "ok"},
+        // Two threads hammering the library while this one works: this one gets its answers.
+        {"qui_durante", "495"}, {"estraixml2", "99"}, {"estrai", "1"}, {"distrutto", "ok"},
+        {"t_gofunction", errore}, {"fine", "0"}};
+    for (const auto& [nome, valore] : attesi) {
+        const QString got = u.value(QString::fromLatin1(nome), QStringLiteral("<manca>"));
+        if (valore == errore) EXPECT_TRUE(got.startsWith(errore)) << nome << ": " << got.toStdString();
+        else EXPECT_EQ(got, valore) << nome;
+    }
+    EXPECT_TRUE(u.value("elencolis").contains(QLatin1String("LISTINI_METEL;"))) << u.value("elencolis").toStdString();
+    EXPECT_TRUE(u.value("gofunction").contains(QLatin1String("LISTINI_METEL;"))) << u.value("gofunction").toStdString();
+    // Nothing the other threads asked was written.
+    for (const char* f : {"filo_p.txt", "filo_n.txt", "filo.csv", "filo_e.csv", "filo_k.csv"})
+        EXPECT_FALSE(QFileInfo::exists(lavoro(QString::fromLatin1(f)))) << f;
+    // Each refusal is told on standard error, naming the call.
+    for (const char* n : {"Estrai_XML2", "GetElencoLis", "CreateWMainListini", "GoFunction"})
+        EXPECT_TRUE(stderr_.contains(QStringLiteral("DLL_OrvikLis: %1 rifiutata").arg(QLatin1String(n)))) << n;
+    EXPECT_FALSE(u.contains("dialogo_1")) << u.value("dialogo_1").toStdString();
+}
+
+// Inside the host a question of the library is a dialog in front of the user: deleting every
+// article of the current list from the shown window's navigator asks first, the user answers
+// No, and every article is still there.
+TEST_F(Libreria, AQuestionInsideTheHostIsAskedAndNoKeepsEverything) {
+    QMap<QString, QString> u;
+    ASSERT_EQ(eseguiOspite({QStringLiteral("conferma"), t_->programDir()}, &u), 0) << stderr_.toStdString();
+    EXPECT_EQ(u.value("createandshow"), "1");
+    EXPECT_EQ(u.value("voce"), "1");
+    ASSERT_EQ(u.value("articoli_prima"), "99,2");
+    int domande = 0;
+    for (int i = 1; u.contains(QStringLiteral("dialogo_%1").arg(i)); ++i) {
+        const QString testo = u.value(QStringLiteral("dialogo_%1").arg(i));
+        if (!testo.contains(QStringLiteral("L'operazione è irreversibile."))) continue;
+        ++domande;
+        EXPECT_TRUE(testo.contains(QLatin1String("LISTINI_METEL"))) << testo.toStdString();
+        EXPECT_EQ(u.value(QStringLiteral("risposta_%1").arg(i)), "No");
+    }
+    EXPECT_EQ(domande, 1) << stderr_.toStdString();
+    EXPECT_EQ(u.value("articoli_dopo"), "99,2");
+    EXPECT_EQ(u.value("close"), "-1");
+}
+
+} // namespace
+
+namespace {
+
+// A host with no descriptor left cannot have the window: the error says so, the settings are
+// left as they are (no copy, nothing rewritten), and with descriptors again the window comes.
+TEST_F(Libreria, NoDescriptorLeftIsNotTakenForUnusableSettings) {
+    QFile cfg(t_->configPath());
+    ASSERT_TRUE(cfg.open(QIODevice::ReadOnly));
+    const QByteArray prima = cfg.readAll();
+    cfg.close();
+    QMap<QString, QString> u;
+    ASSERT_EQ(eseguiOspite({QStringLiteral("descrittori"), t_->programDir()}, &u), 0) << stderr_.toStdString();
+    EXPECT_EQ(u.value("crea_prima"), "1") << stderr_.toStdString();
+    EXPECT_TRUE(u.value("crea_senza").startsWith(QLatin1String("!ERRORE:"))) << u.value("crea_senza").toStdString();
+    EXPECT_TRUE(u.value("crea_senza").contains(QStringLiteral("non ha più file aperti"))) << u.value("crea_senza").toStdString();
+    EXPECT_FALSE(u.value("crea_senza").contains(QLatin1String("predefinit"))) << u.value("crea_senza").toStdString();
+    EXPECT_EQ(u.value("crea_dopo"), "1") << stderr_.toStdString();
+    EXPECT_TRUE(u.value("elencolis").contains(QLatin1String("LISTINI_METEL;")));
+    ASSERT_TRUE(cfg.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cfg.readAll(), prima);
+    const QStringList copie = QDir(t_->programDir()).entryList({QStringLiteral("CFGDB.txt.bak*")});
+    EXPECT_TRUE(copie.isEmpty()) << copie.join(' ').toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The database on a server that restarts between two calls of the host: the call that meets
+// the lost connection answers empty and the user is told once, in a dialog; the next call
+// attaches again and answers as before.
+TEST_F(Libreria, AfterTheServerRestartsTheNextCallAttachesAgain) {
+    kvtest::PrivateServer server;
+    QString perche;
+    if (!server.start(QStringLiteral("kvtest"), &perche)) {
+        if (perche.contains(QLatin1String("not installed"))) GTEST_SKIP() << perche.toStdString();
+        FAIL() << perche.toStdString();
+    }
+    const QString servito = server.folder() + QStringLiteral("/Servito.FDB");
+    ASSERT_TRUE(QFile::copy(t_->databasePath(), servito));
+    // The settings name the server for this test only.
+    QFile cfg(t_->configPath());
+    ASSERT_TRUE(cfg.open(QIODevice::ReadOnly));
+    const QByteArray impostazioni = cfg.readAll();
+    cfg.close();
+    struct Ripristina {
+        QString file;
+        QByteArray testo;
+        ~Ripristina() {
+            QFile f(file);
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(testo);
+        }
+    } ripristina{t_->configPath(), impostazioni};
+    {
+        kv::IniFile ini(t_->configPath());
+        ini.write(QStringLiteral("Listini"), QStringLiteral("Database"), servito);
+        ini.write(QStringLiteral("Generale"), QStringLiteral("Protocol"), QStringLiteral("TCPIP"));
+        ini.write(QStringLiteral("Generale"), QStringLiteral("Server"), QStringLiteral("127.0.0.1/%1").arg(server.port()));
+        ini.write(QStringLiteral("Generale"), QStringLiteral("Password"), QStringLiteral("kvtest"));
+        ASSERT_TRUE(ini.save());
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), t_->programDir() + QStringLiteral("/home"));
+    p.setProcessEnvironment(env);
+    p.start(t_->programDir() + QStringLiteral("/orvik_host_test"), {QStringLiteral("riavvio"), t_->programDir()});
+    QByteArray uscita;
+    QElapsedTimer t;
+    t.start();
+    while (!uscita.contains("pronto=1\n") && p.state() != QProcess::NotRunning && t.elapsed() < 300000) {
+        p.waitForReadyRead(1000);
+        uscita += p.readAllStandardOutput();
+    }
+    ASSERT_TRUE(uscita.contains("pronto=1\n")) << uscita.toStdString() << p.readAllStandardError().toStdString();
+    ASSERT_TRUE(server.restart(&perche)) << perche.toStdString();
+    p.write("\n");
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(300000));
+    uscita += p.readAllStandardOutput();
+    const QString errori = QString::fromUtf8(p.readAllStandardError());
+    QMap<QString, QString> u;
+    for (const QString& r : QString::fromUtf8(uscita).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        u.insert(r.section(QLatin1Char('='), 0, 0), r.section(QLatin1Char('='), 1));
+    EXPECT_EQ(u.value("crea"), "1") << errori.toStdString();
+    EXPECT_EQ(u.value("prima"), "99");
+    EXPECT_EQ(u.value("durante"), "0") << "the call that met the lost connection";
+    EXPECT_EQ(u.value("dopo"), "99") << errori.toStdString();
+    EXPECT_EQ(u.value("ancora"), "99");
+    EXPECT_TRUE(u.value("elencolis").contains(QLatin1String("LISTINI_METEL;")));
+    int persa = 0;
+    for (int i = 1; u.contains(QStringLiteral("dialogo_%1").arg(i)); ++i)
+        if (u.value(QStringLiteral("dialogo_%1").arg(i)).contains(QStringLiteral("La connessione al database si è interrotta."))) ++persa;
+    EXPECT_EQ(persa, 1) << uscita.toStdString();
+    EXPECT_FALSE(errori.contains(QStringLiteral("si è interrotta"))) << "told in the dialog, not on standard error";
+}
+
+} // namespace

@@ -11,6 +11,7 @@
 #include "platform/gui/NavBar.h"
 #include "platform/sys/InputDlg.h"
 #include "platform/sys/MessageDlg.h"
+#include "platform/text/FixedWidth.h"
 #include "platform/text/Win1252.h"
 #include "tests/support/CsvPython.h"
 #include "tests/support/TestDatabase.h"
@@ -26,6 +27,7 @@
 #include <QTabWidget>
 #include <QWindow>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -530,6 +532,125 @@ TEST_F(Comandi, TheLibraryFitsTheWindowToItsEditionAndHost) {
     // Outside X11 a host window changes nothing.
     kelvara::host::AffidaAllOspite(altra, 12345);
     EXPECT_EQ(altra.windowHandle() ? altra.windowHandle()->transientParent() : nullptr, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A text holding line breaks, tabs and other control characters is written into a fixed-width
+// field with blanks in their place: each article stays one line of the layout's width, with
+// its columns in place, in every TXT layout of the commands (extraction, the sheet export and
+// its customer variant, the layout of 2014); a delimited file keeps the text as it is.
+TEST_F(Comandi, ControlCharactersInAFixedWidthRowAreBlanks) {
+    kv::SqlDatabase& db = t_->db();
+    const QString sporca = QStringLiteral("RIGA UNO\nRIGA DUE\tTAB\r\nFINE\x0b\x0c\x1f\x7f\x01X");
+    const QString pulita = QStringLiteral("RIGA UNO RIGA DUE TAB  FINE     X");
+    ASSERT_EQ(sporca.size(), pulita.size());
+    // The C1 controls and the Unicode line and paragraph separators are blanks too (the
+    // database keeps none of them: they are "?" there).
+    EXPECT_EQ(kv::blankControls(QStringLiteral("A") + QChar(0x85) + QChar(0x2028) + QChar(0x2029) + QChar(0x9f) + u'B'),
+              QStringLiteral("A    B"));
+    esegui(db,
+           "INSERT INTO MET_C (SIGLACODICE, SIGLA, CODICE, DESCRIZIONE, UM, NPEZZI, PRZPUBBLICO, PRZNETTOBASE, "
+           "PRZNETTISSIMO, COD_FAMSCO, FAMSCO, PRODUTTORE) VALUES ('CTL1', 'CTL', '1', :V0, 'PZ', 10, 2, 1, 1, :V1, :V2, "
+           "'QUORZ')",
+           {sporca, QStringLiteral("F\t1"), QStringLiteral("FAM\nIGLIA")});
+    struct Caso {
+        const char* nome;
+        std::function<QString(const QString&)> esporta;
+        int larghezza; // of a row
+        int descrizione; // place of the description, from 0
+        int famiglia;    // place of COD_FAMSCO, from 0 (-1: not in the layout)
+    };
+    kelvara::OpzioniEstraiConScheda cliente;
+    cliente.variantePlarko = true;
+    kelvara::OpzioniEstraiConScheda e2014;
+    e2014.is_2014 = true;
+    const Caso casi[] = {
+        {"ESPORTASIGLACONSCHEDA",
+         [&](const QString& f) { return go("ESPORTASIGLACONSCHEDA", V({"LISTINI_METEL", "CTL", "TXT", f, "BASE"})).toString(); },
+         -1, 130, -1},
+        {"ESPORTASIGLACONSCHEDA_PLARKO",
+         [&](const QString& f) { return go("ESPORTASIGLACONSCHEDA_PLARKO", V({"LISTINI_METEL", "CTL", "TXT", f, "BASE"})).toString(); },
+         670, 130, 319},
+        {"2014", [&](const QString& f) { return kelvara::EstraiConScheda(db, "LISTINI_METEL", "CTL", "TXT", f, "", e2014); }, 602,
+         -1, -1},
+        {"ESTRAI", [&](const QString& f) { return go("ESTRAI", V({"LISTINI_METEL", "CTL", "TXT", f})).toString(); }, -1, -1, -1},
+    };
+    for (const Caso& c : casi) {
+        const QString f = file(QStringLiteral("ctl_%1.txt").arg(QLatin1String(c.nome)));
+        ASSERT_EQ(c.esporta(f), QStringLiteral("OK")) << c.nome;
+        QFile in(f);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << c.nome;
+        const QByteArray byte = in.readAll();
+        // Exactly two lines, each ended by CR LF: no other line-ending or control byte at all.
+        EXPECT_EQ(byte.count('\n'), 2) << c.nome;
+        EXPECT_EQ(byte.count('\r'), 2) << c.nome;
+        for (char b : byte)
+            EXPECT_TRUE(static_cast<unsigned char>(b) >= 0x20 || b == '\r' || b == '\n') << c.nome << ": byte " << int(b);
+        const QStringList r = kv::fromWin1252(byte).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        ASSERT_EQ(r.size(), 2) << c.nome;
+        EXPECT_EQ(r[1].size(), r[0].size()) << c.nome << ": the article row is as wide as the header";
+        if (c.larghezza > 0) EXPECT_EQ(r[1].size(), c.larghezza) << c.nome;
+        EXPECT_TRUE(r[1].contains(pulita)) << c.nome << ": " << r[1].toStdString();
+        if (c.descrizione >= 0) EXPECT_EQ(r[1].mid(c.descrizione, 70), pulita.leftJustified(70, ' ')) << c.nome;
+        if (c.famiglia >= 0) {
+            EXPECT_EQ(r[1].mid(c.famiglia, 18), QStringLiteral("F 1").leftJustified(18, ' ')) << c.nome;
+            EXPECT_EQ(r[1].mid(c.famiglia + 18, 70), QStringLiteral("FAM IGLIA").leftJustified(70, ' ')) << c.nome;
+        }
+    }
+    // The standard layout's description sits after SIGLA (5), CODICE (25), EAN and EANCONFEZIONE (50 each).
+    EXPECT_EQ(righe(file("ctl_ESPORTASIGLACONSCHEDA.txt")).value(1).mid(130, 70), pulita.leftJustified(70, ' '));
+
+    // Delimited, the text stays as stored, inside its quotes.
+    ASSERT_EQ(go("ESPORTASIGLACONSCHEDA", V({"LISTINI_METEL", "CTL", "CSV", file("ctl.csv"), "BASE"})).toString(), "OK");
+    QFile csv(file("ctl.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(csv.readAll().contains("\"RIGA UNO\nRIGA DUE\tTAB"));
+    esegui(db, "DELETE FROM MET_C WHERE SIGLACODICE = 'CTL1'");
+}
+
+} // namespace
+
+namespace {
+
+// Every 32-bit integer is an integer element, the smallest included, in each form the host
+// may pass it; a value that rounds outside the 32 bits is not.
+TEST_F(Comandi, IntegerElementsTakeTheWholeThirtyTwoBitRangeAndNothingBeyond) {
+    using kelvara::host::ElementoIntero;
+    const struct {
+        QVariant v;
+        std::optional<int> atteso;
+    } casi[] = {
+        {QVariant(qint32(-2147483647 - 1)), -2147483647 - 1},
+        {QVariant(qint64(-2147483648LL)), -2147483647 - 1},
+        {QVariant(-2147483648.0), -2147483647 - 1},
+        {QVariant(-2147483648.4), -2147483647 - 1},
+        {QVariant(QStringLiteral(" -2147483648 ")), -2147483647 - 1},
+        {QVariant(2147483647), 2147483647},
+        {QVariant(2147483647.4), 2147483647},
+        {QVariant(QStringLiteral("2147483647")), 2147483647},
+        {QVariant(-2147483648.6), std::nullopt},
+        {QVariant(-2147483649.0), std::nullopt},
+        {QVariant(qint64(2147483648LL)), std::nullopt},
+        {QVariant(2147483647.5), std::nullopt},
+        {QVariant(QStringLiteral("-2147483649")), std::nullopt},
+        {QVariant(std::numeric_limits<double>::infinity()), std::nullopt},
+    };
+    for (const auto& c : casi) {
+        const QVariant a = QVariantList{c.v};
+        if (c.atteso) {
+            EXPECT_EQ(ElementoIntero(a, 0), *c.atteso) << c.v.toString().toStdString();
+        } else {
+            EXPECT_THROW(ElementoIntero(a, 0), ErroreOrvikLis) << c.v.toString().toStdString();
+        }
+    }
+    // SETPOSITION and SETSTATE of the command interface take it too.
+    QVariant p = QVariantList{-2147483647 - 1, -2147483647 - 1, 400, 600};
+    EXPECT_NO_THROW(w_->GoFunction(QStringLiteral("SETPOSITION"), p));
+    EXPECT_EQ(w_->__Top, -2147483647 - 1);
+    EXPECT_EQ(w_->__Left, -2147483647 - 1);
 }
 
 } // namespace

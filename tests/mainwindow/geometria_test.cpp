@@ -47,6 +47,12 @@ TEST(Posiziona, TheWindowIsKeptOnTheWorkArea) {
         {{0, 0, 300, 400}, pannello, QRect(0, 30, 400, 300)},
         // The band above the taskbar still rests on it.
         {{-1, -1, -1, -1}, {1920, 1080, 1920, 1040, 40}, QRect(0, 810, 1920, 230)},
+        // The extremes of 32 bits (the smallest is a host's "default position"): on the work
+        // area, a size below zero empty.
+        {{-2147483647 - 1, -2147483647 - 1, 300, 400}, {1920, 1080, 1920, 1040, 40}, QRect(0, 0, 400, 300)},
+        {{-2147483647 - 1, -2147483647 - 1, -2147483647 - 1, -2147483647 - 1}, {1920, 1080, 1920, 1040, 40},
+         QRect(0, 0, 0, 0)},
+        {{2147483647, 2147483647, 2147483647, 2147483647}, {1920, 1080, 1920, 1040, 40}, QRect(0, 0, 1920, 1040)},
     };
     for (const auto& c : cases) EXPECT_EQ(CalcolaPosiziona(c.r, c.s), c.expected) << c.expected.y();
     // Without a screen nothing is clamped.

@@ -1,5 +1,6 @@
 // A message written to a terminal (no dialog and no hook: a tool, a headless run) keeps its lines:
-// the carriage returns that part them in the dialog become line feeds on standard error.
+// the carriage returns that part them in the dialog become line feeds on standard error; a
+// question nobody saw is answered No.
 #include "platform/sys/MessageDlg.h"
 
 #include <QFile>
@@ -42,7 +43,9 @@ TEST(MessageOnTheTerminal, EachLineOfTheMessageOnItsOwnLine) {
     } casi[] = {
         {"Destinazione non ammessa:\r/x/y.xls\rIl percorso non è completo.", kv::mbOK,
          "Destinazione non ammessa:\n/x/y.xls\nIl percorso non è completo.\n", kv::mrOk},
-        {"Riga uno\r\nRiga due\nRiga tre", kv::mbYesNo, "Riga uno\nRiga due\nRiga tre\n", kv::mrYes},
+        // A question nobody saw is answered No (Cancel): nothing unconfirmed is done.
+        {"Riga uno\r\nRiga due\nRiga tre", kv::mbYesNo, "Riga uno\nRiga due\nRiga tre\n", kv::mrNo},
+        {"Cancellare?", kv::mbOKCancel, "Cancellare?\n", kv::mrCancel},
         {"Una riga sola", kv::mbOK, "Una riga sola\n", kv::mrOk},
     };
     for (const Caso& c : casi) {
