@@ -87,8 +87,10 @@ void rispondiComeUtente() {
     if (auto* box = qobject_cast<QMessageBox*>(m)) {
         scrivi(QStringLiteral("dialogo_%1").arg(dialoghi), box->text());
         QAbstractButton* scelto = nullptr;
+        // A button's text carries its accelerator ("&No"): the user reads it without.
+        const auto testo = [](const QAbstractButton* b) { return QString(b->text()).remove(u'&'); };
         for (QAbstractButton* b : box->buttons())
-            if (b->text() == QLatin1String("No") || (!scelto && b->text() == QLatin1String("OK"))) scelto = b;
+            if (testo(b) == QLatin1String("No") || (!scelto && testo(b) == QLatin1String("OK"))) scelto = b;
         if (!scelto && !box->buttons().isEmpty()) scelto = box->buttons().constLast();
         if (scelto) {
             const QPointF p = QRectF(scelto->rect()).center();
@@ -97,7 +99,7 @@ void rispondiComeUtente() {
             QMouseEvent release(QEvent::MouseButtonRelease, p, g, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(scelto, &press);
             QApplication::sendEvent(scelto, &release);
-            scrivi(QStringLiteral("risposta_%1").arg(dialoghi), scelto->text());
+            scrivi(QStringLiteral("risposta_%1").arg(dialoghi), testo(scelto));
         }
         return;
     }
