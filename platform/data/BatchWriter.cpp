@@ -4,8 +4,6 @@
 #include "platform/data/WriteFaults.h"
 #include <QDate>
 #include <QDateTime>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <algorithm>
 
 namespace kv {
@@ -76,9 +74,6 @@ BatchWriter::~BatchWriter() { release(); }
 void BatchWriter::release() {
     fbBlocks_.clear();
     fbSingle_.reset();
-    prepared_.clear();
-    single_.reset();
-    singleBlock_.reset();
     if (ownTransaction_) db_.rollback();
 }
 
@@ -132,6 +127,10 @@ bool BatchWriter::setTypesFromTable(const QString& table) {
                 any = true;
             }
     }
+    if (q.isError()) {
+        lastError_ = q.lastError();
+        return false;
+    }
     return any;
 }
 
@@ -154,7 +153,6 @@ bool BatchWriter::begin() {
         }
         ownTransaction_ = true;
     }
-    native_ = db_.fbHandle() != 0 && db_.fbTransaction() != nullptr;
     return true;
 }
 
@@ -260,69 +258,25 @@ bool BatchWriter::sendBlock(int from, int count) {
         faults_.lower_bound(size_t(from))->first < size_t(from + count))
         return sendRows(from, count);
     const QString text = blockText(count, types);
-    if (native_) {
-        fb::Handle* tr = db_.fbTransaction();
-        if (!tr) return sendRows(from, count);
-        auto f = fbBlocks_.find(text);
-        if (f == fbBlocks_.end()) {
-            if (fbBlocks_.size() > 8) fbBlocks_.clear();
-            auto st = std::make_unique<fb::Statement>(db_.fbHandle());
-            if (!st->prepare(tr, text)) return sendRows(from, count);
-            f = fbBlocks_.emplace(text, std::move(st)).first;
-        }
-        fb::Statement& st = *f->second;
-        int i = 0;
-        for (int r = from; r < from + count; ++r)
-            for (const QVariant& v : rows_[static_cast<size_t>(r)]) st.setValue(i++, v);
-        if (st.execute(tr)) {
-            ++blocks_;
-            written_ += count;
-            return true;
-        }
-        return sendRows(from, count); // the server undid the whole block
+    fb::Handle* tr = db_.fbTransaction();
+    if (!tr) return sendRows(from, count);
+    auto f = fbBlocks_.find(text);
+    if (f == fbBlocks_.end()) {
+        if (fbBlocks_.size() > 8) fbBlocks_.clear();
+        auto st = std::make_unique<fb::Statement>(db_.fbHandle());
+        if (!st->prepare(tr, text)) return sendRows(from, count);
+        f = fbBlocks_.emplace(text, std::move(st)).first;
     }
-    auto it = prepared_.find(text);
-    if (it == prepared_.end()) {
-        if (prepared_.size() > 8) prepared_.clear();
-        auto q = std::make_unique<QSqlQuery>(db_.qt());
-        if (!q->prepare(text)) return sendRows(from, count);
-        it = prepared_.emplace(text, std::move(q)).first;
-    }
-    QSqlQuery& q = *it->second;
+    fb::Statement& st = *f->second;
+    int i = 0;
     for (int r = from; r < from + count; ++r)
-        for (const QVariant& v : rows_[static_cast<size_t>(r)]) q.addBindValue(v);
-    if (q.exec()) {
+        for (const QVariant& v : rows_[static_cast<size_t>(r)]) st.setValue(i++, v);
+    if (st.execute(tr)) {
         ++blocks_;
         written_ += count;
         return true;
     }
-    // The server undid the whole block; send its rows one at a time.
-    return sendRows(from, count);
-}
-
-bool BatchWriter::prepareSingle(bool block, int row) {
-    QString text = sql_;
-    if (block) {
-        QStringList types;
-        for (int p = 0; p < names_.size(); ++p) {
-            int b = 0;
-            types << typeFor(p, row, 1, &b);
-        }
-        text = blockText(1, types);
-    }
-    std::unique_ptr<QSqlQuery>& q = block ? singleBlock_ : single_;
-    QString& cached = block ? singleBlockText_ : singleText_;
-    if (q && cached == text) return true;
-    q = std::make_unique<QSqlQuery>(db_.qt());
-    cached = text;
-    if (!q->prepare(text)) {
-        const QString err = sqlErrorText(q->lastError());
-        q.reset();
-        cached.clear();
-        stop(err);
-        return false;
-    }
-    return true;
+    return sendRows(from, count); // the server undid the whole block
 }
 
 void BatchWriter::stop(const QString& err) {
@@ -360,7 +314,7 @@ bool BatchWriter::rowFailed(const QString& err, bool aboutRow) {
     return true;
 }
 
-bool BatchWriter::sendRowsNative(int from, int count) {
+bool BatchWriter::sendRows(int from, int count) {
     fb::Handle* tr = db_.fbTransaction();
     if (!tr) {
         stop(QStringLiteral("The transaction ended before the rows were written"));
@@ -404,36 +358,6 @@ bool BatchWriter::sendRowsNative(int from, int count) {
     return true;
 }
 
-bool BatchWriter::sendRows(int from, int count) {
-    if (native_) return sendRowsNative(from, count);
-    for (int r = from; r < from + count; ++r) {
-        if (const int f = injectedFault(r)) {
-            if (f < 0) return false;
-            continue; // refused as the server would
-        }
-        const QVariantList& row = rows_[static_cast<size_t>(r)];
-        // A row with a NULL goes as a block of one: the block's parameters accept NULL, so it
-        // reaches the table's own checks (Qt turns a NULL bound to a parameter that the server
-        // describes as NOT NULL into an empty value).
-        const bool block = !names_.isEmpty() && std::any_of(row.begin(), row.end(), [](const QVariant& v) { return v.isNull(); });
-        if (!prepareSingle(block, r)) return false;
-        QSqlQuery& q = block ? *singleBlock_ : *single_;
-        if (block) {
-            for (const QVariant& v : row) q.addBindValue(v);
-        } else {
-            for (int p = 0; p < names_.size(); ++p) q.bindValue(u':' + names_[p], row[p]);
-        }
-        ++singles_;
-        if (q.exec()) {
-            ++written_;
-            continue;
-        }
-        if (!rowFailed(sqlErrorText(q.lastError()), rowValueSqlCode(q.lastError().nativeErrorCode().toInt())))
-            return false;
-    }
-    return true;
-}
-
 bool BatchWriter::flush() {
     if (stopped_) return false;
     const bool ok = sendBlock(0, static_cast<int>(rows_.size()));
@@ -446,9 +370,6 @@ bool BatchWriter::finish() {
     const bool flushed = stopped_ ? false : flush();
     fbBlocks_.clear();
     fbSingle_.reset();
-    prepared_.clear();
-    single_.reset();
-    singleBlock_.reset();
     if (!ownTransaction_) return flushed;
     ownTransaction_ = false;
     if (!flushed) {

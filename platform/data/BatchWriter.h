@@ -25,9 +25,8 @@
 //     bool ok = w.finish();              // flush and commit
 //     w.written(); w.failed();
 //
-// On a connection that goes straight through the client library (SqlDatabase::fbHandle()) the
-// statements are prepared once there and run with the writer's own buffers in the
-// connection's transaction; otherwise through Qt SQL.
+// The statements are prepared once through the client library (SqlDatabase::fbHandle()) and
+// run with the writer's own buffers in the connection's transaction.
 //
 // Parameter types: given with setParamType() or setTypesFromTable() (columns of that name);
 // a parameter without a type takes one from the values of each block (text as VARCHAR of a
@@ -42,7 +41,6 @@
 #include <memory>
 #include <vector>
 
-class QSqlQuery;
 
 namespace kv {
 
@@ -102,11 +100,9 @@ private:
     };
     bool sendBlock(int from, int count);
     bool sendRows(int from, int count);
-    bool sendRowsNative(int from, int count);
     bool rowFailed(const QString& err, bool aboutRow);
     int injectedFault(int row); // the row's armed fault: 0 none, 1 row refused, -1 writer stopped
     void stop(const QString& err);
-    bool prepareSingle(bool block, int row);
     QString typeFor(int param, int from, int count, int* bytes) const;
     QString blockText(int count, const QStringList& types) const;
     int rowsPerBlock() const;
@@ -120,13 +116,9 @@ private:
     QHash<QString, Param> types_;
     std::vector<QVariantList> rows_;
     std::map<size_t, writefaults::Fault> faults_; // armed faults of queued rows, by index in rows_
-    std::map<QString, std::unique_ptr<QSqlQuery>> prepared_;
-    std::unique_ptr<QSqlQuery> single_, singleBlock_;
     std::map<QString, std::unique_ptr<fb::Statement>> fbBlocks_;
     std::unique_ptr<fb::Statement> fbSingle_;
     std::vector<int> fbSingleMap_; // for each "?" of fbSingle_, its index in names_
-    bool native_ = false;
-    QString singleText_, singleBlockText_;
     int blockSize_ = 50;
     bool skip_ = true;
     int useBlocks_ = -1; // -1: by the width of the rows
