@@ -132,6 +132,7 @@ bool incorniciata(QWidget& w) {
     t.start();
     QRect prima;
     int ferma = 0;
+    qint64 daQuando = 0; // when the frame last moved
     while (t.elapsed() < 30000) {
         QApplication::processEvents(QEventLoop::AllEvents, 50);
         QTest::qWait(50);
@@ -139,8 +140,11 @@ bool incorniciata(QWidget& w) {
                             cornice(xcb_window_t(w.winId())) != xcb_window_t(w.winId());
         const QRect ora = rettangoloX(cornice(xcb_window_t(w.winId())));
         ferma = framed && ora == prima ? ferma + 1 : 0;
+        if (ferma == 0) daQuando = t.elapsed();
         prima = ora;
-        if (ferma >= 6) return true;
+        // Settled: several looks and a whole second without a move (under load the program's
+        // own refitting of the window may come late).
+        if (ferma >= 6 && t.elapsed() - daQuando >= 1000) return true;
     }
     return false;
 }
