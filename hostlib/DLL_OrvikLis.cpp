@@ -11,6 +11,7 @@
 #include "mainwindow/UMainListini_Host.h"
 #include "platform/data/SqlDatabase.h"
 #include "platform/gui/MessageDialog.h"
+#include "platform/gui/Acceleratori.h"
 #include "platform/gui/QtTranslations.h"
 
 #include <QCoreApplication>
@@ -63,6 +64,8 @@ TDMQuillon* creaModulo() {
     // user in the host (never answered unseen).
     kv::installQtTranslations();
     kv::installWidgetDialogs();
+    // The library's windows and menus have accelerators; the host's own are left as they are.
+    kv::installaAcceleratori(kv::AmbitoAcceleratori::DelSistema);
     TDMQuillon* dm = nullptr;
     try {
         dm = new TDMQuillon(nullptr, QCoreApplication::applicationDirPath());

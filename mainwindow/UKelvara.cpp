@@ -5,6 +5,7 @@
 #include "mainwindow/UIntroBrenti.h"
 #include "mainwindow/UMainListini.h"
 #include "mainwindow/UMainListiniGeometria.h"
+#include "platform/gui/Acceleratori.h"
 #include "platform/gui/FormDialog.h"
 #include "platform/gui/MessageDialog.h"
 #include "platform/gui/QtTranslations.h"
@@ -29,6 +30,7 @@ void InizializzaApplicazione(QApplication& app) {
     kv::installWidgetDialogs();
     kv::installQtTranslations();
     kv::installaCorniciFinestre();
+    kv::installaAcceleratori(kv::AmbitoAcceleratori::Tutte);
     // Dates, numbers and Qt's own texts in Italian whatever the process locale (CI runs in C).
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
 }

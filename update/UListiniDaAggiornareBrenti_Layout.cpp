@@ -2,6 +2,7 @@
 // discount progress; totals and brand-list progress), the grid of brands with its columns and
 // the drawing of its cells, the pop-up menu and the start-up timer.
 #include "update/UListiniDaAggiornareBrenti.h"
+#include "update/UGrigliaIniziali.h"
 
 #include "platform/data/MemTable.h"
 #include "platform/gui/GridGroupModel.h"
@@ -126,6 +127,8 @@ void TWAggiornaBrenti::creaColonne() {
                                             {"AVANZAMENTO", "", 70},
                                             {"ESITO", "", 30}});
     kelvara::TBarraAvanzamento::Installa(GView, QStringLiteral("AVANZAMENTO"));
+    // The names take the room the other columns leave (they are cut only where none is left).
+    kelvara::ColonnaElastica(*GView, QStringLiteral("DENOMINAZIONE"));
     for (kv::GridColumn* c : GView->columnsInOrder()) {
         c->setGroupable(false);
         c->setFilterable(false);

@@ -360,7 +360,11 @@ void GridView::paintEvent(QPaintEvent* e) {
     if (emptyText_.isEmpty() || (model_ && model_->rowCount() > 0)) return;
     QPainter p(viewport());
     p.setPen(palette().color(QPalette::Disabled, QPalette::Text));
-    p.drawText(viewport()->rect().adjusted(4, 8, -4, -4), Qt::AlignHCenter | Qt::AlignTop, emptyText_);
+    // The system parts lines with a carriage return: each is a line of its own, and a line wider
+    // than the view wraps rather than being cut.
+    QString testo = emptyText_;
+    testo.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    p.drawText(viewport()->rect().adjusted(4, 8, -4, -4), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, testo);
 }
 
 void GridView::focusInEvent(QFocusEvent* e) {

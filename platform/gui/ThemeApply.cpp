@@ -1,4 +1,5 @@
 // SettaGrafica: gives each component a window holds directly its look.
+#include "platform/gui/Acceleratori.h"
 #include "platform/gui/NavBar.h"
 #include "platform/gui/Panel.h"
 #include "platform/gui/Theme.h"
@@ -155,6 +156,8 @@ bool isFrame(const QObject* object) {
 
 void SettaGrafica(QObject* window, const Stili& stili) {
     if (!window) return;
+    // A window or frame with the system's look is one of the system's own (its accelerators).
+    if (auto* w = qobject_cast<QWidget*>(window)) segnaFinestraDelSistema(w);
     walk(window, stili);
 }
 

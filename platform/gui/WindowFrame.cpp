@@ -2,6 +2,7 @@
 #include "platform/gui/WindowFrame.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -50,6 +51,11 @@ QRect areaLavoro(const QWidget& w) {
 // a few times at most); how long it has been watched.
 struct Stato {
     bool sistemata = false;
+    // Whether the window has its place before the window manager frames it: the program put it
+    // there, or it is a dialog (Qt centres a dialog on its parent, or on the screen, in the
+    // dialog's own show handler). Any other window is placed by the window manager, and is
+    // fitted only once its frame is known, so that the window manager's placement stands.
+    bool posizionata = false;
     int tentativi = 0;
     int controlli = 0;
     QMargins ultima; // the frame of the last check
@@ -62,6 +68,7 @@ constexpr int kFerma = 4;
 // Moves at most per showing; checks (every 50 ms) until the frame is known, at most.
 constexpr int kTentativi = 10;
 constexpr int kControlli = 200;
+constexpr int kAttesaGestore = 40;
 
 // The window manager's frame as Qt has measured it; none while it is not known. While the
 // window manager reparents the window Qt may measure a passing state (negative margins, or the
@@ -88,10 +95,14 @@ public:
         if (!w || !incorniciata(*w)) return false;
         if (t == QEvent::Show) {
             if (!stati_.contains(w)) connect(w, &QObject::destroyed, this, [this, w] { stati_.remove(w); });
-            stati_[w] = Stato{};
-            // Before the window is mapped, with the frame estimated; then again after the window's
+            Stato s;
+            s.posizionata = w->testAttribute(Qt::WA_Moved) || qobject_cast<QDialog*>(w);
+            stati_[w] = s;
+            // A window the program placed is fitted before it is mapped, with the frame estimated.
+            // A dialog not placed by the program is not touched here: moving it would keep Qt from
+            // centring it (a moved dialog keeps its place). Every window is fitted again after its
             // own show handler (message boxes size themselves there) until the frame is known.
-            adatta(*w);
+            if (w->testAttribute(Qt::WA_Moved)) adatta(*w);
             rinvia(*w);
             if (!timer_.isActive()) timer_.start();
             return false;
@@ -99,7 +110,9 @@ public:
         auto it = stati_.find(w);
         if (it == stati_.end() || !w->isVisible()) return false;
         if (t == QEvent::WindowTitleChange) {
+            const bool posizionata = it->posizionata;
             *it = Stato{};
+            it->posizionata = posizionata;
             rinvia(*w);
             if (!timer_.isActive()) timer_.start();
             return false;
@@ -136,6 +149,9 @@ private:
     void adatta(QWidget& w) {
         auto it = stati_.find(&w);
         if (it == stati_.end() || it->sistemata) return;
+        // The window manager places such a window first (given two seconds to frame it: without a
+        // window manager no frame ever comes).
+        if (!it->posizionata && corniceVera(w).isNull() && it->controlli < kAttesaGestore) return;
         const QRect voluta = geometriaAdatta(w);
         if (voluta == w.geometry()) {
             // Where it should be, with the window manager's own frame counted and the frame no

@@ -60,11 +60,14 @@ QStringList CelleTroncate(const kv::GridView& g, const QSet<QString>& testoLiber
     const QFontMetrics fmHeader(g.horizontalHeader()->font());
     const int margineHeader = g.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, g.horizontalHeader());
     const int corrente = g.currentIndex().isValid() ? g.currentIndex().row() : -1;
+    // A column of free text may be cut only where the grid has no room left for it: with the
+    // view wider than its columns, the free room could have shown the text whole.
+    const bool spazioLibero = g.viewport()->width() - g.horizontalHeader()->length() > 2;
     for (int c = 0; c < m->columnTotal(); ++c) {
         const kv::GridColumn* col = m->column(c);
         if (!col || g.isColumnHidden(c) || !g.columnShown(col)) continue;
         const QString campo = col->fieldName().toUpper();
-        if (testoLibero.contains(campo)) continue;
+        if (testoLibero.contains(campo) && !spazioLibero) continue;
         const int larghezza = g.columnWidth(c);
         if (!g.horizontalHeader()->isHidden() &&
             fmHeader.horizontalAdvance(col->caption().trimmed()) > larghezza - 2 * margineHeader)

@@ -23,8 +23,9 @@ bool SalvaSchermata(QWidget& w, const QString& nome);
 
 // The cells and captions of a grid's shown columns that do not fit their column, as
 // "FIELD[row]: text" (captions as "FIELD[caption]: text"); empty when everything fits. Columns
-// of free text (names, descriptions) are left out by field name; check boxes, pictures and
-// progress bars show no text. The focused row is measured in bold, as it is drawn.
+// of free text (names, descriptions), named by field, are left out while the columns fill the
+// view (they are the ones that give up room); where the view is wider than its columns they
+// are checked as well. Check boxes, pictures and progress bars show no text. The focused row is measured in bold, as it is drawn.
 QStringList CelleTroncate(const kv::GridView& g, const QSet<QString>& testoLibero = {});
 // The same for the columns of a tree (navigator), by column index.
 QStringList CelleTroncate(const QTreeWidget& t, const QList<int>& colonne);

@@ -58,7 +58,7 @@ protected:
         pubblica("MARCA.txt", {kvtest::RigaMarca("AB", "ABB", "ABB ITALIA", "PRO001"),
                                kvtest::RigaMarca("BT", "QQQ", "BTICINO", "PRO002"),
                                kvtest::RigaMarca("GW", "GEW", "GEWISS", "PRO003"),
-                               kvtest::RigaMarca("1X", "", "1 ELETTRICA", "PRO004")});
+                               kvtest::RigaMarca("1X", "", "1 ELETTRICA DISTRIBUZIONE MATERIALE SRL", "PRO004")});
         pubblica("LISTINO.TXT", {riga("PRO001", nuova), riga("PRO002", nuova), riga("PRO003", nuova), riga("PRO004", nuova)});
         pubblica("JO00000.txt", {kvtest::RigaSconto("PRO001", "A1", "L1", "", "FAMIGLIA", {"10", "10"})});
         pubblica("JPN000000.txt", {kvtest::RigaPrezzoNetto("900000002", "", "L1", "5,00", "1")});
