@@ -4,6 +4,7 @@
 #include "about/info.h"
 #include "platform/gui/Panel.h"
 #include "platform/gui/Theme.h"
+#include "platform/gui/WindowFrame.h"
 #include "platform/sys/MessageDlg.h"
 #include "platform/text/IniFile.h"
 
@@ -128,6 +129,7 @@ TFAbout::TFAbout(QWidget* AOwner)
     AppVerInfo1->SetExeName(QCoreApplication::applicationFilePath());
     AppVerInfo1->Execute();
     RxLabel1->setText(AppVerInfo1->LegalCopyright());
+    kv::centraSulloSchermo(*this);
 }
 
 TFAbout::~TFAbout() = default;

@@ -1,4 +1,5 @@
 #include "mainwindow/UAttendi.h"
+#include "platform/gui/WindowFrame.h"
 
 #include "mainwindow/UMainListiniGrafica.h"
 #include "platform/sys/EventPump.h"
@@ -91,8 +92,7 @@ TWAttendi::TWAttendi(QWidget* owner)
     PB->setTextVisible(false);
     PB->setRange(0, 0);
 
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - QPoint(kLarghezza / 2, kAltezza / 2));
+    kv::centraSulloSchermo(*this);
     FormCreate();
 }
 

@@ -1,6 +1,8 @@
 // TForm7, the question about optional messages, and the rule of files started as programs.
 #include "mainwindow/UMessaggiPresenti.h"
 
+#include "platform/gui/WindowFrame.h"
+
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,6 +60,7 @@ TForm7::TForm7(QWidget* owner)
     root->addWidget(Panel1);
     connect(BSi, &QPushButton::clicked, this, [this] { done(6); }); // mrYes
     connect(BNo, &QPushButton::clicked, this, [this] { done(7); }); // mrNo
+    kv::centraSulloSchermo(*this);
 }
 
 bool FileEseguibile(const QString& path) {

@@ -1,4 +1,5 @@
 #include "mainwindow/UModalitaExportBrenti.h"
+#include "platform/gui/WindowFrame.h"
 
 #include "database/UDMQuillon.h"
 #include "database/UFunzioniUtili_Sistema.h"
@@ -116,8 +117,7 @@ TWModalitaExportBrenti::TWModalitaExportBrenti(QWidget* owner)
     connect(RBTracciato2, &QRadioButton::clicked, this, [this] { RBTracciato1Click(); });
     connect(edCartellaButton, &QToolButton::clicked, this, [this] { edCartellaPropertiesButtonClick(); });
 
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - QPoint(558 / 2, 229 / 2));
+    kv::centraSulloSchermo(*this);
     FormCreate();
 }
 

@@ -1,4 +1,5 @@
 #include "mainwindow/USchedaScontiBrenti.h"
+#include "platform/gui/WindowFrame.h"
 
 #include "database/UDMQuillon.h"
 #include "database/UFunzioniUtili_Numeri.h"
@@ -154,7 +155,7 @@ TWSchedaScontiBrenit::TWSchedaScontiBrenit(QWidget* AOwner) : QWidget(AOwner, Qt
     const QScreen* s = QGuiApplication::primaryScreen();
     if (s) larghezza = std::min(larghezza, s->availableGeometry().width());
     resize(larghezza, kAltezza);
-    if (s) move(s->availableGeometry().center() - QPoint(larghezza / 2, kAltezza / 2));
+    kv::centraSulloSchermo(*this);
 }
 
 void TWSchedaScontiBrenit::resizeEvent(QResizeEvent* e) {

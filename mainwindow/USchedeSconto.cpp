@@ -1,4 +1,5 @@
 #include "mainwindow/USchedeSconto.h"
+#include "platform/gui/WindowFrame.h"
 
 #include "database/UDMQuillon.h"
 #include "database/UDMQuillon_Selezione.h"
@@ -131,8 +132,7 @@ TWSchedeSconto::TWSchedeSconto(QWidget* AOwner) : QWidget(AOwner, Qt::Window) {
     });
     v->addWidget(PaginaPrinc, 1);
     resize(934, 436);
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - QPoint(934 / 2, 436 / 2));
+    kv::centraSulloSchermo(*this);
     FormCreate();
 }
 

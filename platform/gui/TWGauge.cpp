@@ -56,10 +56,7 @@ TWGauge::TWGauge(QObject* owner) : ProgressWindow(owner) {
     cancel_->setVisible(false);
     QObject::connect(cancel_, &QPushButton::clicked, this, [this]() { requestCancel(); });
 
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect r = screen->availableGeometry();
-        form_->move(r.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
-    }
+    centraSulloSchermo(*form_);
 }
 
 TWGauge::~TWGauge() {
@@ -74,11 +71,12 @@ void TWGauge::setCaption(const QString& caption) {
     const int voluto = larghezzaPerTitolo(caption);
     const int larghezza = std::max(kClientWidth, voluto);
     if (larghezza != form_->width()) {
+        // Wider or narrower about the same centre.
         const QPoint centro = form_->geometry().center();
         form_->setFixedSize(larghezza, kClientHeight);
         gauge_->setGeometry(6, 6, larghezza - 12, 20);
         cancel_->move(larghezza - 106, kClientHeight - 28);
-        form_->move(centro - QPoint(larghezza / 2, kClientHeight / 2));
+        form_->setGeometry(QRect(centro - QPoint(larghezza / 2, kClientHeight / 2), QSize(larghezza, kClientHeight)));
     }
 }
 

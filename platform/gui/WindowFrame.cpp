@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -52,18 +53,24 @@ QRect areaLavoro(const QWidget& w) {
 struct Stato {
     bool sistemata = false;
     // Whether the window has its place before the window manager frames it: the program put it
-    // there, or it is a dialog (Qt centres a dialog on its parent, or on the screen, in the
-    // dialog's own show handler). Any other window is placed by the window manager, and is
-    // fitted only once its frame is known, so that the window manager's placement stands.
+    // there, or it is a dialog (centred over its parent's window, or on the screen, before it is
+    // mapped). Any other window is placed by the window manager, and is fitted only once its
+    // frame is known, so that the window manager's placement stands.
     bool posizionata = false;
     int tentativi = 0;
     int controlli = 0;
-    QMargins ultima; // the frame of the last check
-    int ferma = 0;   // checks in a row that found the window in place with that same frame
+    QRect ultimaGeometria; // the geometry of the last check
+    QMargins ultima;       // the frame of the last check
+    qint64 cambiata = 0;   // when the geometry or the frame last changed (the watcher's clock, ms)
 };
 
-// Checks in a row that settle a window.
-constexpr int kFerma = 4;
+// How long a mapped window must keep its geometry and frame before it is fitted again: while
+// the window manager frames a window Qt may report passing states (the window at the frame's
+// origin, the frame not yet measured), which must not be fitted.
+constexpr qint64 kStabileMs = 250;
+
+// How long a window must lie in place, with the window manager's frame, to be left alone.
+constexpr qint64 kSistemataMs = 500;
 
 // Moves at most per showing; checks (every 50 ms) until the frame is known, at most.
 constexpr int kTentativi = 10;
@@ -83,6 +90,7 @@ QMargins corniceVera(const QWidget& w) {
 class Osservatore : public QObject {
 public:
     explicit Osservatore(QObject* parent) : QObject(parent) {
+        orologio_.start();
         timer_.setInterval(50);
         connect(&timer_, &QTimer::timeout, this, &Osservatore::controlla);
     }
@@ -91,20 +99,18 @@ public:
         const QEvent::Type t = e->type();
         if (t != QEvent::Show && t != QEvent::Move && t != QEvent::Resize && t != QEvent::WindowTitleChange)
             return false;
+        if (t == QEvent::Show && o->isWindowType()) {
+            // The native window is about to be mapped: the widget's own show handlers have run
+            // (a dialog has been centred by Qt, a message box has sized itself, a window has
+            // placed itself), the window manager has not seen the window yet.
+            if (QWidget* w = QWidget::find(static_cast<QWindow*>(o)->winId())) primaDellaMappa(*w);
+            return false;
+        }
         auto* w = qobject_cast<QWidget*>(o);
         if (!w || !incorniciata(*w)) return false;
         if (t == QEvent::Show) {
             if (!stati_.contains(w)) connect(w, &QObject::destroyed, this, [this, w] { stati_.remove(w); });
-            Stato s;
-            s.posizionata = w->testAttribute(Qt::WA_Moved) || qobject_cast<QDialog*>(w);
-            stati_[w] = s;
-            // A window the program placed is fitted before it is mapped, with the frame estimated.
-            // A dialog not placed by the program is not touched here: moving it would keep Qt from
-            // centring it (a moved dialog keeps its place). Every window is fitted again after its
-            // own show handler (message boxes size themselves there) until the frame is known.
-            if (w->testAttribute(Qt::WA_Moved)) adatta(*w);
-            rinvia(*w);
-            if (!timer_.isActive()) timer_.start();
+            stati_[w] = Stato{};
             return false;
         }
         auto it = stati_.find(w);
@@ -124,6 +130,34 @@ public:
     }
 
 private:
+    // Fitted before it is mapped, with the frame estimated: a window the program placed, and a
+    // dialog, which is first centred again with its frame counted (over its parent's window, or
+    // on the work area when it has none). A window nobody placed is left to the window manager
+    // and fitted once its frame is known. Every window is looked at again until the frame is
+    // known and steady.
+    void primaDellaMappa(QWidget& w) {
+        auto it = stati_.find(&w);
+        if (it == stati_.end() || !incorniciata(w)) return;
+        const bool dialogo = qobject_cast<QDialog*>(&w) != nullptr;
+        it->posizionata = w.testAttribute(Qt::WA_Moved) || dialogo;
+        if (dialogo && !w.testAttribute(Qt::WA_Moved)) centraDialogo(w);
+        if (it->posizionata) applica(w, geometriaAdatta(w));
+        rinvia(w);
+        if (!timer_.isActive()) timer_.start();
+    }
+
+    static void centraDialogo(QWidget& w) {
+        const QWidget* sopra = w.parentWidget() ? w.parentWidget()->window() : nullptr;
+        QRect riferimento;
+        if (sopra && sopra->isVisible()) riferimento = sopra->geometry().marginsAdded(marginiCornice(*sopra));
+        else riferimento = areaLavoro(w);
+        if (riferimento.isEmpty()) return;
+        const QMargins m = marginiCornice(w);
+        const QSize conCornice = w.size().grownBy(m);
+        const QPoint angolo = riferimento.center() - QPoint(conCornice.width() / 2, conCornice.height() / 2);
+        w.setGeometry(QRect(angolo + QPoint(m.left(), m.top()), w.size()));
+    }
+
     void rinvia(QWidget& w) {
         QPointer<QWidget> p(&w);
         QTimer::singleShot(0, this, [this, p] {
@@ -152,17 +186,22 @@ private:
         // The window manager places such a window first (given two seconds to frame it: without a
         // window manager no frame ever comes).
         if (!it->posizionata && corniceVera(w).isNull() && it->controlli < kAttesaGestore) return;
-        const QRect voluta = geometriaAdatta(w);
-        if (voluta == w.geometry()) {
-            // Where it should be, with the window manager's own frame counted and the frame no
-            // longer changing: done.
-            const QMargins vera = corniceVera(w);
-            it->ferma = !vera.isNull() && vera == it->ultima ? it->ferma + 1 : 0;
+        const QRect ora = w.geometry();
+        const QMargins vera = corniceVera(w);
+        if (ora != it->ultimaGeometria || vera != it->ultima) {
+            it->ultimaGeometria = ora;
             it->ultima = vera;
-            if (it->ferma >= kFerma) it->sistemata = true;
+            it->cambiata = orologio_.elapsed();
             return;
         }
-        it->ferma = 0;
+        if (orologio_.elapsed() - it->cambiata < kStabileMs) return;
+        const QRect voluta = geometriaAdatta(w);
+        if (voluta == ora) {
+            // Where it should be, with the window manager's own frame counted and the frame no
+            // longer changing: done.
+            if (!vera.isNull() && orologio_.elapsed() - it->cambiata >= kSistemataMs) it->sistemata = true;
+            return;
+        }
         if (++it->tentativi > kTentativi) {
             it->sistemata = true;
             return;
@@ -172,6 +211,7 @@ private:
 
     QHash<QWidget*, Stato> stati_;
     QTimer timer_;
+    QElapsedTimer orologio_;
 };
 
 } // namespace
@@ -230,6 +270,16 @@ void applica(QWidget& w, const QRect& r) {
 } // namespace
 
 void adattaAreaLavoro(QWidget& w) { applica(w, geometriaAdatta(w)); }
+
+void centraSulloSchermo(QWidget& w) {
+    const QRect area = areaLavoro(w);
+    if (area.isEmpty()) return;
+    const QMargins m = marginiCornice(w);
+    const QSize conCornice = w.size().grownBy(m);
+    const QPoint angolo = area.center() - QPoint(conCornice.width() / 2, conCornice.height() / 2);
+    // The client rectangle, so that the frame estimated now lands where it is centred.
+    w.setGeometry(QRect(angolo + QPoint(m.left(), m.top()), w.size()));
+}
 
 void installaCorniciFinestre() {
     static QPointer<Osservatore> installato;

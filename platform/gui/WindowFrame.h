@@ -2,7 +2,9 @@
 // Windows under a window manager: the frame it draws around each top-level window (a title bar
 // in its own font, with its buttons; borders) and the work area of the screen (the screen less
 // its panels). A window is wide enough for its whole caption in that title bar, and the window
-// with its frame lies on the work area: a window larger than the work area is shrunk to it.
+// with its frame lies on the work area: a window larger than the work area is shrunk to it. A
+// dialog the program does not place itself opens centred over its parent's window (on the work
+// area when it has none), its frame counted.
 //
 // Qt learns the frame only once the window manager has framed the window (after it is shown);
 // until then an estimate stands in, and the window is fitted again once the real frame is known.
@@ -36,6 +38,10 @@ QRect geometriaAdatta(const QWidget& w);
 // Fits a shown top-level window: wide enough for its caption (never past the work area), and
 // with its frame on the work area of its screen.
 void adattaAreaLavoro(QWidget& w);
+
+// Places a top-level window, at its present size, centred on the work area of its screen with
+// its frame counted (where the Parts say "centred on the screen").
+void centraSulloSchermo(QWidget& w);
 
 // Watches every top-level window of the application: each one shown is fitted (above), and once
 // more when the window manager's frame becomes known. Does nothing without frames.

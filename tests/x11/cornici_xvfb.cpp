@@ -5,21 +5,33 @@
 // buttons), and the window with its frame lies on the work area. The screen's size and Qt's
 // scale factor come from the environment (the test runs at 1024x600 and at 1920x1080 scaled 2).
 // Pictures: <build>/screenshots/cornici_<width>x<height>_x<scale>/.
+#include "about/waboutbrenti.h"
 #include "mainwindow/UAttendi.h"
 #include "mainwindow/UKelvara.h"
 #include "mainwindow/UMainListini.h"
 #include "mainwindow/UFrameElencoListini.h"
+#include "mainwindow/UMessaggiPresenti.h"
 #include "mainwindow/UModalitaExportBrenti.h"
 #include "mainwindow/USchedaScontiBrenti.h"
 #include "mainwindow/USchedeSconto.h"
 #include "platform/gui/InputDialog.h"
 #include "platform/gui/GridModel.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/gui/Acceleratori.h"
 #include "platform/gui/GridView.h"
+#include "platform/gui/MessageDialog.h"
 #include "platform/gui/TWGauge.h"
 #include "platform/sys/MessageDlg.h"
+#include "tests/support/GridTestKit.h"
+#include "tests/support/Clic.h"
 #include "tests/support/GrossistaFixture.h"
+#include "tests/support/HttpServer.h"
+#include "tests/support/MetelFixture.h"
 #include "tests/support/Schermate.h"
 #include "tests/support/TestDatabase.h"
+#include "update/UAttivaSelettivo.h"
+#include "update/UListiniDaAggiornare.h"
+#include "update/UListiniDaAggiornare2.h"
 #include "update/UListiniDaAggiornareBrenti.h"
 
 #include <QApplication>
@@ -27,11 +39,15 @@
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QTest>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -190,6 +206,25 @@ void VerificaFinestra(QWidget& w, const QString& nome) {
     EXPECT_TRUE(schermo.save(cartella() + u'/' + nome + QStringLiteral(".png"))) << cartella().toStdString();
 }
 
+// Where the window lies: its frame centred on `riferimento` (the work area for a window the
+// system centres on the screen, the parent's frame for a question over its window), within a
+// few pixels, on each axis where the work area leaves it room to be centred.
+void VerificaCentrata(QWidget& w, const QRect& riferimento, const char* su) {
+    SCOPED_TRACE(su);
+    const QRect telaio = rettangoloX(cornice(xcb_window_t(w.winId())));
+    const QRect area = areaLavoroX();
+    const QPoint scarto = telaio.center() - riferimento.center();
+    // The frame is estimated until the window manager has framed the window: a few pixels of
+    // the title bar's height either way (the screen's pixels, at its scale).
+    const int tolleranza = int((6 + w.windowHandle()->frameMargins().top() / 4) * scala());
+    const bool liberaX = telaio.left() > area.left() && telaio.right() < area.right();
+    const bool liberaY = telaio.top() > area.top() && telaio.bottom() < area.bottom();
+    if (liberaX) EXPECT_LE(std::abs(scarto.x()), tolleranza) << "frame " << testo(telaio).toStdString() << " on "
+                                                              << testo(riferimento).toStdString();
+    if (liberaY) EXPECT_LE(std::abs(scarto.y()), tolleranza) << "frame " << testo(telaio).toStdString() << " on "
+                                                              << testo(riferimento).toStdString();
+}
+
 class Cornici : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -225,6 +260,7 @@ TEST_F(Cornici, TheProgressWindowAndTheDialogsShowTheirWholeTitles) {
             g.setCaption(QString::fromUtf8(t.titolo));
             g.setPosition(1);
             VerificaFinestra(*g.form(), QString::fromLatin1(t.nome));
+            VerificaCentrata(*g.form(), areaLavoroX(), t.nome);
         }
         g.closeWindow();
     }
@@ -236,16 +272,19 @@ TEST_F(Cornici, TheProgressWindowAndTheDialogsShowTheirWholeTitles) {
         kv::InputDialog d(r);
         d.show();
         VerificaFinestra(d, QStringLiteral("richiesta"));
+        VerificaCentrata(d, areaLavoroX(), "richiesta");
     }
     {
         TWAttendi a;
         a.show();
         VerificaFinestra(a, QStringLiteral("attendi"));
+        VerificaCentrata(a, areaLavoroX(), "attendi");
     }
     {
         auto* m = new TWModalitaExportBrenti;
         m->show();
         VerificaFinestra(*m, QStringLiteral("modalita_export"));
+        VerificaCentrata(*m, areaLavoroX(), "modalita_export");
         delete m;
     }
 }
@@ -256,6 +295,7 @@ TEST_F(Cornici, TheDiscountTableShowsEveryColumnWhole) {
     QPointer<TWSchedaScontiBrenit> w = new TWSchedaScontiBrenit;
     w->show();
     VerificaFinestra(*w, QStringLiteral("scheda_sconti"));
+    VerificaCentrata(*w, areaLavoroX(), "scheda_sconti");
     const kv::GridView& g = *w->GViewScontiBrenti;
     EXPECT_EQ(kvtest::CelleTroncate(g, {QStringLiteral("RAGSOC"), QStringLiteral("DESCSCO")}), QStringList());
     // Every column but the free-text ones lies whole inside the view, scrolled to its start:
@@ -275,6 +315,7 @@ TEST_F(Cornici, TheDiscountTableShowsEveryColumnWhole) {
     QPointer<TWSchedeSconto> schede = new TWSchedeSconto;
     schede->show();
     VerificaFinestra(*schede, QStringLiteral("schede_sconto"));
+    VerificaCentrata(*schede, areaLavoroX(), "schede_sconto");
     delete schede.data();
 }
 
@@ -316,9 +357,208 @@ TEST_F(Cornici, TheWholesalerUpdateWindowFitsTheWorkArea) {
     attesa.start();
     while (!w->Caricato() && attesa.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 20);
     VerificaFinestra(*w, QStringLiteral("aggiornamento_grossista"));
+    VerificaCentrata(*w, areaLavoroX(), "aggiornamento_grossista");
     w->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete w.data();
+}
+
+// The questions over a window: a message box and the input dialog open centred over the window
+// that asks (not in a corner of the screen), the question about the maker's messages and the
+// about window on the screen, each with its title whole and on the work area.
+TEST_F(Cornici, TheQuestionsOpenOverTheirWindowAndTheCentredOnesOnTheScreen) {
+    QWidget finestra;
+    finestra.setWindowTitle(QStringLiteral("Gestore listini"));
+    const QRect area = qGuiApp->primaryScreen()->availableGeometry();
+    // Off the centre of the screen, so that centred over it and centred on the screen differ.
+    finestra.setGeometry(area.left() + 10, area.top() + 30, area.width() / 2, area.height() / 2);
+    ASSERT_TRUE(incorniciata(finestra));
+    finestra.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&finestra));
+    const QRect sopra = rettangoloX(cornice(xcb_window_t(finestra.winId())));
+
+    bool vista = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        VerificaFinestra(*box, QStringLiteral("messaggio"));
+        VerificaCentrata(*box, sopra, "messaggio");
+        vista = true;
+        for (QAbstractButton* b : box->buttons())
+            if (kv::testoSenzaAcceleratore(b->text()) == QStringLiteral("No")) b->click();
+    });
+    EXPECT_EQ(kv::showMessageBox({QStringLiteral("Eseguire l'aggiornamento adesso?"), kv::MsgType::Confirmation,
+                                  kv::mbYesNo}),
+              kv::mrNo);
+    EXPECT_TRUE(vista);
+
+    finestra.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&finestra));
+    vista = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<kv::InputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        VerificaFinestra(*d, QStringLiteral("richiesta_sopra"));
+        VerificaCentrata(*d, sopra, "richiesta");
+        vista = true;
+        d->reject();
+    });
+    kv::InputRequest r;
+    r.instruction = QStringLiteral("Codice/Denominazione scheda:");
+    r.title = QStringLiteral("Richiesta codice/denominazione scheda");
+    r.kind = kv::InputKind::Text;
+    EXPECT_FALSE(kv::showInputDialog(r).has_value());
+    EXPECT_TRUE(vista);
+
+    {
+        TForm7 domanda(&finestra);
+        domanda.show();
+        VerificaFinestra(domanda, QStringLiteral("messaggi_presenti"));
+        VerificaCentrata(domanda, areaLavoroX(), "messaggi_presenti");
+    }
+    {
+        TFAbout about(&finestra);
+        about.show();
+        VerificaFinestra(about, QStringLiteral("circa"));
+        VerificaCentrata(about, areaLavoroX(), "circa");
+    }
+}
+
+// The navigator of a main window with lists of long names: the names whole (the navigator as
+// wide as they need, up to nearly half the window; only a name longer than that is cut).
+TEST_F(Cornici, TheNavigatorShowsTheListNamesWhole) {
+    kvtest::TestDatabase db(QStringLiteral("ZELVO"));
+    ASSERT_TRUE(db.valid()) << db.error().toStdString();
+    ASSERT_TRUE(db.db().exec(QStringLiteral("DELETE FROM ELENCOLIS")));
+    const char* righe[][2] = {{"ABB", "ABB ITALIA S.P.A."},
+                              {"SCH", "SCHNEIDER ELECTRIC S.P.A."},
+                              {"BTI", "BTICINO"},
+                              {"LNG", "COSTRUZIONI ELETTROMECCANICHE RIUNITE DEL NORD SRL"}};
+    for (const auto& r : righe) {
+        kv::SqlQuery q(db.db(), QStringLiteral("INSERT INTO ELENCOLIS (GRUPPO, SIGLA, DENOMINAZIONE, ULTIMOAGGIORNAMENTO) "
+                                               "VALUES ('LISTINI_METEL', :S, :D, :U)"));
+        q.bindValue(QStringLiteral("S"), QString::fromLatin1(r[0]));
+        q.bindValue(QStringLiteral("D"), QString::fromLatin1(r[1]));
+        q.bindValue(QStringLiteral("U"), QDate(2024, 3, 1));
+        ASSERT_TRUE(q.exec()) << q.lastError().toStdString();
+    }
+    TWMainListini w;
+    w.show();
+    w.AttivaPannello(4);
+    TFrameElencoListini* f = w.FrameElenco(4);
+    ASSERT_NE(f, nullptr);
+    VerificaFinestra(w, QStringLiteral("navigatore_nomi"));
+    QTreeWidget* t = f->GViewElencoListini;
+    ASSERT_TRUE(t->isVisible());
+    const QStringList tagliati = kvtest::CelleTroncate(
+        *t, {TFrameElencoListini::ColSigla, TFrameElencoListini::ColDenominazione, TFrameElencoListini::ColUltimoAgg});
+    const int tetto = w.width() * 45 / 100;
+    EXPECT_LE(w.LarghezzaNavigatore(), tetto);
+    if (!tagliati.isEmpty()) {
+        EXPECT_EQ(w.LarghezzaNavigatore(), tetto) << "a name is cut while the navigator could widen";
+        ASSERT_EQ(tagliati.size(), 1) << tagliati.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(tagliati[0].endsWith(QStringLiteral("RIUNITE DEL NORD SRL"))) << tagliati[0].toStdString();
+    }
+}
+
+int rigaDi(kv::GridView& v, const QString& sigla) {
+    const kv::GridModelBase* m = v.gridModel();
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->value(r, QStringLiteral("SIGLA")).toString() == sigla) return r;
+    return -1;
+}
+
+// The Metel update window at its 900 pixels after a run (the progress and the outcome shown),
+// the activation window and the special-lists window: titles whole, on the work area, and every
+// column in view (the names give up room first; nothing needs scrolling to see the outcome).
+TEST_F(Cornici, TheUpdateWindowsShowTheirColumnsWhole) {
+    kvtest::TestDatabase db(QStringLiteral("ZELVO"));
+    ASSERT_TRUE(db.valid()) << db.error().toStdString();
+    QTemporaryDir dir;
+    const QString percorso = QStringLiteral("/Downloads/orviklis/Metel2/");
+    const QString cartella = dir.path() + QStringLiteral("/server") + percorso;
+    QDir().mkpath(cartella);
+    kv::test::HttpServer server(dir.path() + QStringLiteral("/server"));
+    db.dm()->Metel_Ver2 = server.url(percorso);
+    db.dm()->CartellaTemporanea = dir.path() + QStringLiteral("/TEMP");
+    QDir().mkpath(db.dm()->CartellaTemporanea);
+    kv::setMessageDlgHook([](const kv::MessageRequest& r) { return r.buttons == kv::mbYesNo ? int(kv::mrYes) : int(kv::mrOk); });
+    const QDate recente = QDate::currentDate().addDays(-3);
+    ASSERT_FALSE(kvtest::ScriviZipAziende(cartella, kvtest::IntestazioniAziende(),
+                                          {kvtest::RigaAzienda(QStringLiteral("ABB"), QStringLiteral("ABB ITALIA"), recente),
+                                           kvtest::RigaAzienda(QStringLiteral("CER"),
+                                                               QStringLiteral("COSTRUZIONI ELETTROMECCANICHE RIUNITE DEL NORD"),
+                                                               recente),
+                                           kvtest::RigaAzienda(QStringLiteral("GEW"), QStringLiteral("GEWISS"), recente)})
+                      .isEmpty());
+    ASSERT_FALSE(kvtest::ScriviZipMETGenerato(cartella, QStringLiteral("ABB"), 20).isEmpty());
+    // CER has no archive on the server: its outcome is a failure.
+
+    TFrameElencoListini f;
+    f.InitListini(4, QStringLiteral("LISTINI_METEL"), QString());
+    bool fatto = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        TWListiniDaAggiornare* w = WListiniDaAggiornare;
+        if (fatto || !w || !w->Caricato()) return;
+        fatto = true;
+        timer.stop();
+        kv::GridView* da = w->cxGridDBTableView1;
+        w->Pager->setCurrentIndex(1);
+        QApplication::processEvents();
+        const int sel = da->gridModel()->columnOf(QStringLiteral("SELEZIONATO"));
+        for (const char* s : {"ABB", "CER"}) {
+            const int r = rigaDi(*da, QString::fromLatin1(s));
+            ASSERT_GE(r, 0) << s;
+            kvtest::click(*da, kvtest::cellCentre(*da, r, sel));
+        }
+        kvtest::Clicca(w->BAggiorna);
+        VerificaFinestra(*w, QStringLiteral("listini_metel"));
+        kv::GridView* a = w->GViewAttivati;
+        ASSERT_EQ(w->Pager->currentIndex(), 0);
+        QApplication::processEvents();
+        EXPECT_EQ(a->horizontalScrollBar()->maximum(), 0) << "the outcome behind a scroll bar";
+        for (const char* campo : {"AVANZAMENTO", "ESITO"}) {
+            const int r = rigaDi(*a, QStringLiteral("CER"));
+            ASSERT_GE(r, 0);
+            const QRect cella = a->visualRect(a->gridModel()->index(r, a->gridModel()->columnOf(QString::fromLatin1(campo))));
+            EXPECT_GT(cella.width(), 20) << campo;
+            EXPECT_TRUE(a->viewport()->rect().contains(cella)) << campo;
+        }
+        EXPECT_EQ(kvtest::CelleTroncate(*a, {QStringLiteral("RAGSOC")}), QStringList());
+        w->close();
+    });
+    timer.start(20);
+    f.AggioMetelClick();
+    EXPECT_TRUE(fatto);
+
+    {
+        auto* w = new TWAttivaSelettivo;
+        QPointer<TWAttivaSelettivo> guardia(w);
+        w->Prepara();
+        w->show();
+        VerificaFinestra(*w, QStringLiteral("attivazione_selettiva"));
+        EXPECT_EQ(kvtest::CelleTroncate(*w->EleLisDBTableView1, {QStringLiteral("RAGSOC")}), QStringList());
+        EXPECT_EQ(w->EleLisDBTableView1->horizontalScrollBar()->maximum(), 0);
+        w->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete guardia.data();
+    }
+    {
+        // The special lists from a server that does not answer: the counts all the same.
+        auto* w = new TWListiniDaAggiornare2;
+        QPointer<TWListiniDaAggiornare2> guardia(w);
+        w->Tipo = 1;
+        w->Server = QStringLiteral("http://127.0.0.1:1/");
+        w->CartellaTemporanea = dir.path() + QStringLiteral("/TEMP");
+        w->show();
+        for (int i = 0; i < 250 && w->Pannelli[0]->text().isEmpty(); ++i) QTest::qWait(20);
+        VerificaFinestra(*w, QStringLiteral("listini_speciali"));
+        EXPECT_EQ(w->Pannelli[0]->text(), QStringLiteral("Totale listini: 0"));
+        w->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete guardia.data();
+    }
 }
 
 } // namespace
