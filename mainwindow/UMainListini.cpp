@@ -199,6 +199,11 @@ bool TWMainListini::event(QEvent* e) {
     case QEvent::WindowActivate:
         FormActivate();
         break;
+    case QEvent::Resize:
+        // The navigator's width follows the window's while it is the names' own.
+        if (TFrameElencoListini* f = FrameElenco(PannelloAttivo()))
+            if (f->isVisible()) AdattaNavigatoreAiNomi(*f);
+        break;
     default:
         break;
     }

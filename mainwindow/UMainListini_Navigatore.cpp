@@ -188,24 +188,29 @@ void TWMainListini::NavigatoreListiniPanelActivate(int, int i) {
     // The navigator grows to show the names of the lists whole, up to nearly half the window,
     // while its width is its own: a width the user or the host chose holds. Measured once the
     // frame is laid out with its lists.
-    f->NomiCambiati = [this, f] {
-        QTimer::singleShot(0, f, [this, f] {
-            const int attuale = LarghezzaNavigatore();
-            const int propria = NavigatoreBox->property("kvLarghezzaNomi").toInt();
-            if (attuale != propria && attuale > 252) return;
-            const int attorno =
-                f->isVisible() && NavigatoreBox->width() > f->width() ? NavigatoreBox->width() - f->width() : 8;
-            int voluta = f->LarghezzaNomi() + attorno;
-            if (width() > 0) voluta = std::min(voluta, width() * 45 / 100);
-            if (voluta <= attuale) return;
-            SetLarghezzaNavigatore(voluta);
-            NavigatoreBox->setProperty("kvLarghezzaNomi", LarghezzaNavigatore());
-        });
-    };
+    f->NomiCambiati = [this, f] { QTimer::singleShot(0, f, [this, f] { AdattaNavigatoreAiNomi(*f); }); };
     CollegaEsportazioniElenco(*f, this);
     Pannelli[size_t(i)]->layout()->addWidget(f);
     f->setVisible(true);
     f->InitListini(i, QString(), QString());
+}
+
+// The navigator as wide as the names of `f` need, up to nearly half the window, while its width
+// is its own (the designed one or one set here): a width the user or the host chose holds. The
+// window's width bounds it: a window made narrower narrows it too, never below the designed 252.
+void TWMainListini::AdattaNavigatoreAiNomi(TFrameElencoListini& f) {
+    const int attuale = LarghezzaNavigatore();
+    const int propria = NavigatoreBox->property("kvLarghezzaNomi").toInt();
+    const bool sua = attuale == propria;
+    if (!sua && attuale > 252) return;
+    const int attorno = f.isVisible() && NavigatoreBox->width() > f.width() ? NavigatoreBox->width() - f.width() : 8;
+    int voluta = f.LarghezzaNomi() + attorno;
+    if (width() > 0) voluta = std::min(voluta, width() * 45 / 100);
+    if (!sua) voluta = std::max(voluta, attuale);
+    voluta = std::max(voluta, 252);
+    if (voluta == attuale || (!sua && voluta <= attuale)) return;
+    SetLarghezzaNavigatore(voluta);
+    NavigatoreBox->setProperty("kvLarghezzaNomi", LarghezzaNavigatore());
 }
 
 void TWMainListini::ApplicaBarreNavigatore() {

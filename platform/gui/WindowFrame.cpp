@@ -59,6 +59,11 @@ struct Stato {
     bool posizionata = false;
     int tentativi = 0;
     int controlli = 0;
+    // The geometry the window asked for when it was mapped, and the one the watcher gave it: while
+    // nobody else has moved the window, a fit once the real frame is known starts again from the
+    // request (a window shrunk for an estimated frame wider than the real one grows back).
+    QRect richiesta;
+    QRect applicata;
     QRect ultimaGeometria; // the geometry of the last check
     QMargins ultima;       // the frame of the last check
     qint64 cambiata = 0;   // when the geometry or the frame last changed (the watcher's clock, ms)
@@ -141,7 +146,11 @@ private:
         const bool dialogo = qobject_cast<QDialog*>(&w) != nullptr;
         it->posizionata = w.testAttribute(Qt::WA_Moved) || dialogo;
         if (dialogo && !w.testAttribute(Qt::WA_Moved)) centraDialogo(w);
-        if (it->posizionata) applica(w, geometriaAdatta(w));
+        if (it->posizionata) {
+            it->richiesta = w.geometry();
+            it->applicata = geometriaAdatta(w);
+            applica(w, it->applicata);
+        }
         rinvia(w);
         if (!timer_.isActive()) timer_.start();
     }
@@ -195,7 +204,8 @@ private:
             return;
         }
         if (orologio_.elapsed() - it->cambiata < kStabileMs) return;
-        const QRect voluta = geometriaAdatta(w);
+        const bool soloNostra = !it->richiesta.isNull() && ora == it->applicata;
+        const QRect voluta = geometriaAdatta(w, soloNostra ? it->richiesta : ora);
         if (voluta == ora) {
             // Where it should be, with the window manager's own frame counted and the frame no
             // longer changing: done.
@@ -206,6 +216,7 @@ private:
             it->sistemata = true;
             return;
         }
+        it->applicata = voluta;
         applica(w, voluta);
     }
 
@@ -243,11 +254,12 @@ QRect dentroAreaLavoro(const QRect& client, const QMargins& cornice, const QRect
     return QRect(sinistra, alto, larghezza, altezza).marginsRemoved(cornice);
 }
 
-QRect geometriaAdatta(const QWidget& w) {
-    if (!piattaformaConCornici() || !incorniciata(w)) return w.geometry();
+QRect geometriaAdatta(const QWidget& w) { return geometriaAdatta(w, w.geometry()); }
+
+QRect geometriaAdatta(const QWidget& w, QRect r) {
+    if (!piattaformaConCornici() || !incorniciata(w)) return r;
     const QMargins m = marginiCornice(w);
     const QRect area = areaLavoro(w);
-    QRect r = w.geometry();
     // Wide enough for the caption, as far as the work area goes.
     const int perTitolo = std::min(larghezzaPerTitolo(w.windowTitle()) - m.left() - m.right(),
                                    area.isEmpty() ? INT_MAX : area.width() - m.left() - m.right());

@@ -34,6 +34,8 @@ QRect dentroAreaLavoro(const QRect& client, const QMargins& cornice, const QRect
 
 // The client rectangle that fits a top-level window (below); its geometry when nothing changes.
 QRect geometriaAdatta(const QWidget& w);
+// The same for the client rectangle `r` the window would have.
+QRect geometriaAdatta(const QWidget& w, QRect r);
 
 // Fits a shown top-level window: wide enough for its caption (never past the work area), and
 // with its frame on the work area of its screen.

@@ -161,3 +161,32 @@ TEST_F(NomiNavigatore, TheClickedListIsBoldOnTheDefaultStyle) {
     EXPECT_FALSE(f->AspettoCella(sch, TFrameElencoListini::ColDenominazione).font.bold());
     EXPECT_TRUE(f->AspettoCella(t->currentItem(), TFrameElencoListini::ColDenominazione).font.bold());
 }
+
+// The same window made narrower and wider again (the user, the window manager fitting it): the
+// navigator's width follows while it is the names' own, never past nearly half the window; a
+// width the user gave it holds.
+TEST_F(NomiNavigatore, TheNavigatorFollowsTheWindowWhileItsWidthIsItsOwn) {
+    TWMainListini w;
+    w.resize(1366, 768);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.AttivaPannello(4);
+    ASSERT_NE(w.FrameElenco(4), nullptr);
+    QApplication::processEvents();
+    const int larga = w.LarghezzaNavigatore();
+    for (const int larghezza : {1024, 900, 1366}) {
+        SCOPED_TRACE(larghezza);
+        w.resize(larghezza, 768);
+        QApplication::processEvents();
+        EXPECT_LE(w.LarghezzaNavigatore(), w.width() * 45 / 100);
+        if (larghezza == 1366) EXPECT_NEAR(w.LarghezzaNavigatore(), larga, 4) << "grown back to the names";
+        else EXPECT_NEAR(w.LarghezzaNavigatore(), std::min(larga, w.width() * 45 / 100), 4);
+    }
+    // A width of the user's holds whatever the window does.
+    w.SetLarghezzaNavigatore(300);
+    for (const int larghezza : {1024, 1366}) {
+        w.resize(larghezza, 768);
+        QApplication::processEvents();
+        EXPECT_EQ(w.LarghezzaNavigatore(), 300) << larghezza;
+    }
+}

@@ -482,3 +482,37 @@ TEST(GridPrint, CaptionsLongerThanTheirColumnsDoNotRunTogether) {
             if (qGray(sheet.pixel(x, y)) < 128) ++inchiostro;
     EXPECT_EQ(inchiostro, 0);
 }
+
+// The text of an empty grid: the lines the system parts with a carriage return each on a line of
+// its own, and a line wider than the view wrapped, not cut.
+TEST(GridView, TheEmptyTextKeepsItsLines) {
+    MemTable t;
+    fillArticles(t, 0);
+    GridModel m(&t);
+    m.createAllColumns();
+    GridView v;
+    v.setGridModel(&m);
+    v.resize(420, 200);
+    v.show();
+    pump();
+    // The rows of the viewport where the text left ink (from the first row of text down).
+    const auto righe = [&v](const QString& testo) {
+        v.setEmptyText(testo);
+        pump();
+        const QImage img = v.viewport()->grab().toImage();
+        const QRgb fondo = img.pixel(img.width() - 2, img.height() - 2);
+        int bande = 0;
+        bool dentro = false;
+        for (int y = 0; y < img.height(); ++y) {
+            bool inchiostro = false;
+            for (int x = 0; x < img.width() && !inchiostro; ++x) inchiostro = img.pixel(x, y) != fondo;
+            if (inchiostro && !dentro) ++bande;
+            dentro = inchiostro;
+        }
+        return bande;
+    };
+    EXPECT_EQ(righe("Nessun listino da aggiornare."), 1);
+    EXPECT_EQ(righe("Nessun listino da aggiornare.\rTogli la spunta."), 2);
+    EXPECT_EQ(righe("Nessun listino da aggiornare.\r\nTogli la spunta."), 2);
+    EXPECT_GE(righe("Togli la spunta su \"Visualizza solo listini attivati\" per gestirne di nuovi, ancora e ancora."), 2);
+}
