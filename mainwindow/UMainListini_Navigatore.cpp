@@ -127,6 +127,11 @@ void TWMainListini::SetNavigatoreCollassato(bool collassato) {
         AdvSplitter1->setSizes(sizes);
     }
     NavigatoreListiniCollapsChange();
+    // Opened again: as wide as the names of the lists it shows, while its width is its own.
+    if (!collassato)
+        QTimer::singleShot(0, this, [this] {
+            if (TFrameElencoListini* f = FrameElenco(PannelloAttivo()); f && !navigatoreCollassato_) AdattaNavigatoreAiNomi(*f);
+        });
 }
 
 void TWMainListini::SetLarghezzaNavigatore(int w) {
