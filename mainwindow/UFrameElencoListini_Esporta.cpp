@@ -10,6 +10,7 @@
 #include "mainwindow/UEsportaNavigatore.h"
 #include "platform/data/MemTable.h"
 #include "platform/sys/EventPump.h"
+#include "platform/sys/FileChooser.h"
 #include "platform/sys/MessageDlg.h"
 #include "platform/sys/PathGuard.h"
 #include "update/UPubblicazioneXLS.h"
@@ -47,10 +48,7 @@ QString cartellaProposta() {
     const QString voluta = DMQuillon ? DMQuillon->CartellaExport : QString();
     if (voluta.isEmpty()) return QDir::homePath();
     if (QDir().mkpath(voluta)) return voluta;
-    QDir d(voluta);
-    while (!d.exists() && d.cdUp()) {
-    }
-    return d.exists() ? d.absolutePath() : QDir::homePath();
+    return kv::cartellaEsistentePiuVicina(voluta);
 }
 
 // Where the files went, when any was written; `interrotta`: the user stopped it before the end.

@@ -145,7 +145,13 @@ void TWModalitaExportBrenti::RBTracciato1Click() {
 bool TWModalitaExportBrenti::CartellaAmmessa(const QString& cartella) { return CartellaEsportazioneAmmessa(cartella); }
 
 void TWModalitaExportBrenti::edCartellaPropertiesButtonClick() {
-    const QString scelta = kv::chooseFolder(QStringLiteral("Cartella di destinazione"), edCartella->text());
+    // The folder proposed is made first (the export makes it anyway), so that the chooser opens
+    // in it and can choose it; a folder that may not be an export's is not made.
+    const QString proposta = QDir::cleanPath(edCartella->text().trimmed());
+    if (!proposta.isEmpty() && QDir::isAbsolutePath(proposta) && !QFileInfo::exists(proposta) &&
+        CartellaAmmessa(proposta))
+        QDir().mkpath(proposta);
+    const QString scelta = kv::chooseFolder(QStringLiteral("Cartella di destinazione"), proposta);
     if (!scelta.isEmpty()) edCartella->setText(QDir::cleanPath(scelta));
 
     const QString cartella = edCartella->text();

@@ -1,5 +1,6 @@
 // Program entry of Kelvara: the start-up sequence on the program's own folder and arguments.
 #include "mainwindow/UKelvara.h"
+#include "platform/gui/QtTranslations.h"
 #include "platform/sys/TerminationSignals.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@ int main(int argc, char** argv) {
     // place for good (after the Firebird client library's first attach), so that no signal
     // reaches the client library's handler nor ends the program before its window can close.
     kv::TerminationSignals::hold();
+    kv::dateDiSistemaInItaliano();
     QApplication app(argc, argv);
     InizializzaApplicazione(app);
     OpzioniAvvio opzioni;

@@ -4,6 +4,7 @@
 #include "platform/sys/Progress.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -48,8 +49,10 @@ int showMessageBox(const MessageRequest& request) {
     return mrOk;
 }
 
+// A chooser never opens in the process's working folder, nor proposes a folder it would then
+// refuse: it opens in the folder asked for or in its nearest existing parent.
 QString showFileDialog(const FileChooserRequest& request) {
-    QFileDialog dlg(QApplication::activeWindow(), request.title, request.folder);
+    QFileDialog dlg(QApplication::activeWindow(), request.title, cartellaEsistentePiuVicina(request.folder));
     dlg.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(request.directory ? QFileDialog::Directory
                                       : request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

@@ -32,6 +32,13 @@ public:
 
 } // namespace
 
+void dateDiSistemaInItaliano() {
+    if (!qEnvironmentVariableIsEmpty("LC_ALL")) return;
+    const QByteArray t = qgetenv("LC_TIME");
+    if (t.startsWith("it_") || t.startsWith("it.")) return;
+    qputenv("LC_TIME", QByteArrayLiteral("it_IT.UTF-8"));
+}
+
 bool installQtTranslations() {
     static QTranslator* installed = nullptr;
     if (installed) return true;

@@ -1,5 +1,8 @@
 #include "platform/sys/FileChooser.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace kv {
 namespace {
 FileChooser& implRef() {
@@ -25,6 +28,17 @@ QString chooseFolder(const QString& title, const QString& initialFolder) {
     r.title = title;
     r.folder = initialFolder;
     return chooseFile(r);
+}
+
+QString cartellaEsistentePiuVicina(const QString& voluta) {
+    if (voluta.trimmed().isEmpty() || QDir::isRelativePath(voluta)) return QDir::homePath();
+    QString percorso = QDir::cleanPath(voluta);
+    while (!QFileInfo(percorso).isDir()) {
+        const QString padre = QFileInfo(percorso).path();
+        if (padre == percorso) return QDir::homePath();
+        percorso = padre;
+    }
+    return percorso;
 }
 
 void setFileChooserImpl(FileChooser impl) { implRef() = std::move(impl); }

@@ -24,6 +24,10 @@ QString chooseFile(const FileChooserRequest& request);
 // Folder chooser starting in initialFolder: the chosen folder, or empty when cancelled.
 QString chooseFolder(const QString& title, const QString& initialFolder);
 void setFileChooserImpl(FileChooser impl);
+
+// The folder a chooser opens in for `voluta`: that folder when it exists, else its nearest
+// existing parent; the home folder for an empty or relative path (never the working folder).
+QString cartellaEsistentePiuVicina(const QString& voluta);
 // Test hook; takes precedence over the dialog. Returns the previous hook.
 FileChooser setFileChooserHook(FileChooser hook);
 
