@@ -143,6 +143,11 @@ private:
     void primaDellaMappa(QWidget& w) {
         auto it = stati_.find(&w);
         if (it == stati_.end() || !incorniciata(w)) return;
+        // A window maximised, full screen or minimised is the window manager's to place.
+        if (w.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) {
+            it->sistemata = true;
+            return;
+        }
         const bool dialogo = qobject_cast<QDialog*>(&w) != nullptr;
         it->posizionata = w.testAttribute(Qt::WA_Moved) || dialogo;
         if (dialogo && !w.testAttribute(Qt::WA_Moved)) centraDialogo(w);
@@ -192,6 +197,7 @@ private:
     void adatta(QWidget& w) {
         auto it = stati_.find(&w);
         if (it == stati_.end() || it->sistemata) return;
+        if (w.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
         // The window manager places such a window first (given two seconds to frame it: without a
         // window manager no frame ever comes).
         if (!it->posizionata && corniceVera(w).isNull() && it->controlli < kAttesaGestore) return;

@@ -18,6 +18,8 @@
 #include "platform/gui/GridModel.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/gui/Acceleratori.h"
+#include "platform/data/MemTable.h"
+#include "platform/gui/GridPrint.h"
 #include "platform/gui/GridView.h"
 #include "platform/gui/MessageDialog.h"
 #include "platform/gui/TWGauge.h"
@@ -39,7 +41,9 @@
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QPixmap>
 #include <QPointer>
@@ -410,6 +414,44 @@ TEST_F(Cornici, TheQuestionsOpenOverTheirWindowAndTheCentredOnesOnTheScreen) {
     EXPECT_FALSE(kv::showInputDialog(r).has_value());
     EXPECT_TRUE(vista);
 
+    // A file chooser with a long title, and the print preview (maximised by the system).
+    finestra.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&finestra));
+    vista = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        VerificaFinestra(*d, QStringLiteral("scelta_file"));
+        vista = true;
+        d->reject();
+    });
+    kv::FileChooserRequest f;
+    f.save = true;
+    f.title = QStringLiteral("Seleziona il file XLS di destinazione:");
+    f.folder = QDir::homePath();
+    f.fileName = QStringLiteral("ESPORTA_IN_.XLS");
+    EXPECT_TRUE(kv::showFileDialog(f).isEmpty());
+    EXPECT_TRUE(vista);
+    {
+        kv::MemTable t;
+        t.addField(kv::FieldDef::str("CODICE", 20, "Codice"));
+        t.open();
+        kv::GridModel m(&t);
+        m.createAllColumns();
+        kv::GridView g(&finestra);
+        g.setGridModel(&m);
+        vista = false;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            VerificaFinestra(*d, QStringLiteral("anteprima"));
+            EXPECT_TRUE(d->isMaximized()) << "the preview stays maximised";
+            vista = true;
+            d->reject();
+        });
+        kv::showGridPrintPreview(g, QStringLiteral("Elenco marchi"), &finestra);
+        EXPECT_TRUE(vista);
+    }
     {
         TForm7 domanda(&finestra);
         domanda.show();
