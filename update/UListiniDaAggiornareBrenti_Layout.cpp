@@ -92,6 +92,9 @@ void TWAggiornaBrenti::creaComponenti() {
 
     Popup = new QMenu(this);
     kelvara::AggiungiVociSelezione(Popup, this, [this](int modo) { Selezionatutto1Click(modo); });
+    // "Seleziona tutto" and "Deseleziona tutto" show the pictures of a brand imported and failed.
+    Popup->actions().at(0)->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    Popup->actions().at(1)->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     Popup->addSeparator();
     Popup->addSeparator();
     Popup->addAction(QStringLiteral("Ricarica elenco"), this, [this] { Refresh1Click(); });

@@ -19,6 +19,7 @@
 #include "update/URigaRicerca.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
@@ -607,6 +608,10 @@ TEST_F(AggiornaBrenti, TheGridShowsItsCellsWhole) {
     w.GView->setCurrentIndex(w.GView->gridModel()->index(1, 4));
     EXPECT_TRUE(kvtest::SalvaSchermata(w, "aggiorna_brenti"));
     EXPECT_EQ(kvtest::CelleTroncate(*w.GView, {"DENOMINAZIONE"}), QStringList());
+    // "Seleziona tutto" and "Deseleziona tutto" show the outcome's two pictures.
+    ASSERT_GE(w.Popup->actions().size(), 2);
+    EXPECT_FALSE(w.Popup->actions()[0]->icon().isNull());
+    EXPECT_FALSE(w.Popup->actions()[1]->icon().isNull());
     // The check box, the progress bar and the outcome have no caption.
     for (const char* campo : {"SELEZIONATO", "AVANZAMENTO", "ESITO"})
         EXPECT_EQ(w.GView->columnByFieldName(campo)->caption(), QString()) << campo;
