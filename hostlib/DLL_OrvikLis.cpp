@@ -12,6 +12,7 @@
 #include "platform/data/SqlDatabase.h"
 #include "platform/gui/MessageDialog.h"
 #include "platform/gui/Acceleratori.h"
+#include "platform/gui/FuocoVisibile.h"
 #include "platform/gui/QtTranslations.h"
 
 #include <QCoreApplication>
@@ -64,8 +65,10 @@ TDMQuillon* creaModulo() {
     // user in the host (never answered unseen).
     kv::installQtTranslations();
     kv::installWidgetDialogs();
-    // The library's windows and menus have accelerators; the host's own are left as they are.
-    kv::installaAcceleratori(kv::AmbitoAcceleratori::DelSistema);
+    // The library's windows and menus have accelerators and show their focus; the host's own are
+    // left as they are.
+    kv::installaAcceleratori(kv::AmbitoFinestre::DelSistema);
+    kv::installaFuocoVisibile(kv::AmbitoFinestre::DelSistema);
     TDMQuillon* dm = nullptr;
     try {
         dm = new TDMQuillon(nullptr, QCoreApplication::applicationDirPath());

@@ -7,6 +7,7 @@
 #include "mainwindow/UMainListiniGeometria.h"
 #include "platform/gui/Acceleratori.h"
 #include "platform/gui/FormDialog.h"
+#include "platform/gui/FuocoVisibile.h"
 #include "platform/gui/MessageDialog.h"
 #include "platform/gui/QtTranslations.h"
 #include "platform/gui/WindowFrame.h"
@@ -30,7 +31,8 @@ void InizializzaApplicazione(QApplication& app) {
     kv::installWidgetDialogs();
     kv::installQtTranslations();
     kv::installaCorniciFinestre();
-    kv::installaAcceleratori(kv::AmbitoAcceleratori::Tutte);
+    kv::installaAcceleratori(kv::AmbitoFinestre::Tutte);
+    kv::installaFuocoVisibile(kv::AmbitoFinestre::Tutte);
     // Dates, numbers and Qt's own texts in Italian whatever the process locale (CI runs in C).
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
 }

@@ -307,6 +307,14 @@ void TWMainListini::SalvaAltezzaBarra() {
 
 // --- toolbar ---
 
+// The toolbar panel 32 pixels high, or none: a panel of no height is hidden as well, so that its
+// buttons, which nobody sees, take no Tab stop, no accelerator and no click.
+void TWMainListini::ApplicaMenuVisibile() {
+    Pmenu->setFixedHeight(MenuVisibile ? 32 : 0);
+    Pmenu->setVisible(MenuVisibile);
+    PmenuResize();
+}
+
 void TWMainListini::PmenuResize() {
     BarraMenu->setGeometry(-2, 0, Pmenu->width() + 4, Pmenu->height());
 }

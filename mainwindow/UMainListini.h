@@ -136,6 +136,8 @@ public:
     // Makes a panel the active one and runs its activation.
     void AttivaPannello(int indice);
     int PannelloAttivo() const;
+    // Pmenu shown 32 pixels high while MenuVisibile, hidden otherwise.
+    void ApplicaMenuVisibile();
     // The navigator's width for the names of the lists of `f` (see the definition).
     void AdattaNavigatoreAiNomi(TFrameElencoListini& f);
 

@@ -132,8 +132,7 @@ QVariant TWMainListini::GoFunction(const QString& NameFunction, QVariant& a) {
         case 4: // SETMENUVISIBLE
             inSilenzio([&] {
                 MenuVisibile = UgualeIntero(Elemento(a, 0), 1);
-                Pmenu->setFixedHeight(MenuVisibile ? 32 : 0);
-                PmenuResize();
+                ApplicaMenuVisibile();
             });
             break;
         case 5: // SETELENCOVISIBLE

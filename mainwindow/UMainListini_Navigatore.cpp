@@ -229,8 +229,7 @@ void TWMainListini::FormShow() {
     const QString p = progetto();
     const bool grossista = kv::mainwin::EdizioneGrossista(p);
     for (QToolButton* b : {B0Brenti, B5Brenti, B1Brenti, B2Brenti, B4Brenti}) b->setVisible(grossista);
-    Pmenu->setFixedHeight(MenuVisibile ? 32 : 0);
-    PmenuResize();
+    ApplicaMenuVisibile();
     Posiziona();
 
     QVariant a;

@@ -1,5 +1,6 @@
 // Accelerators given to menus and windows when they are shown.
 #include "platform/gui/Acceleratori.h"
+#include "platform/gui/FinestreDelSistema.h"
 
 #include <QAction>
 #include <QApplication>
@@ -109,14 +110,6 @@ bool dialogoDiQt(const QWidget* w) {
     return false;
 }
 
-const char* const kDelSistema = "kvFinestraDelSistema";
-
-bool delSistema(const QWidget* w) {
-    for (; w; w = w->parentWidget())
-        if (w->property(kDelSistema).toBool()) return true;
-    return false;
-}
-
 // Captions that get no letter, as in Qt's own buttons: Enter answers "OK".
 bool senzaLettera(const QString& testo) {
     return testo.trimmed().compare(QLatin1String("OK"), Qt::CaseInsensitive) == 0;
@@ -124,14 +117,14 @@ bool senzaLettera(const QString& testo) {
 
 class Osservatore : public QObject {
 public:
-    Osservatore(QObject* parent, AmbitoAcceleratori ambito) : QObject(parent), ambito_(ambito) {}
-    void cambiaAmbito(AmbitoAcceleratori ambito) { ambito_ = ambito; }
+    Osservatore(QObject* parent, AmbitoFinestre ambito) : QObject(parent), ambito_(ambito) {}
+    void cambiaAmbito(AmbitoFinestre ambito) { ambito_ = ambito; }
 
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() != QEvent::Show) return false;
         auto* w = qobject_cast<QWidget*>(o);
         if (!w || !w->isWindow()) return false;
-        if (ambito_ == AmbitoAcceleratori::DelSistema && !delSistema(w)) return false;
+        if (!finestraDelSistema(w, ambito_)) return false;
         if (auto* m = qobject_cast<QMenu*>(w)) {
             assegnaAcceleratori(*m);
             return false;
@@ -143,7 +136,7 @@ public:
     }
 
 private:
-    AmbitoAcceleratori ambito_;
+    AmbitoFinestre ambito_;
 };
 
 } // namespace
@@ -195,7 +188,7 @@ void assegnaAcceleratoriFinestra(QWidget& finestra) {
     distribuisci(voci, prese);
 }
 
-void installaAcceleratori(AmbitoAcceleratori ambito) {
+void installaAcceleratori(AmbitoFinestre ambito) {
     static QPointer<Osservatore> installato;
     if (installato) {
         installato->cambiaAmbito(ambito);
@@ -204,10 +197,6 @@ void installaAcceleratori(AmbitoAcceleratori ambito) {
     if (!QCoreApplication::instance()) return;
     installato = new Osservatore(QCoreApplication::instance(), ambito);
     QCoreApplication::instance()->installEventFilter(installato);
-}
-
-void segnaFinestraDelSistema(QWidget* finestra) {
-    if (finestra) finestra->setProperty(kDelSistema, true);
 }
 
 } // namespace kv

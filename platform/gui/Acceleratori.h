@@ -9,6 +9,8 @@
 // file and print dialogs) keep Qt's own accelerators.
 //
 // The caption the user reads is the text without the marker: `testoSenzaAcceleratore`.
+#include "platform/gui/FinestreDelSistema.h"
+
 #include <QString>
 
 class QMenu;
@@ -32,18 +34,8 @@ void assegnaAcceleratori(QMenu& menu);
 // the other windows inside it) that have a caption and no accelerator a free letter.
 void assegnaAcceleratoriFinestra(QWidget& finestra);
 
-// Which windows and menus get accelerators when shown.
-enum class AmbitoAcceleratori {
-    Tutte,      // the program: every window and menu of the application
-    DelSistema, // inside a host program: only the windows that have the system's look (its own)
-};
-
-// Watches the application: each menu and each window, when shown, gets its accelerators (above).
-// Installed once; a second call changes only the scope.
-void installaAcceleratori(AmbitoAcceleratori ambito);
-
-// Marks `finestra` as one of the system's windows (for `AmbitoAcceleratori::DelSistema`); the
-// common look marks every window it is given.
-void segnaFinestraDelSistema(QWidget* finestra);
+// Watches the application: each menu and each window of the system (FinestreDelSistema.h), when
+// shown, gets its accelerators (above). Installed once; a second call changes only the scope.
+void installaAcceleratori(AmbitoFinestre ambito);
 
 } // namespace kv

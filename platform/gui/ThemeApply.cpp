@@ -1,5 +1,5 @@
 // SettaGrafica: gives each component a window holds directly its look.
-#include "platform/gui/Acceleratori.h"
+#include "platform/gui/FinestreDelSistema.h"
 #include "platform/gui/NavBar.h"
 #include "platform/gui/Panel.h"
 #include "platform/gui/Theme.h"

@@ -6,8 +6,10 @@
 #include "mainwindow/UMainListini.h"
 #include "mainwindow/USchedaScontiBrenti.h"
 #include "platform/gui/Acceleratori.h"
+#include "platform/gui/FuocoVisibile.h"
 #include "platform/gui/GridView.h"
 #include "tests/support/ArticleFixture.h"
+#include "tests/support/GiroTab.h"
 #include "tests/support/GruppoDiProva.h"
 #include "tests/support/TestDatabase.h"
 
@@ -148,7 +150,7 @@ TEST_F(Tastiera, EscapeClosesTheDiscountTableFromEveryControl) {
 // user opens it, has a letter for each item with a caption, no letter twice in one menu, and
 // the captions read as before.
 TEST_F(Tastiera, EveryMenuOfTheMainWindowHasItsLetters) {
-    kv::installaAcceleratori(kv::AmbitoAcceleratori::Tutte);
+    kv::installaAcceleratori(kv::AmbitoFinestre::Tutte);
     TWMainListini w;
     w.resize(1000, 700);
     w.show();
@@ -190,4 +192,16 @@ TEST_F(Tastiera, EveryMenuOfTheMainWindowHasItsLetters) {
         ++controllati;
     }
     EXPECT_GE(controllati, 5);
+}
+
+// The whole main window: Tab goes round all its controls (toolbar, navigator, search bar, grid)
+// and each shows its focus.
+TEST_F(Tastiera, TabGoesRoundTheMainWindowAndEveryStopShowsItsFocus) {
+    kv::installaFuocoVisibile(kv::AmbitoFinestre::Tutte);
+    TWMainListini w;
+    w.resize(1000, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_NE(w.Interroga(kGruppo, "ABB"), nullptr);
+    kvtest::GiroDelTab(w, "main window");
 }

@@ -103,7 +103,7 @@ TEST(Acceleratori, ALetterAlreadyGivenIsKeptAndTakenFromTheOthers) {
 
 // A popup menu, shown as the user opens it, answers the letter: the item runs and the menu closes.
 TEST(Acceleratori, TheLetterChoosesTheItemOfAnOpenMenu) {
-    kv::installaAcceleratori(kv::AmbitoAcceleratori::Tutte);
+    kv::installaAcceleratori(kv::AmbitoFinestre::Tutte);
     QWidget finestra;
     finestra.resize(300, 200);
     finestra.show();
@@ -124,7 +124,7 @@ TEST(Acceleratori, TheLetterChoosesTheItemOfAnOpenMenu) {
 
 // The buttons, check boxes and group boxes of a window: a letter each, Alt+letter presses it.
 TEST(Acceleratori, AltAndTheLetterPressTheButtonsOfAWindow) {
-    kv::installaAcceleratori(kv::AmbitoAcceleratori::Tutte);
+    kv::installaAcceleratori(kv::AmbitoFinestre::Tutte);
     QWidget w;
     auto* v = new QVBoxLayout(&w);
     auto* gruppo = new QGroupBox("Filtri", &w);
@@ -174,7 +174,7 @@ TEST(Acceleratori, AltAndTheLetterPressTheButtonsOfAWindow) {
 
 // Qt's own message box keeps Qt's buttons; inside a host only the system's windows get letters.
 TEST(Acceleratori, QtsDialogsAndTheHostsWindowsAreLeftAlone) {
-    kv::installaAcceleratori(kv::AmbitoAcceleratori::Tutte);
+    kv::installaAcceleratori(kv::AmbitoFinestre::Tutte);
     {
         QMessageBox box;
         QPushButton* b = box.addButton("Scegli cartella", QMessageBox::AcceptRole);
@@ -182,7 +182,7 @@ TEST(Acceleratori, QtsDialogsAndTheHostsWindowsAreLeftAlone) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
         EXPECT_EQ(b->text(), "Scegli cartella");
     }
-    kv::installaAcceleratori(kv::AmbitoAcceleratori::DelSistema);
+    kv::installaAcceleratori(kv::AmbitoFinestre::DelSistema);
     QWidget ospite;
     auto* bo = new QPushButton("Preventivo", &ospite);
     QMenu mo(&ospite);
@@ -205,7 +205,7 @@ TEST(Acceleratori, QtsDialogsAndTheHostsWindowsAreLeftAlone) {
     EXPECT_EQ(mo.actions()[0]->text(), "Nuovo preventivo");
     EXPECT_EQ(bn->text(), "&Esporta");
     EXPECT_EQ(mn.actions()[0]->text(), "&Seleziona tutto");
-    kv::installaAcceleratori(kv::AmbitoAcceleratori::Tutte);
+    kv::installaAcceleratori(kv::AmbitoFinestre::Tutte);
 }
 
 } // namespace

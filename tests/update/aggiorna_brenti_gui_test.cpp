@@ -9,6 +9,8 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/EventPump.h"
 #include "platform/sys/MessageDlg.h"
+#include "platform/gui/FuocoVisibile.h"
+#include "tests/support/GiroTab.h"
 #include "tests/support/Attesa.h"
 #include "tests/support/BrentiFixture.h"
 #include "tests/support/Clic.h"
@@ -615,5 +617,17 @@ TEST_F(AggiornaBrenti, TheGridShowsItsCellsWhole) {
     // The check box, the progress bar and the outcome have no caption.
     for (const char* campo : {"SELEZIONATO", "AVANZAMENTO", "ESITO"})
         EXPECT_EQ(w.GView->columnByFieldName(campo)->caption(), QString()) << campo;
+    chiudi();
+}
+
+// Tab goes round the window's controls, each showing its focus (with the program's visible
+// focus installed, as at its start), with brands listed and with none.
+TEST_F(AggiornaBrenti, TabGoesRoundTheWindowAndEveryStopShowsItsFocus) {
+    kv::installaFuocoVisibile(kv::AmbitoFinestre::Tutte);
+    TWAggiornaBrenti& w = apri();
+    kvtest::GiroDelTab(w, "brands listed");
+    w.Filtro3->setText("NESSUN MARCHIO COSI");
+    w.Filtro3PropertiesButtonClick();
+    kvtest::GiroDelTab(w, "no brand shown");
     chiudi();
 }

@@ -1,0 +1,14 @@
+#pragma once
+// Tab through a window as the user does (see GiroDelTab).
+class QWidget;
+
+namespace kvtest {
+
+// Shows and activates `w`, then presses Tab from its first stop until the focus comes back to
+// it: Tab must leave every stop (no control keeps the focus, a grid is one stop), the stops must
+// come round within 40 presses, and each stop must show its focus (its picture with the focus
+// and without differ by more than a text cursor's few pixels). Failures are reported as
+// GoogleTest failures naming `quale` and the stop.
+void GiroDelTab(QWidget& w, const char* quale);
+
+} // namespace kvtest
