@@ -47,19 +47,8 @@ protected:
 };
 kvtest::TestDatabase* Tastiera::db_ = nullptr;
 
-QString nome(QWidget* w) {
-    if (!w) return "(none)";
-    return QString("%1:%2").arg(w->metaObject()->className(), w->objectName());
-}
-
-// Pixels that differ between two pictures of the same size.
-int diversi(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return a.width() * a.height();
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
-    return n;
-}
+using kvtest::nome;
+using kvtest::diversi;
 
 } // namespace
 

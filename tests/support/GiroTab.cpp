@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace kvtest {
-namespace {
 
 QString nome(const QWidget* w) {
     if (!w) return QStringLiteral("(none)");
@@ -23,8 +22,6 @@ int diversi(const QImage& a, const QImage& b) {
         for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
     return n;
 }
-
-} // namespace
 
 // Presses Tab from the window's first stop until the focus comes back to it: every stop on the
 // way, each checked for a focus the eye can see (its picture with the focus and without differs
