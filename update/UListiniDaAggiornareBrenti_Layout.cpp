@@ -132,6 +132,9 @@ void TWAggiornaBrenti::creaColonne() {
     kelvara::TBarraAvanzamento::Installa(GView, QStringLiteral("AVANZAMENTO"));
     // The names take the room the other columns leave (they are cut only where none is left).
     kelvara::ColonnaElastica(*GView, QStringLiteral("DENOMINAZIONE"));
+    // A click on a caption sorts the brands within their initial-letter groups (the user may
+    // neither filter nor group them).
+    GView->setSortable(true);
     for (kv::GridColumn* c : GView->columnsInOrder()) {
         c->setGroupable(false);
         c->setFilterable(false);
@@ -172,4 +175,6 @@ void TWAggiornaBrenti::impostaColonnaSigla() {
         if (gruppi_->isGroupRow(row)) return QVariant();
         return m.value(row, sigleMetel_ ? QStringLiteral("SIGLAMET") : QStringLiteral("SIGLA"));
     });
+    gruppi_->setSortFieldOf(QStringLiteral("SIGLAVISTA"),
+                            [this] { return sigleMetel_ ? QStringLiteral("SIGLAMET") : QStringLiteral("SIGLA"); });
 }

@@ -137,4 +137,10 @@ bool GridGroupModel::setData(const QModelIndex& index, const QVariant& value, in
     return source_->setFieldValue(s, c->fieldIndex(), value);
 }
 
+bool GridGroupModel::sortByField(const QString& fieldName, bool descending) {
+    auto* m = qobject_cast<GridModel*>(source_);
+    const QString campo = sortFieldFor(fieldName);
+    return m && !campo.isEmpty() && m->sortByFieldWithin(groupField_, campo, descending);
+}
+
 } // namespace kv

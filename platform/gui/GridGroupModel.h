@@ -49,6 +49,9 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // Sorts the rows within their groups (the groups keep their order): the source, a memory
+    // table's model, is sorted on the group field and then on `fieldName`.
+    bool sortByField(const QString& fieldName, bool descending) override;
 
 private:
     struct Entry {

@@ -277,6 +277,17 @@ bool GridModelBase::isCalculated(const QString& fieldName) const {
     return false;
 }
 
+void GridModelBase::setSortFieldOf(const QString& calculated, std::function<QString()> field) {
+    for (Calc& c : calcs_)
+        if (c.field.compare(calculated, Qt::CaseInsensitive) == 0) c.sortField = std::move(field);
+}
+
+QString GridModelBase::sortFieldFor(const QString& fieldName) const {
+    for (const Calc& c : calcs_)
+        if (c.field.compare(fieldName, Qt::CaseInsensitive) == 0) return c.sortField ? c.sortField() : QString();
+    return fieldName;
+}
+
 QVariant GridModelBase::cellValue(int row, const GridColumn& c) const {
     if (c.calcIndex_ >= 0) return calcValue(row, c.calcIndex_);
     if (c.fieldIndex_ < 0) return {};
@@ -489,6 +500,17 @@ bool GridModel::setFieldValue(int row, int fieldIndex, const QVariant& value) {
     }
     // The table signals the changed row itself; this covers a table that does not.
     if (columnCount() > 0) emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
+    return true;
+}
+
+bool GridModel::sortByFieldWithin(const QString& first, const QString& fieldName, bool descending) {
+    if (!table_ || !table_->isOpen() || table_->fieldIndex(first) < 0 || table_->fieldIndex(fieldName) < 0 ||
+        isCalculated(fieldName))
+        return false;
+    const qint64 bm = table_->bookmark();
+    table_->sortBy({table_->field(table_->fieldIndex(first)).name,
+                    table_->field(table_->fieldIndex(fieldName)).name + (descending ? QStringLiteral(" DESC") : QString())});
+    if (bm >= 0) table_->gotoBookmark(bm);
     return true;
 }
 

@@ -75,6 +75,11 @@ public:
     // field of the same name). A column for the name shows it.
     void setCalculated(const QString& fieldName, CalcFn fn);
     bool isCalculated(const QString& fieldName) const;
+    // The stored field a calculated column sorts by (it shows that field's values, or a choice
+    // among fields made when asked); without one the column does not sort.
+    void setSortFieldOf(const QString& calculated, std::function<QString()> field);
+    // The stored field that sorting by `fieldName` orders: itself, or a calculated column's own.
+    QString sortFieldFor(const QString& fieldName) const;
 
     // Text shown for a cell.
     QString displayText(int row, int logical) const;
@@ -111,6 +116,7 @@ protected:
     struct Calc {
         QString field;
         CalcFn fn;
+        std::function<QString()> sortField;
     };
     std::vector<Calc> calcs_;
 
@@ -140,6 +146,8 @@ public:
     bool setFieldValue(int row, int fieldIndex, const QVariant& value) override;
     // The table's rows sorted on the field (the current row stays current).
     bool sortByField(const QString& fieldName, bool descending) override;
+    // Sorted on `first` ascending, then on `fieldName` (the order within each run of `first`).
+    bool sortByFieldWithin(const QString& first, const QString& fieldName, bool descending);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;

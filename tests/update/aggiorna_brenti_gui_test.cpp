@@ -631,3 +631,39 @@ TEST_F(AggiornaBrenti, TabGoesRoundTheWindowAndEveryStopShowsItsFocus) {
     kvtest::GiroDelTab(w, "no brand shown");
     chiudi();
 }
+
+// A click on a caption sorts the brands within their initial-letter groups, a second click the
+// other way; the groups stay as they are, and a run then takes the brands in the order shown.
+TEST_F(AggiornaBrenti, ACaptionClickSortsTheBrandsWithinTheirGroups) {
+    TWAggiornaBrenti& w = apri();
+    w.Filtro1->click();
+    w.Filtro2->click();
+    ASSERT_EQ(w.SigleVisibili().size(), 4);
+    kv::GridView* v = w.GView;
+    const kv::GridModelBase* m = v->gridModel();
+    QHeaderView* h = v->horizontalHeader();
+    const auto clicca = [&](const QString& campo) {
+        const int col = m->columnOf(campo);
+        const QPoint at(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QApplication::processEvents();
+    };
+    // The rows as shown: group captions and codes.
+    const auto righe = [&] {
+        QStringList r;
+        for (int i = 0; i < m->rowCount(); ++i)
+            r << (m->index(i, 0).data(kv::GridModelBase::GroupRowRole).toBool()
+                      ? "[" + m->index(i, 0).data(Qt::DisplayRole).toString() + "]"
+                      : m->value(i, "SIGLA").toString());
+        return r;
+    };
+    clicca("SIGLAVISTA");
+    EXPECT_EQ(righe(), QStringList({"[0..9]", "1X", "[A..C]", "AB", "BT", "[G..I]", "GW"}));
+    clicca("SIGLAVISTA");
+    EXPECT_EQ(righe(), QStringList({"[0..9]", "1X", "[A..C]", "BT", "AB", "[G..I]", "GW"}));
+    EXPECT_TRUE(h->isSortIndicatorShown());
+    // The check box column does not sort.
+    clicca("SELEZIONATO");
+    EXPECT_EQ(righe(), QStringList({"[0..9]", "1X", "[A..C]", "BT", "AB", "[G..I]", "GW"}));
+    chiudi();
+}
