@@ -137,6 +137,8 @@ private:
     int conta(const QString& condizioni, const QVariantList& valori);
 
     void impostaColonnaSigla();
+    // The stored field the code column shows: the Metel code or the wholesaler's own.
+    QString campoSigla() const;
     kv::GridModel* model_ = nullptr;
     kv::GridGroupModel* gruppi_ = nullptr;
     std::unique_ptr<Barra> barraMarchi_;

@@ -173,8 +173,9 @@ void TWAggiornaBrenti::GViewCustomDrawCell(const QModelIndex& index, QStyleOptio
 void TWAggiornaBrenti::impostaColonnaSigla() {
     gruppi_->setCalculated(QStringLiteral("SIGLAVISTA"), [this](const kv::GridModelBase& m, int row) {
         if (gruppi_->isGroupRow(row)) return QVariant();
-        return m.value(row, sigleMetel_ ? QStringLiteral("SIGLAMET") : QStringLiteral("SIGLA"));
+        return m.value(row, campoSigla());
     });
-    gruppi_->setSortFieldOf(QStringLiteral("SIGLAVISTA"),
-                            [this] { return sigleMetel_ ? QStringLiteral("SIGLAMET") : QStringLiteral("SIGLA"); });
+    gruppi_->setSortFieldOf(QStringLiteral("SIGLAVISTA"), [this] { return campoSigla(); });
 }
+
+QString TWAggiornaBrenti::campoSigla() const { return sigleMetel_ ? QStringLiteral("SIGLAMET") : QStringLiteral("SIGLA"); }

@@ -266,7 +266,7 @@ void GridModelBase::setCalculated(const QString& fieldName, CalcFn fn) {
             c.fn = std::move(fn);
             found = true;
         }
-    if (!found) calcs_.push_back({fieldName.toUpper(), std::move(fn)});
+    if (!found) calcs_.push_back({fieldName.toUpper(), std::move(fn), {}});
     resolveColumns();
     if (rowCount() > 0 && columnCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
@@ -504,22 +504,19 @@ bool GridModel::setFieldValue(int row, int fieldIndex, const QVariant& value) {
 }
 
 bool GridModel::sortByFieldWithin(const QString& first, const QString& fieldName, bool descending) {
-    if (!table_ || !table_->isOpen() || table_->fieldIndex(first) < 0 || table_->fieldIndex(fieldName) < 0 ||
-        isCalculated(fieldName))
-        return false;
+    if (!table_ || !table_->isOpen() || table_->fieldIndex(fieldName) < 0 || isCalculated(fieldName)) return false;
+    if (!first.isEmpty() && table_->fieldIndex(first) < 0) return false;
+    QStringList order;
+    if (!first.isEmpty()) order << table_->field(table_->fieldIndex(first)).name;
+    order << table_->field(table_->fieldIndex(fieldName)).name + (descending ? QStringLiteral(" DESC") : QString());
     const qint64 bm = table_->bookmark();
-    table_->sortBy({table_->field(table_->fieldIndex(first)).name,
-                    table_->field(table_->fieldIndex(fieldName)).name + (descending ? QStringLiteral(" DESC") : QString())});
+    table_->sortBy(order);
     if (bm >= 0) table_->gotoBookmark(bm);
     return true;
 }
 
 bool GridModel::sortByField(const QString& fieldName, bool descending) {
-    if (!table_ || !table_->isOpen() || table_->fieldIndex(fieldName) < 0 || isCalculated(fieldName)) return false;
-    const qint64 bm = table_->bookmark();
-    table_->sortBy({table_->field(table_->fieldIndex(fieldName)).name + (descending ? QStringLiteral(" DESC") : QString())});
-    if (bm >= 0) table_->gotoBookmark(bm);
-    return true;
+    return sortByFieldWithin(QString(), fieldName, descending);
 }
 
 } // namespace kv

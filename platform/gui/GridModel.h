@@ -146,7 +146,8 @@ public:
     bool setFieldValue(int row, int fieldIndex, const QVariant& value) override;
     // The table's rows sorted on the field (the current row stays current).
     bool sortByField(const QString& fieldName, bool descending) override;
-    // Sorted on `first` ascending, then on `fieldName` (the order within each run of `first`).
+    // Sorted on `first` ascending (none when empty), then on `fieldName` (the order within each
+    // run of `first`).
     bool sortByFieldWithin(const QString& first, const QString& fieldName, bool descending);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

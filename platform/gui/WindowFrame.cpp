@@ -46,6 +46,16 @@ QRect areaLavoro(const QWidget& w) {
     return s ? s->availableGeometry() : QRect();
 }
 
+// Places a window, at its present size, with its frame centred on `riferimento` (the client
+// rectangle is set, so that the frame estimated now lands where it is centred).
+void centraSu(QWidget& w, const QRect& riferimento) {
+    if (riferimento.isEmpty()) return;
+    const QMargins m = marginiCornice(w);
+    const QSize conCornice = w.size().grownBy(m);
+    const QPoint angolo = riferimento.center() - QPoint(conCornice.width() / 2, conCornice.height() / 2);
+    w.setGeometry(QRect(angolo + QPoint(m.left(), m.top()), w.size()));
+}
+
 // What the watcher knows of each window shown: whether it lies where its frame wants it, with
 // the window manager's own frame counted; how many times it was moved since it was shown (a
 // window manager may answer a request with a geometry of its own: the window is fitted again,
@@ -162,14 +172,8 @@ private:
 
     static void centraDialogo(QWidget& w) {
         const QWidget* sopra = w.parentWidget() ? w.parentWidget()->window() : nullptr;
-        QRect riferimento;
-        if (sopra && sopra->isVisible()) riferimento = sopra->geometry().marginsAdded(marginiCornice(*sopra));
-        else riferimento = areaLavoro(w);
-        if (riferimento.isEmpty()) return;
-        const QMargins m = marginiCornice(w);
-        const QSize conCornice = w.size().grownBy(m);
-        const QPoint angolo = riferimento.center() - QPoint(conCornice.width() / 2, conCornice.height() / 2);
-        w.setGeometry(QRect(angolo + QPoint(m.left(), m.top()), w.size()));
+        if (sopra && sopra->isVisible()) centraSu(w, sopra->geometry().marginsAdded(marginiCornice(*sopra)));
+        else centraSu(w, areaLavoro(w));
     }
 
     void rinvia(QWidget& w) {
@@ -289,15 +293,7 @@ void applica(QWidget& w, const QRect& r) {
 
 void adattaAreaLavoro(QWidget& w) { applica(w, geometriaAdatta(w)); }
 
-void centraSulloSchermo(QWidget& w) {
-    const QRect area = areaLavoro(w);
-    if (area.isEmpty()) return;
-    const QMargins m = marginiCornice(w);
-    const QSize conCornice = w.size().grownBy(m);
-    const QPoint angolo = area.center() - QPoint(conCornice.width() / 2, conCornice.height() / 2);
-    // The client rectangle, so that the frame estimated now lands where it is centred.
-    w.setGeometry(QRect(angolo + QPoint(m.left(), m.top()), w.size()));
-}
+void centraSulloSchermo(QWidget& w) { centraSu(w, areaLavoro(w)); }
 
 void installaCorniciFinestre() {
     static QPointer<Osservatore> installato;

@@ -175,8 +175,9 @@ TEST_F(Tastiera, EveryMenuOfTheMainWindowHasItsLetters) {
         // long column chooser has more items than the keyboard has letters).
         for (const QString& t : senza)
             for (QChar c : t)
-                if (c.isLetterOrNumber() && c.unicode() < 128)
+                if (c.isLetterOrNumber() && c.unicode() < 128) {
                     EXPECT_TRUE(lettere.contains(c.toUpper())) << t.toStdString() << " could have " << QString(c).toStdString();
+                }
         m->hide();
         ++controllati;
     }

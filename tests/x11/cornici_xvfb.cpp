@@ -223,10 +223,13 @@ void VerificaCentrata(QWidget& w, const QRect& riferimento, const char* su) {
     const int tolleranza = int((6 + w.windowHandle()->frameMargins().top() / 4) * scala());
     const bool liberaX = telaio.left() > area.left() && telaio.right() < area.right();
     const bool liberaY = telaio.top() > area.top() && telaio.bottom() < area.bottom();
-    if (liberaX) EXPECT_LE(std::abs(scarto.x()), tolleranza) << "frame " << testo(telaio).toStdString() << " on "
-                                                              << testo(riferimento).toStdString();
-    if (liberaY) EXPECT_LE(std::abs(scarto.y()), tolleranza) << "frame " << testo(telaio).toStdString() << " on "
-                                                              << testo(riferimento).toStdString();
+    const std::string dove = "frame " + testo(telaio).toStdString() + " on " + testo(riferimento).toStdString();
+    if (liberaX) {
+        EXPECT_LE(std::abs(scarto.x()), tolleranza) << dove;
+    }
+    if (liberaY) {
+        EXPECT_LE(std::abs(scarto.y()), tolleranza) << dove;
+    }
 }
 
 class Cornici : public ::testing::Test {
