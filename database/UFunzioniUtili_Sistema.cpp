@@ -179,7 +179,8 @@ bool ChiediFileDestinazione(const QString& nomeDefault, const QString& cartella,
 
     kv::FileChooserRequest req;
     req.save = true;
-    req.folder = cartella.isEmpty() ? desktopFolder() : cartella;
+    // The chooser starts in the folder asked for (the desktop by default), made when missing.
+    req.folder = kv::cartellaPronta(cartella.isEmpty() ? desktopFolder() : cartella);
     req.fileName = nome;
     req.title = titolo.isEmpty() ? QStringLiteral("Seleziona file di destinazione") : titolo;
     if (!estensione.isEmpty()) {

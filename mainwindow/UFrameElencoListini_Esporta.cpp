@@ -47,8 +47,7 @@ bool cartellaScrivibile(const QString& cartella) {
 QString cartellaProposta() {
     const QString voluta = DMQuillon ? DMQuillon->CartellaExport : QString();
     if (voluta.isEmpty()) return QDir::homePath();
-    if (QDir().mkpath(voluta)) return voluta;
-    return kv::cartellaEsistentePiuVicina(voluta);
+    return kv::cartellaPronta(voluta);
 }
 
 // Where the files went, when any was written; `interrotta`: the user stopped it before the end.

@@ -322,6 +322,8 @@ void TFrameRicercaSuListino::CostruisciGriglia() {
     Modello->afterFetch = [this] { AggiornaStato(); };
     connect(GView, &kv::GridView::toggleRequested, this, [this](const QModelIndex& i) { GViewCellDblClick(i); });
     GView->keyHook = [this](QKeyEvent* e) {
+        // A key with Alt is a command (a button's letter, the window manager's), never typing.
+        if (e->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) return false;
         if (GViewKeyDown(e->key())) return true;
         // Typed characters go to the code box, not to the grid's own keyboard search.
         if (!e->text().isEmpty() && e->text().at(0).isPrint() && !(e->modifiers() & Qt::ControlModifier)) {

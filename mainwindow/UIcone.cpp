@@ -339,9 +339,10 @@ public:
             r.translate(pixelMetric(PM_ButtonShiftHorizontal, tb, w), pixelMetric(PM_ButtonShiftVertical, tb, w));
         const int lato = tb->iconSize.width();
         const int spazio = 4;
-        const QString testo =
-            tb->fontMetrics.elidedText(tb->text, Qt::ElideMiddle, qMax(0, r.width() - lato - spazio - 4));
-        const int largo = tb->fontMetrics.horizontalAdvance(testo);
+        // The caption's letter is drawn underlined, its marker not (nor measured).
+        const QString testo = tb->fontMetrics.elidedText(tb->text, Qt::ElideMiddle, qMax(0, r.width() - lato - spazio - 4),
+                                                         Qt::TextShowMnemonic);
+        const int largo = tb->fontMetrics.size(Qt::TextShowMnemonic, testo).width();
         const int x = r.x() + qMax(0, (r.width() - lato - spazio - largo) / 2);
         const bool attivo = tb->state & State_Enabled;
         const QIcon::Mode modo = !attivo ? QIcon::Disabled

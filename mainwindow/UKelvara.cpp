@@ -6,6 +6,7 @@
 #include "mainwindow/UMainListini.h"
 #include "mainwindow/UMainListiniGeometria.h"
 #include "platform/gui/Acceleratori.h"
+#include "platform/gui/ChiusuraSottoModale.h"
 #include "platform/gui/FormDialog.h"
 #include "platform/gui/FuocoVisibile.h"
 #include "platform/gui/MessageDialog.h"
@@ -79,7 +80,22 @@ void TermineForzato() {
     kv::forceTermination();
     for (QWidget* t : QApplication::topLevelWidgets())
         if (auto* box = qobject_cast<QMessageBox*>(t); box && box->isVisible()) box->close();
+    // The windows at work are asked once more: being ended, they stop without a question and
+    // close (with their close work) as soon as their work has stopped.
+    ChiudiComeUtente();
     QCoreApplication::exit(0);
+}
+
+// The close button of a window that a modal window blocks (the main window during an update):
+// the same request as closing the windows one by one from the topmost, unless a question is on
+// screen, which is answered first.
+void ChiusuraBloccata() {
+    if (QWidget* m = QApplication::activeModalWidget(); qobject_cast<QMessageBox*>(m)) {
+        m->raise();
+        m->activateWindow();
+        return;
+    }
+    ChiudiComeUtente();
 }
 
 // One signal: during the start-up a message on screen is closed as the user closes it and the
@@ -202,6 +218,7 @@ void ChiudiKelvara() {
 int EseguiKelvara(QApplication& app, const OpzioniAvvio& opzioni) {
     kv::TerminationSignals segnali([](int) { TerminePerSegnale(); });
     segnali.install();
+    kv::ChiusuraSottoModale chiusura([](QWidget*) { ChiusuraBloccata(); });
     g_segnaliRicevuti = 0;
     g_chiusuraChiesta = false;
     kv::clearForcedTermination();

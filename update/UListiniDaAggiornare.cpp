@@ -513,6 +513,8 @@ void TWListiniDaAggiornare::BAggiornaClick() {
 
     Pager->setCurrentIndex(0);
     Annulla_ImpoListini = false;
+    // The update is the window's work: closing the window meanwhile asks whether to stop it.
+    Lavoro lavoro(*this);
     aggiornando_ = true;
     BAggiorna->setVisible(false);
     BInterrompi->setVisible(true);
@@ -564,32 +566,9 @@ void TWListiniDaAggiornare::BAggiornaClick() {
         ListiniFilterRecord(*TLisA);
     }
     if (M_AggiornaElencoClick) M_AggiornaElencoClick();
-    if (chiudiAllaFine_) {
-        chiudiAllaFine_ = false;
-        close();
-    }
 }
 
 void TWListiniDaAggiornare::BInterrompiClick() { Annulla_ImpoListini = true; }
-
-bool TWListiniDaAggiornare::closeQuery() {
-    if (aggiornando_) {
-        // The rows under the running update stay: stop it first, then close. When the program is
-        // being ended (a further signal) nobody is asked; a question already on screen is
-        // answered No by the same end, which still stops the update.
-        if (kv::terminationForced() ||
-            kv::MessageDlg(QStringLiteral("Aggiornamento in corso.\rInterrompere l'aggiornamento e chiudere?"),
-                           kv::MsgType::Confirmation, kv::mbYesNo) == kv::mrYes ||
-            kv::terminationForced()) {
-            Annulla_ImpoListini = true;
-            chiudiAllaFine_ = true;
-        }
-        return false;
-    }
-    return true;
-}
-
-bool TWListiniDaAggiornare::closeDeferred() const { return chiudiAllaFine_; }
 
 QString TWListiniDaAggiornare::TestoStato() const { return BarraTesto->text(); }
 

@@ -92,9 +92,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    // While an update runs the window asks to stop it and closes when it has stopped.
-    bool closeQuery() override;
-    bool closeDeferred() const override;
+    // "Interrompi", for a close agreed while an update runs.
+    void interrompiLavoro() override { Annulla_ImpoListini = true; }
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
@@ -121,7 +120,6 @@ private:
     int modoA_ = 0, modoNA_ = 0;
     bool caricato_ = false;
     bool aggiornando_ = false;
-    bool chiudiAllaFine_ = false;
     int codiceMarche_ = 0;
     int scartateMarche_ = 0; // rows of the manufacturer list skipped by the last merge
 };

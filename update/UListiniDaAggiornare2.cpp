@@ -332,6 +332,8 @@ void TWListiniDaAggiornare2::BAggiornaClick() {
     if (aggiornando_ || !TLis->isOpen() || TLis->storedRowCount() == 0) return;
     InviaMessaggioFinestra(QString::fromLatin1(kClasseAvvisoListini), WM_AVVISO_LISTINI_OFFSET, 1);
     Annulla = false;
+    // The update is the window's work: closing the window meanwhile asks whether to stop it.
+    Lavoro lavoro(*this);
     aggiornando_ = true;
     BAggiorna->setVisible(false);
     BInterrompi->setVisible(true);
@@ -364,15 +366,6 @@ void TWListiniDaAggiornare2::BAggiornaClick() {
         TLisAfterPost();
     }
     if (M_AggiornaElencoClick) M_AggiornaElencoClick();
-}
-
-bool TWListiniDaAggiornare2::closeQuery() {
-    if (aggiornando_) {
-        // The list being imported is finished first: stop, then close again.
-        Annulla = true;
-        return false;
-    }
-    return true;
 }
 
 void TWListiniDaAggiornare2::closeWork() { TLis->close(); }

@@ -84,8 +84,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    // While a list is imported closing stops the update and waits for it.
-    bool closeQuery() override;
+    // "Interrompi", for a close agreed while the lists are imported.
+    void interrompiLavoro() override { Annulla = true; }
     void closeWork() override;
     void keyPressEvent(QKeyEvent* e) override;
 

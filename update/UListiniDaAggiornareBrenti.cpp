@@ -13,9 +13,11 @@
 #include "platform/gui/GridGroupModel.h"
 #include "platform/gui/GridModel.h"
 #include "platform/gui/GridPrint.h"
+#include "platform/gui/Acceleratori.h"
 #include "platform/gui/ColumnWidths.h"
 #include "platform/gui/GridView.h"
 #include "platform/gui/Theme.h"
+#include "platform/net/HttpClient.h"
 #include "platform/sys/EventPump.h"
 #include "update/UAziendeMetel.h"
 #include "update/URigaRicerca.h"
@@ -118,6 +120,7 @@ TWAggiornaBrenti::TWAggiornaBrenti(QWidget* owner) : kv::FormDialog(owner) {
 void TWAggiornaBrenti::collegaComandi() {
     connect(TTT, &QTimer::timeout, this, &TWAggiornaBrenti::TTTTimer);
     connect(Filtro1, &QCheckBox::clicked, this, &TWAggiornaBrenti::Filtro1Click);
+    connect(Filtro1, &QCheckBox::toggled, this, &TWAggiornaBrenti::AggiornaTestoVuoto);
     connect(Filtro2, &QCheckBox::clicked, this, &TWAggiornaBrenti::Filtro1Click);
     connect(CBSigleMetel, &QCheckBox::clicked, this, &TWAggiornaBrenti::CBSigleMetelClick);
     CollegaComandi(this, [this] { Filtro3PropertiesButtonClick(); }, [this] { BAggiornaClick(); },
@@ -207,7 +210,7 @@ void TWAggiornaBrenti::GestisciBottoni(bool aggio_vis, bool aggio_ena, bool annu
     BInterrompi->setEnabled(annu_ena);
 }
 
-bool TWAggiornaBrenti::FormCloseQuery() const { return modo_ == 0 && !occupato_; }
+bool TWAggiornaBrenti::FormCloseQuery() const { return !inLavoro(); }
 
 void TWAggiornaBrenti::showEvent(QShowEvent* e) {
     kv::FormDialog::showEvent(e);
@@ -232,6 +235,10 @@ void TWAggiornaBrenti::keyPressEvent(QKeyEvent* e) {
 void TWAggiornaBrenti::TTTTimer() {
     TTT->stop();
     Annulla = false;
+    // Closing meanwhile stops the downloads of the brand list; a list not fetched whole is not
+    // imported.
+    Lavoro lavoro(*this);
+    kv::HttpCancelScope interruzione([this] { return Annulla; });
     LTotSel->clear();
     GruppoMarchi->setVisible(true);
     occupato_ = true;
@@ -266,8 +273,8 @@ void TWAggiornaBrenti::TTTTimer() {
         // The list stays closed: the grid says why, with the code after the text.
         TLis->close();
         modo_ = 0;
-        GView->setEmptyText(TestoErroreAvvio());
     }
+    AggiornaTestoVuoto();
     PSconti->setVisible(false);
     PTotSel->repaint();
     occupato_ = false;
@@ -412,11 +419,18 @@ void TWAggiornaBrenti::ContaTotali() {
     LTotSel->setText(testo);
 }
 
-// The advice to untick "only activated lists" is given only while that box is ticked.
+// The advice to untick "only activated lists" is given only while that box is ticked (it follows
+// the box however it changes); the box's caption is the one the user reads. While the list could
+// not be loaded the grid says why instead.
 void TWAggiornaBrenti::AggiornaTestoVuoto() {
+    if (codiceAvvio_ != 0) {
+        GView->setEmptyText(TestoErroreAvvio());
+        return;
+    }
     QString testo = QStringLiteral("Nessun listino da aggiornare.");
     if (Filtro1->isChecked())
-        testo += u'\r' + QStringLiteral("Togli la spunta su \"") + Filtro1->text() + QStringLiteral("\" per gestirne di nuovi.");
+        testo += u'\r' + QStringLiteral("Togli la spunta su \"") + kv::didascalia(*Filtro1) +
+                 QStringLiteral("\" per gestirne di nuovi.");
     GView->setEmptyText(testo);
 }
 

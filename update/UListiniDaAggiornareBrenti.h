@@ -7,8 +7,9 @@
 // database when already done today), then each ticked brand's price file is downloaded and
 // imported with its progress and outcome in its row.
 //
-// The window refuses to close while the list loads, the discount tables are prepared or the
-// brands are imported; on close the downloaded files are deleted and the window is freed.
+// The list's loading and the run are the window's work: closing it meanwhile asks whether to stop
+// (FormDialog's rule), and a stopped piece of work leaves the data as it was; on close the
+// downloaded files are deleted and the window is freed.
 //
 // The widgets, the grid's columns and the drawing of its cells are built in
 // UListiniDaAggiornareBrenti_Layout.cpp; the window's behaviour is in UListiniDaAggiornareBrenti.cpp.
@@ -109,7 +110,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    bool closeQuery() override { return FormCloseQuery(); }
+    // "Interrompi", for a close agreed while the window works.
+    void interrompiLavoro() override { Annulla = true; }
     // FormClose: the downloaded files go.
     void closeWork() override;
     void keyPressEvent(QKeyEvent* e) override;

@@ -53,6 +53,9 @@ int TWAggiornaBrenti::Aggiorna() {
     int errori = 0;
     int risultato = 0;
     Annulla = false;
+    // The run is the window's work: closing the window meanwhile asks whether to stop it, and a
+    // close agreed is carried out when the run has stopped (at the latest when this returns).
+    Lavoro lavoro(*this);
     // "Interrompi" stops a download under way too, not only the reading of a file.
     kv::HttpCancelScope interruzione([this] { return Annulla; });
     GestisciBottoni(false, false, true, true);
@@ -76,10 +79,14 @@ int TWAggiornaBrenti::Aggiorna() {
             GestisciBottoni(true, false, false, false);
             occupato_ = false;
             Importa->TMemSconti.close();
-            QString testo = QString::fromUtf8(messaggio);
-            if (!Importa->LastErrorSconti.isEmpty()) testo += QStringLiteral("\r\r") + Importa->LastErrorSconti;
-            kv::MessageDlg(testo, kv::MsgType::Error, kv::mbOK);
-            close();
+            // Stopped to close the window: it closes as asked, without a word on the discounts.
+            if (!closeDeferred()) {
+                QString testo = QString::fromUtf8(messaggio);
+                if (!Importa->LastErrorSconti.isEmpty()) testo += QStringLiteral("\r\r") + Importa->LastErrorSconti;
+                kv::MessageDlg(testo, kv::MsgType::Error, kv::mbOK);
+            }
+            lavoro.fine();
+            if (isVisible()) close();
             return codice;
         };
         if (Importa->oggi() != ultima.toDate()) {
@@ -153,7 +160,7 @@ int TWAggiornaBrenti::Aggiorna() {
     t.first();
     GView->setEnabled(true);
     ContaTotali();
-    if (errori > 0) {
+    if (errori > 0 && !closeDeferred()) {
         QString testo = QString::fromUtf8(kMessaggioMarchi);
         if (!motivi.isEmpty()) testo += QStringLiteral("\r\r") + motivi.join(u'\r');
         kv::MessageDlg(testo, kv::MsgType::Error, kv::mbOK);

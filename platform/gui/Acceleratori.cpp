@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
+#include <QStyle>
+#include <QToolButton>
 
 #include <functional>
 #include <vector>
@@ -47,6 +49,10 @@ QChar letteraAcceleratore(const QString& testo) {
     const int p = posizioneAcceleratore(testo);
     return p < 0 ? QChar() : testo[p].toUpper();
 }
+
+QString didascalia(const QAbstractButton& b) { return testoSenzaAcceleratore(b.text()); }
+QString didascalia(const QAction& a) { return testoSenzaAcceleratore(a.text()); }
+QString didascalia(const QGroupBox& g) { return testoSenzaAcceleratore(g.title()); }
 
 namespace {
 
@@ -108,6 +114,20 @@ bool dialogoDiQt(const QWidget* w) {
                           "QPrintPreviewDialog", "QPageSetupDialog"})
         if (w->inherits(c)) return true;
     return false;
+}
+
+// A button whose caption the user sees and presses: push buttons, check boxes, radio buttons, and
+// tool buttons that show their caption (a toolbar's; one that shows only its picture, or takes its
+// caption from an action, is left alone).
+bool bottoneConDidascalia(const QAbstractButton* b) {
+    if (qobject_cast<const QPushButton*>(b) || qobject_cast<const QCheckBox*>(b) || qobject_cast<const QRadioButton*>(b))
+        return true;
+    const auto* t = qobject_cast<const QToolButton*>(b);
+    if (!t || t->defaultAction()) return false;
+    Qt::ToolButtonStyle stile = t->toolButtonStyle();
+    if (stile == Qt::ToolButtonFollowStyle)
+        stile = Qt::ToolButtonStyle(t->style()->styleHint(QStyle::SH_ToolButtonStyle, nullptr, t));
+    return stile != Qt::ToolButtonIconOnly || t->icon().isNull();
 }
 
 // Captions that get no letter, as in Qt's own buttons: Enter answers "OK".
@@ -173,7 +193,7 @@ void assegnaAcceleratoriFinestra(QWidget& finestra) {
         voci.push_back({testo, std::move(imposta)});
     };
     for (QAbstractButton* b : finestra.findChildren<QAbstractButton*>()) {
-        if (!qobject_cast<QPushButton*>(b) && !qobject_cast<QCheckBox*>(b) && !qobject_cast<QRadioButton*>(b)) continue;
+        if (!bottoneConDidascalia(b)) continue;
         QPointer<QAbstractButton> p(b);
         considera(b, b->text(), [p](const QString& t) {
             if (p) p->setText(t);

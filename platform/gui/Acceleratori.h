@@ -8,11 +8,16 @@
 // caption that already has one keeps it and its letter is taken. Qt's own dialogs (message boxes,
 // file and print dialogs) keep Qt's own accelerators.
 //
-// The caption the user reads is the text without the marker: `testoSenzaAcceleratore`.
+// The caption the user reads is the text without the marker: `testoSenzaAcceleratore`. Code that
+// reads a caption back (to write it into a hint, a header, a message, or to compare it) reads it
+// through `didascalia`, so that it never sees the letter a window was given.
 #include "platform/gui/FinestreDelSistema.h"
 
 #include <QString>
 
+class QAbstractButton;
+class QAction;
+class QGroupBox;
 class QMenu;
 class QWidget;
 
@@ -27,11 +32,18 @@ int posizioneAcceleratore(const QString& testo);
 // The accelerator letter of `testo`, upper case; a null character when it has none.
 QChar letteraAcceleratore(const QString& testo);
 
+// The caption of a button, check box, menu item or group box as the user reads it, whatever
+// letter it carries: what the code reads and compares.
+QString didascalia(const QAbstractButton& b);
+QString didascalia(const QAction& a);
+QString didascalia(const QGroupBox& g);
+
 // Gives every visible item of `menu` that has a caption and no accelerator a free letter.
 void assegnaAcceleratori(QMenu& menu);
 
-// Gives the buttons, check boxes, radio buttons and group boxes of the window `finestra` (not of
-// the other windows inside it) that have a caption and no accelerator a free letter.
+// Gives the buttons (tool buttons that show their caption included: a toolbar's), check boxes,
+// radio buttons and group boxes of the window `finestra` (not of the other windows inside it)
+// that have a caption and no accelerator a free letter.
 void assegnaAcceleratoriFinestra(QWidget& finestra);
 
 // Watches the application: each menu and each window of the system (FinestreDelSistema.h), when

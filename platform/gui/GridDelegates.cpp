@@ -12,6 +12,14 @@
 
 namespace kv {
 
+QRect groupIndicatorRect(const QRect& riga, const QRect& visibile) {
+    // The row runs across every column, also those scrolled out of sight.
+    QRect r = riga.intersected(visibile);
+    if (r.isEmpty()) r = riga;
+    const int side = std::min(r.height(), 12);
+    return QRect(r.left() + 3, r.center().y() - side / 2, side, side);
+}
+
 GridDelegate::GridDelegate(GridView* view) : QStyledItemDelegate(view), view_(view) {}
 
 void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
@@ -28,16 +36,16 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         const QString text = opt.text;
         opt.text.clear();
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
-        // The row runs across every column, also those scrolled out of sight: its arrow and its
-        // caption go at the left edge of what is shown.
-        if (const auto* v = qobject_cast<const QAbstractItemView*>(opt.widget)) {
+        // The arrow and the caption go at the left edge of what is shown of the row.
+        const auto* v = qobject_cast<const QAbstractItemView*>(opt.widget);
+        QStyleOption arrow;
+        arrow.initFrom(opt.widget ? opt.widget : view_);
+        arrow.rect = groupIndicatorRect(opt.rect, v ? v->viewport()->rect() : opt.rect);
+        if (v) {
             const QRect shown = opt.rect.intersected(v->viewport()->rect());
             if (!shown.isEmpty()) opt.rect = shown;
         }
-        const int side = std::min(opt.rect.height(), 12);
-        QStyleOption arrow;
-        arrow.initFrom(opt.widget ? opt.widget : view_);
-        arrow.rect = QRect(opt.rect.left() + 3, opt.rect.center().y() - side / 2, side, side);
+        const int side = arrow.rect.width();
         arrow.palette = opt.palette;
         const bool expanded = index.data(GridModelBase::GroupExpandedRole).toBool();
         style->drawPrimitive(expanded ? QStyle::PE_IndicatorArrowDown : QStyle::PE_IndicatorArrowRight, &arrow, painter,

@@ -8,6 +8,11 @@ namespace kv {
 
 class GridView;
 
+// Where a group row draws its open/closed triangle: at the left edge of the part of the row
+// that is shown (`riga`: the row's rectangle, `visibile`: the view's viewport). The grid's
+// drawing and its mouse both use it.
+QRect groupIndicatorRect(const QRect& riga, const QRect& visibile);
+
 class GridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

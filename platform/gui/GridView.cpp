@@ -419,9 +419,33 @@ void GridView::toggleCell(const QModelIndex& index) {
     if (c && c->editable()) model_->toggleCheck(index);
 }
 
+bool GridView::onGroupIndicator(const QModelIndex& index, const QPoint& pos) const {
+    if (!index.isValid() || !isGroupRow(index.row())) return false;
+    // A little room around the triangle, as around any small target.
+    return groupIndicatorRect(visualRect(index), viewport()->rect()).adjusted(-3, -3, 3, 3).contains(pos);
+}
+
+void GridView::toggleGroupAt(int row) {
+    GridGroupedRows* g = groupedRows();
+    const QString key = g->groupKey(row);
+    g->toggleGroup(row);
+    const int nowAt = g->groupRowOf(key);
+    if (nowAt >= 0) setCurrentIndex(model_->index(nowAt, currentIndex().isValid() ? currentIndex().column() : 0));
+}
+
 void GridView::mousePressEvent(QMouseEvent* e) {
     const QPoint pos = e->position().toPoint();
     const QModelIndex index = indexAt(pos);
+    // A click on a group row's triangle opens or closes the group (the row becomes current).
+    if (e->button() == Qt::LeftButton && onGroupIndicator(index, pos)) {
+        pressIndex_ = QPersistentModelIndex();
+        dragArmed_ = false;
+        indicatorPress_ = true;
+        setFocus(Qt::MouseFocusReason);
+        toggleGroupAt(index.row());
+        e->accept();
+        return;
+    }
     if (e->button() == Qt::LeftButton) {
         pressPos_ = pos;
         pressIndex_ = index;
@@ -446,6 +470,12 @@ void GridView::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void GridView::mouseReleaseEvent(QMouseEvent* e) {
+    // The release of a press on a group's triangle: the press did all there was to do.
+    if (indicatorPress_ && e->button() == Qt::LeftButton) {
+        indicatorPress_ = false;
+        e->accept();
+        return;
+    }
     const QModelIndex index = indexAt(e->position().toPoint());
     const bool secondOfDouble = inDoubleClick_;
     inDoubleClick_ = false;
@@ -461,8 +491,10 @@ void GridView::mouseDoubleClickEvent(QMouseEvent* e) {
     const QModelIndex index = indexAt(e->position().toPoint());
     // The click that began the double-click has already toggled the cell.
     const bool toggledByClick = index.isValid() && lastToggle_ == index;
+    // A double-click on a group row opens or closes it; on its triangle it is two clicks there
+    // (the first has already toggled it), as in a tree.
     if (e->button() == Qt::LeftButton && index.isValid() && isGroupRow(index.row())) {
-        groupedRows()->toggleGroup(index.row());
+        toggleGroupAt(index.row());
         return;
     }
     QTableView::mouseDoubleClickEvent(e);

@@ -155,6 +155,10 @@ private:
     void followModelRow(int row);
     void headerMenu(const QPoint& pos);
     bool isGroupRow(int row) const;
+    // Whether a press at `pos` (viewport) is on the triangle of the group row `index`.
+    bool onGroupIndicator(const QModelIndex& index, const QPoint& pos) const;
+    // Opens or closes the group of a group row; the group row stays the current row.
+    void toggleGroupAt(int row);
     GridGroupedRows* groupedRows() const;
     GridRowView* rowView() const;
     void applySpans();
@@ -180,6 +184,7 @@ private:
     QPersistentModelIndex lastToggle_;
     bool dragArmed_ = false;
     bool inDoubleClick_ = false;
+    bool indicatorPress_ = false; // the left button went down on a group's triangle
 
     GridFilterRow* filterRow_ = nullptr;
     GridGroupBox* groupBox_ = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/gui/NavBar.h"
 
+#include "platform/gui/Acceleratori.h"
 #include "platform/gui/Theme.h"
 
 #include <QLabel>
@@ -50,7 +51,8 @@ int NavBar::addPanel(const QString& caption, const QIcon& icon, bool visible) {
     return index;
 }
 
-QString NavBar::panelCaption(int index) const { return valid(index) ? panels_[index].button->text() : QString(); }
+// The captions as the user reads them (the panel buttons carry a letter each).
+QString NavBar::panelCaption(int index) const { return valid(index) ? didascalia(*panels_[index].button) : QString(); }
 
 void NavBar::setPanelCaption(int index, const QString& caption) {
     if (!valid(index)) return;
@@ -87,7 +89,7 @@ bool NavBar::setActivePanel(int index) {
     active_ = index;
     for (int i = 0; i < count(); ++i) panels_[i].button->setChecked(i == index);
     stack_->setCurrentWidget(panels_[index].page);
-    header_->setText(panels_[index].button->text());
+    header_->setText(didascalia(*panels_[index].button));
     if (!panels_[index].activated) {
         panels_[index].activated = true;
         emit firstActivation(index);

@@ -41,6 +41,12 @@ QString cartellaEsistentePiuVicina(const QString& voluta) {
     return percorso;
 }
 
+QString cartellaPronta(const QString& voluta) {
+    if (!voluta.trimmed().isEmpty() && !QDir::isRelativePath(voluta) && QDir().mkpath(voluta))
+        return voluta;
+    return cartellaEsistentePiuVicina(voluta);
+}
+
 void setFileChooserImpl(FileChooser impl) { implRef() = std::move(impl); }
 
 FileChooser setFileChooserHook(FileChooser hook) {

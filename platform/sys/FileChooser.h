@@ -28,6 +28,10 @@ void setFileChooserImpl(FileChooser impl);
 // The folder a chooser opens in for `voluta`: that folder when it exists, else its nearest
 // existing parent; the home folder for an empty or relative path (never the working folder).
 QString cartellaEsistentePiuVicina(const QString& voluta);
+// The folder a chooser for a destination opens in for `voluta`: that folder, made first when
+// missing (so the chooser never proposes a folder that is not there); where it cannot be made,
+// its nearest existing parent, as cartellaEsistentePiuVicina.
+QString cartellaPronta(const QString& voluta);
 // Test hook; takes precedence over the dialog. Returns the previous hook.
 FileChooser setFileChooserHook(FileChooser hook);
 

@@ -2,8 +2,8 @@
 // run by EseguiKelvara, the lists from a loopback server): the update window asks whether to
 // stop; "No" keeps the program open with its main window and the update goes on to its end;
 // "Sì" stops the update as "Interrompi" does and the program then closes; a further signal ends
-// the program whatever was answered, the update rolled back as an interruption, the main
-// window's close handlers run and the run ends with status 0.
+// the program whatever was answered, the update rolled back as an interruption, the update
+// window and the main window closed with their close handlers, and the run ends with status 0.
 #include "database/UDMQuillon.h"
 #include "mainwindow/UFrameElencoListini.h"
 #include "mainwindow/UKelvara.h"
@@ -209,7 +209,8 @@ TEST_F(SegnaliAggiornamento, AFurtherSignalEndsTheProgramAndRollsTheUpdateBack) 
     EXPECT_EQ(c.rc, 0);
     EXPECT_EQ(c.domande, QStringList{kDomanda});
     EXPECT_TRUE(c.principaleDopoNo);
-    EXPECT_FALSE(c.finestraChiusa) << "the update went on to its end";
+    // Stopped, not run to its end (the rows below), and then closed with its close work.
+    EXPECT_TRUE(c.finestraChiusa) << "the update window did not close once its update had stopped";
     EXPECT_EQ(articoli(), 0);
     EXPECT_EQ(uno(QStringLiteral("select ULTIMOAGGIORNAMENTO from ELENCOLIS where GRUPPO='LISTINI_METEL' and SIGLA='ACQ'")).toDate(),
               QDate(2000, 1, 1));
