@@ -299,6 +299,17 @@ TEST_F(FakeHome, ChiediFileDestinazioneBuildsTheNameAndAppliesTheAnswer) {
     EXPECT_EQ(chosen, answer);
     EXPECT_FALSE(QFile::exists(answer));
 
+    // The folder asked for is made when missing; one that cannot be made (under a file) gives its
+    // nearest existing folder.
+    answer = tmp_.path() + "/scelto.xls";
+    const QString manca = tmp_.path() + "/nuova/cartella";
+    EXPECT_TRUE(ChiediFileDestinazione("x", manca, ".xls", "", false, false, "", chosen));
+    EXPECT_EQ(seen.folder, manca);
+    EXPECT_TRUE(QFileInfo(manca).isDir());
+    writeFile(tmp_.path() + "/unfile");
+    EXPECT_TRUE(ChiediFileDestinazione("x", tmp_.path() + "/unfile/sotto", ".xls", "", false, false, "", chosen));
+    EXPECT_EQ(seen.folder, tmp_.path());
+
     answer.clear();  // cancelled
     chosen = "prima";
     EXPECT_FALSE(ChiediFileDestinazione("x", "", ".xls", "", false, true, "", chosen));

@@ -16,6 +16,7 @@
 #include "platform/sys/FileChooser.h"
 #include "platform/sys/MessageDlg.h"
 #include "platform/xls/XlsReader.h"
+#include "tests/support/Clic.h"
 #include "tests/support/Schermate.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/TestDatabase.h"
@@ -478,6 +479,41 @@ TEST_F(SmallWindows, DiscountWindowExportsAWorkbook) {
     ASSERT_EQ(TWSchedaScontiBrenit::EsportaGrigliaXLS(w.GViewScontiBrenti, file), "");
     ASSERT_EQ(r.open(file), "");
     EXPECT_EQ(r.rowCount(), 1);
+}
+
+// The Excel button's chooser opens on the desktop, made first when it is missing: the default
+// ~/Desktop, or the folder the user's folders file names.
+TEST_F(SmallWindows, DiscountWindowChooserStartsOnTheDesktopMadeWhenMissing) {
+    const QString casa = home_->path();
+    const QString cartelleUtente = casa + "/.config/user-dirs.dirs";
+    const struct {
+        const char* caso;
+        const char* cartelleUtente; // ~/.config/user-dirs.dirs, none when null
+        const char* desktop;
+    } casi[] = {
+        {"the default desktop", nullptr, "Desktop"},
+        {"the desktop the user's folders name", "XDG_DESKTOP_DIR=\"$HOME/Scrivania\"\n", "Scrivania"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        QFile::remove(cartelleUtente);
+        if (c.cartelleUtente) scriviFile(cartelleUtente, c.cartelleUtente);
+        const QString atteso = casa + "/" + c.desktop;
+        ASSERT_TRUE(QDir(atteso).removeRecursively());
+        ASSERT_EQ(desktop(), atteso);
+        TWSchedaScontiBrenit w;
+        w.show();
+        richieste_.clear();
+        risposta_.clear();
+        kvtest::Clicca(w.BExcel);
+        ASSERT_EQ(richieste_.size(), 1u);
+        EXPECT_EQ(richieste_[0].folder, atteso);
+        EXPECT_TRUE(QFileInfo(atteso).isDir()) << "the desktop was not made";
+        EXPECT_EQ(richieste_[0].fileName, "SCHEDASCONTI.xls");
+        EXPECT_TRUE(aperti_.isEmpty());
+    }
+    QFile::remove(cartelleUtente);
+    QDir().mkpath(casa + "/Desktop");
 }
 
 TEST_F(SmallWindows, DiscountWindowPrintPreviewTitle) {
