@@ -34,8 +34,10 @@ TWMainListini* PreparaKelvara(const OpzioniAvvio& opzioni);
 // SIGINT close the windows the ordinary way (the modal ones first, each with its close query,
 // then the main window), so the program ends with status 0 after its close handlers; one that
 // comes during the start-up closes the main window once it is shown. When a window refuses, a
-// further signal ends the program anyway: long work stops as when interrupted, the loops end and
-// the main window's close handlers run. The program holds the two signals from its first line
+// further signal ends the program anyway: long work stops as when interrupted, the windows at
+// work close once it has stopped, the loops end and the main window's close handlers run. The
+// close button of the main window while a modal window holds it (an update) closes the windows
+// the same ordinary way, so that a window at work asks first. The program holds the two signals from its first line
 // until its handler is in place for good (main.cpp, TerminationSignals), so no signal reaches
 // the Firebird client library's handler.
 int EseguiKelvara(QApplication& app, const OpzioniAvvio& opzioni);

@@ -11,6 +11,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/sys/MessageDlg.h"
+#include "tests/support/CorsaProgramma.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/MetelFixture.h"
@@ -90,8 +91,7 @@ protected:
 
         enum { Apri, Avvia, Segnala, Attendi, Fine } passo = Apri;
         bool segnalato = false;
-        QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [&] {
+        c.rc = kvtest::EseguiKelvaraConPassi(o, [&] {
             TWMainListini* w = WMainListini;
             if (!w || !w->isVisible()) return;
             TWListiniDaAggiornare* a = WListiniDaAggiornare;
@@ -140,18 +140,6 @@ protected:
                 break;
             }
         });
-        timer.start(20);
-        // A run that never ends fails the test instead of hanging it.
-        QTimer limite;
-        limite.setSingleShot(true);
-        QObject::connect(&limite, &QTimer::timeout, [] {
-            ADD_FAILURE() << "the program did not end";
-            QCoreApplication::exit(99);
-        });
-        limite.start(240000);
-        c.rc = EseguiKelvara(*qApp, o);
-        timer.stop();
-        limite.stop();
         kv::setMessageDlgHook(std::move(previous));
         return c;
     }

@@ -9,6 +9,7 @@
 #include "platform/gui/FormDialog.h"
 #include "platform/sys/MessageDlg.h"
 #include "tests/support/Clic.h"
+#include "tests/support/CorsaProgramma.h"
 #include "tests/support/PrintQt.h"
 #include "tests/support/ProgrammaBrenti.h"
 #include "tests/support/Rallentamento.h"
@@ -67,8 +68,7 @@ protected:
             ultimoSegnale.start();
             ::kill(::getpid(), SIGTERM);
         };
-        QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [&] {
+        c.rc = kvtest::EseguiKelvaraConPassi(o, [&] {
             TWMainListini* w = WMainListini;
             if (!w || !w->isVisible()) return;
             TWAggiornaBrenti* a = WAggiornaBrenti;
@@ -103,18 +103,7 @@ protected:
                 break;
             }
         });
-        timer.start(20);
-        QTimer limite;
-        limite.setSingleShot(true);
-        QObject::connect(&limite, &QTimer::timeout, [] {
-            ADD_FAILURE() << "the program did not end";
-            QCoreApplication::exit(99);
-        });
-        limite.start(240000);
-        c.rc = EseguiKelvara(*qApp, o);
         c.dopoUltimoSegnaleMs = ultimoSegnale.isValid() ? ultimoSegnale.elapsed() : -1;
-        timer.stop();
-        limite.stop();
         kv::setMessageDlgHook(std::move(previous));
         return c;
     }

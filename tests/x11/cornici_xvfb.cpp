@@ -59,22 +59,11 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include "tests/x11/FinestreX.h"
+
 namespace {
 
-xcb_connection_t* connessione() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atomo(const char* nome) {
-    xcb_connection_t* c = connessione();
-    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(nome)), nome), nullptr);
-    const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
-    std::free(r);
-    return a;
-}
-
-xcb_window_t radice() { return xcb_setup_roots_iterator(xcb_get_setup(connessione())).data->root; }
+using namespace kvtest::x11;
 
 // A text property of a window as the X server holds it (empty: none).
 QString testoProprieta(xcb_window_t w, const char* nome) {
@@ -86,35 +75,6 @@ QString testoProprieta(xcb_window_t w, const char* nome) {
     const bool utf8 = r->type == atomo("UTF8_STRING");
     std::free(r);
     return utf8 ? QString::fromUtf8(v) : QString::fromLatin1(v);
-}
-
-// The window of the frame around a client: its ancestor that is a child of the root.
-xcb_window_t cornice(xcb_window_t w) {
-    xcb_connection_t* c = connessione();
-    for (int i = 0; i < 16; ++i) {
-        xcb_query_tree_reply_t* t = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
-        if (!t) return w;
-        const xcb_window_t padre = t->parent, root = t->root;
-        std::free(t);
-        if (padre == root || padre == XCB_WINDOW_NONE) return w;
-        w = padre;
-    }
-    return w;
-}
-
-// A window's rectangle on the root window, in the screen's pixels.
-QRect rettangoloX(xcb_window_t w) {
-    xcb_connection_t* c = connessione();
-    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-    if (!g) return {};
-    const int larghezza = g->width + 2 * g->border_width, altezza = g->height + 2 * g->border_width;
-    std::free(g);
-    xcb_translate_coordinates_reply_t* t =
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, radice(), 0, 0), nullptr);
-    if (!t) return {};
-    const QRect r(t->dst_x, t->dst_y, larghezza, altezza);
-    std::free(t);
-    return r;
 }
 
 // The work area the window manager announces (_NET_WORKAREA of the first desktop), in pixels.
