@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -206,6 +207,41 @@ TEST(Acceleratori, QtsDialogsAndTheHostsWindowsAreLeftAlone) {
     EXPECT_EQ(bn->text(), "&Esporta");
     EXPECT_EQ(mn.actions()[0]->text(), "&Seleziona tutto");
     kv::installaAcceleratori(kv::AmbitoFinestre::Tutte);
+}
+
+// Tool buttons: those that show their caption get a letter (a toolbar's, a caption without a
+// picture), those that show only their picture or take their caption from an action do not; code
+// reads each caption as before.
+TEST(Acceleratori, ToolButtonsThatShowTheirCaptionGetALetter) {
+    QWidget w;
+    QPixmap pm(16, 16);
+    pm.fill(Qt::red);
+    const struct {
+        const char* testo;
+        Qt::ToolButtonStyle stile;
+        bool figura, azione, lettera;
+    } casi[] = {
+        {"Aggiorna i listini", Qt::ToolButtonTextUnderIcon, true, false, true},
+        {"Visualizza scheda sconti", Qt::ToolButtonTextBesideIcon, true, false, true},
+        {"Nuova scheda", Qt::ToolButtonIconOnly, false, false, true},
+        {"Stampa", Qt::ToolButtonIconOnly, true, false, false},
+        {"Ricerca", Qt::ToolButtonTextOnly, false, true, false},
+    };
+    std::vector<QToolButton*> bottoni;
+    for (const auto& c : casi) {
+        auto* b = new QToolButton(&w);
+        b->setToolButtonStyle(c.stile);
+        if (c.azione) b->setDefaultAction(new QAction(QString::fromUtf8(c.testo), b));
+        else b->setText(QString::fromUtf8(c.testo));
+        if (c.figura) b->setIcon(QIcon(pm));
+        bottoni.push_back(b);
+    }
+    kv::assegnaAcceleratoriFinestra(w);
+    for (size_t i = 0; i < bottoni.size(); ++i) {
+        SCOPED_TRACE(casi[i].testo);
+        EXPECT_EQ(!kv::letteraAcceleratore(bottoni[i]->text()).isNull(), casi[i].lettera) << bottoni[i]->text().toStdString();
+        EXPECT_EQ(kv::didascalia(*bottoni[i]), QString::fromUtf8(casi[i].testo));
+    }
 }
 
 } // namespace
