@@ -127,7 +127,9 @@ TEST_P(SegnaliBrentiCasi, TheWorkStopsAndTheProgramEndsWithTheDataAsBefore) {
     const Corsa c = esegui(caso.risposta, caso.momento);
     EXPECT_EQ(c.rc, 0);
     EXPECT_EQ(c.domande, QStringList{kv::FormDialog::domandaInterruzione()}) << "one question, at the first signal";
-    if (caso.risposta == Risposta::NoPoiAltroSegnale) EXPECT_TRUE(c.principaleDopoNo) << "No closed the program";
+    if (caso.risposta == Risposta::NoPoiAltroSegnale) {
+        EXPECT_TRUE(c.principaleDopoNo) << "No closed the program";
+    }
     // Moments, not the hours the slow file would take.
     EXPECT_GE(c.dopoUltimoSegnaleMs, 0);
     EXPECT_LT(c.dopoUltimoSegnaleMs, 30000);

@@ -126,7 +126,9 @@ TEST_F(TriangoloGruppo, AClickOnTheTriangleOpensAndClosesTheGroupAClickOnTheCapt
         clic(v, dove);
         const int ora = m->groupRowOf("Famiglia F2");
         EXPECT_EQ(righeSotto(m, ora) > 0, c.aperto);
-        if (c.aperto) EXPECT_EQ(righeSotto(m, ora), m->groupSize(ora));
+        if (c.aperto) {
+            EXPECT_EQ(righeSotto(m, ora), m->groupSize(ora));
+        }
         EXPECT_EQ(v->currentIndex().row(), ora) << "the group row is the current row";
     }
 }
