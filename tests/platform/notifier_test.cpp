@@ -1,12 +1,22 @@
 #include "platform/sys/Notifier.h"
+#include "platform/sys/CartelleUtente.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <thread>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -78,10 +88,14 @@ TEST(Notifier, SecondListenerOnALiveNameStepsBackAndTakesOverAfterwards) {
 }
 
 TEST(Notifier, ClassNameCannotLeaveTheSocketFolder) {
+    const QString cartella = kv::cartellaPrivata(QStringLiteral("wm"));
+    ASSERT_FALSE(cartella.isEmpty());
     for (const char* name : {"../../etc/x", "a/b", "TFMainDiZ", "sp ace"}) {
         const QString socket = kv::windowMessageSocketName(QString::fromLatin1(name));
-        EXPECT_FALSE(socket.contains(u'/')) << name;
-        EXPECT_FALSE(socket.contains(QLatin1String(".."))) << name;
-        EXPECT_TRUE(socket.startsWith(QLatin1String("kelvara-wm-"))) << name;
+        EXPECT_EQ(QFileInfo(socket).absolutePath(), cartella) << name;
+        const QString file = QFileInfo(socket).fileName();
+        EXPECT_FALSE(file.contains(QLatin1String(".."))) << name;
+        EXPECT_TRUE(file.startsWith(QLatin1String("kelvara-wm-"))) << name;
     }
 }
+
