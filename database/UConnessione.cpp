@@ -164,7 +164,8 @@ bool ConnettiDaIni(kv::SqlDatabase& conn, const QString& file, const QString& se
     // whatever the working folder: the engine and the guard of the program's files then name the
     // same file.
     const QString database = kv::sqlParam(params, QStringLiteral("Database")).trimmed();
-    if (kv::SqlDatabase::isEmbedded(params) && !database.isEmpty() && QDir::isRelativePath(database)) {
+    if (kv::SqlDatabase::isEmbedded(params) && !database.isEmpty() && QDir::isRelativePath(database) &&
+        kv::SqlDatabase::serverInPath(database).isEmpty()) { // "host/port:path" names a server, not a file here
         const QString cartella = QFileInfo(QFileInfo::exists(file) ? file : QCoreApplication::applicationDirPath() + u'/' + file)
                                      .absolutePath();
         kv::setSqlParam(params, QStringLiteral("Database"), QDir(cartella).absoluteFilePath(database));

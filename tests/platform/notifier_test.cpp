@@ -99,3 +99,46 @@ TEST(Notifier, ClassNameCannotLeaveTheSocketFolder) {
     }
 }
 
+TEST(Notifier, OneBoundForTheWholeSendHoweverTheReceiverAnswers) {
+    // A receiver that takes the message and answers one byte at a time, each byte well within
+    // the timeout: the sender gives up once the timeout has passed since it began.
+    const QString cls = uniqueClass("goccia");
+    const QByteArray path = QFile::encodeName(kv::windowMessageSocketName(cls));
+    ASSERT_FALSE(path.isEmpty());
+    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(path.size()), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    ::unlink(path.constData());
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(server, 1), 0);
+    std::thread goccia([server] {
+        const int c = ::accept(server, nullptr, nullptr);
+        if (c < 0) return;
+        char frame[24];
+        size_t letti = 0;
+        while (letti < sizeof frame) {
+            const ssize_t n = ::read(c, frame + letti, sizeof frame - letti);
+            if (n <= 0) break;
+            letti += size_t(n);
+        }
+        for (int i = 0; i < 8; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            if (::send(c, "\0", 1, MSG_NOSIGNAL) != 1) break;
+        }
+        ::close(c);
+    });
+    qint64 answer = -1;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(kv::sendWindowMessage(cls, 1, 0, 0, 1000, &answer), 0); // delivered, no answer in time
+    const qint64 elapsed = clock.elapsed();
+    goccia.join();
+    ::close(server);
+    ::unlink(path.constData());
+    EXPECT_EQ(answer, -1);
+    // One timeout, not one per byte (eight bytes at 400 ms would hold it over three seconds).
+    EXPECT_LT(elapsed, 2500);
+}
