@@ -52,7 +52,7 @@ void dateDiSistemaInItaliano() {
     const QByteArray t = qgetenv("LC_TIME");
     if (t.startsWith("it_") || t.startsWith("it.")) return;
     DateUtente& d = dateUtente();
-    if (!d.nominate) d = {true, qEnvironmentVariableIsSet("LC_TIME"), t};
+    d = {true, qEnvironmentVariableIsSet("LC_TIME"), t};
     qputenv("LC_TIME", QByteArrayLiteral("it_IT.UTF-8"));
     // What the application does at its start, done first and category by category when the
     // machine lacks a locale the environment names: the application's own call then fails and
