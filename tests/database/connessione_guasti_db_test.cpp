@@ -137,6 +137,13 @@ struct Prova {
         montaggi.push_back(std::move(m));
         return radice.filePath(nome);
     }
+    // The program folder on a disk of its own, with its database; with settings naming it
+    // unless `impostate` is false.
+    bool programmaSuDisco(bool impostate = true) {
+        cartella = disco(QStringLiteral("programma"));
+        const QString db = cartella + QStringLiteral("/Archivio/Quillon.FDB");
+        return !cartella.isEmpty() && database(db) && (!impostate || impostazioni(db));
+    }
 };
 
 enum class Atteso { Ferma, Sostituisce, Connette };
@@ -167,31 +174,20 @@ TEST(ConnessioneGuasti, OnlyAnswersThatMeanWrongSettingsReplaceThem) {
          }},
         {"the program folder remounted read-only", Atteso::Ferma,
          [](Prova& p) {
-             const QString disco = p.disco(QStringLiteral("programma"));
-             if (disco.isEmpty()) return false;
-             p.cartella = disco;
-             const QString db = disco + QStringLiteral("/Archivio/Quillon.FDB");
-             if (!p.database(db) || !p.impostazioni(db)) return false;
-             p.parole << QStringLiteral("sola lettura") << db;
+             if (!p.programmaSuDisco()) return false;
+             p.parole << QStringLiteral("sola lettura") << p.cartella + QStringLiteral("/Archivio/Quillon.FDB");
              return p.montaggi.back()->soloLettura(&p.perche);
          }},
         {"settings on a disk shut down after an error", Atteso::Ferma,
          [](Prova& p) {
-             const QString disco = p.disco(QStringLiteral("programma"));
-             if (disco.isEmpty()) return false;
-             p.cartella = disco;
-             const QString db = disco + QStringLiteral("/Archivio/Quillon.FDB");
-             if (!p.database(db) || !p.impostazioni(db)) return false;
-             p.parole << QStringLiteral("errore di input/output del disco") << disco + QStringLiteral("/CFGDB.txt");
+             if (!p.programmaSuDisco()) return false;
+             p.parole << QStringLiteral("errore di input/output del disco") << p.cartella + QStringLiteral("/CFGDB.txt");
              return p.montaggi.back()->spegni(&p.perche);
          }},
         {"no settings in a program folder on a disk shut down", Atteso::Ferma,
          [](Prova& p) {
-             const QString disco = p.disco(QStringLiteral("programma"));
-             if (disco.isEmpty()) return false;
-             p.cartella = disco;
-             if (!p.database(disco + QStringLiteral("/Archivio/Quillon.FDB"))) return false;
-             p.parole << QStringLiteral("non è scrivibile (errore di input/output del disco)") << disco;
+             if (!p.programmaSuDisco(false)) return false;
+             p.parole << QStringLiteral("non è scrivibile (errore di input/output del disco)") << p.cartella;
              return p.montaggi.back()->spegni(&p.perche);
          }},
         {"the engine's own configuration refused", Atteso::Ferma,

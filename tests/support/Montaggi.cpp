@@ -59,65 +59,56 @@ std::unique_ptr<Montaggio> Montaggio::memoria(const QString& punto, int kb, QStr
     return std::unique_ptr<Montaggio>(new Montaggio(punto));
 }
 
-std::unique_ptr<Montaggio> Montaggio::fat(const QString& immagine, const QString& punto, int kb, QString* perche) {
-    *perche = MontaggioImpossibile();
-    if (!perche->isEmpty()) return nullptr;
-    const QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.vfat"), {"/usr/sbin", "/sbin", "/usr/bin"});
+namespace {
+
+// A disk image of `kb` kilobytes made by `mkfs` with `opzioni`, loop-mounted at `punto`.
+bool MontaImmagine(const QString& mkfsNome, const QStringList& opzioni, const QString& pacchetto, const QString& tipo,
+                   const QString& immagine, const QString& punto, int kb, QString* perche) {
+    const QString mkfs = QStandardPaths::findExecutable(mkfsNome, {"/usr/sbin", "/sbin", "/usr/bin"});
     if (mkfs.isEmpty()) {
-        *perche = QStringLiteral("mkfs.vfat (dosfstools) is not installed");
-        return nullptr;
+        *perche = QStringLiteral("%1 (%2) is not installed").arg(mkfsNome, pacchetto);
+        return false;
     }
     QFile f(immagine);
     if (!f.open(QIODevice::WriteOnly) || !f.resize(qint64(kb) * 1024)) {
         *perche = QStringLiteral("cannot make the image %1").arg(immagine);
-        return nullptr;
+        return false;
     }
     f.close();
     QProcess p;
-    p.start(mkfs, {immagine});
+    p.start(mkfs, opzioni + QStringList{immagine});
     if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        *perche = QStringLiteral("mkfs.vfat failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
-        return nullptr;
+        *perche = QStringLiteral("%1 failed: ").arg(mkfsNome) + QString::fromLocal8Bit(p.readAllStandardError());
+        return false;
     }
     QDir().mkpath(punto);
     QProcess m;
     m.start(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), immagine, punto});
     if (!m.waitForFinished(60000) || m.exitCode() != 0) {
-        *perche = QStringLiteral("this machine cannot mount a FAT image (%1)")
-                      .arg(QString::fromLocal8Bit(m.readAllStandardError()).section(u'\n', 0, 0).trimmed());
-        return nullptr;
+        *perche = QStringLiteral("this machine cannot mount a %1 image (%2)")
+                      .arg(tipo, QString::fromLocal8Bit(m.readAllStandardError()).section(u'\n', 0, 0).trimmed());
+        return false;
     }
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<Montaggio> Montaggio::fat(const QString& immagine, const QString& punto, int kb, QString* perche) {
+    *perche = MontaggioImpossibile();
+    if (!perche->isEmpty()) return nullptr;
+    if (!MontaImmagine(QStringLiteral("mkfs.vfat"), {}, QStringLiteral("dosfstools"), QStringLiteral("FAT"), immagine, punto,
+                       kb, perche))
+        return nullptr;
     return std::unique_ptr<Montaggio>(new Montaggio(punto));
 }
 
 std::unique_ptr<Montaggio> Montaggio::ext4(const QString& immagine, const QString& punto, int kb, QString* perche) {
     *perche = MontaggioImpossibile();
     if (!perche->isEmpty()) return nullptr;
-    const QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.ext4"), {"/usr/sbin", "/sbin", "/usr/bin"});
-    if (mkfs.isEmpty()) {
-        *perche = QStringLiteral("mkfs.ext4 (e2fsprogs) is not installed");
+    if (!MontaImmagine(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F")}, QStringLiteral("e2fsprogs"),
+                       QStringLiteral("ext4"), immagine, punto, kb, perche))
         return nullptr;
-    }
-    QFile f(immagine);
-    if (!f.open(QIODevice::WriteOnly) || !f.resize(qint64(kb) * 1024)) {
-        *perche = QStringLiteral("cannot make the image %1").arg(immagine);
-        return nullptr;
-    }
-    f.close();
-    QProcess p;
-    p.start(mkfs, {QStringLiteral("-q"), QStringLiteral("-F"), immagine});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        *perche = QStringLiteral("mkfs.ext4 failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
-        return nullptr;
-    }
-    QDir().mkpath(punto);
-    QProcess m;
-    m.start(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), immagine, punto});
-    if (!m.waitForFinished(60000) || m.exitCode() != 0) {
-        *perche = QStringLiteral("this machine cannot mount an ext4 image (%1)")
-                      .arg(QString::fromLocal8Bit(m.readAllStandardError()).section(u'\n', 0, 0).trimmed());
-        return nullptr;
-    }
     return std::unique_ptr<Montaggio>(new Montaggio(punto));
 }
 
