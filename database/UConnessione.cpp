@@ -220,7 +220,10 @@ bool ConnettiConRitentativo(kv::SqlDatabase& conn, const QString& prgdir, const 
         return ferma(t);
     };
     // Settings that exist and cannot be read are not missing: nothing is written over them.
-    if (const int lettura = provaLettura(file)) return ferma(MessaggioImpostazioniIlleggibili(file, lettura));
+    if (const int lettura = provaLettura(file)) {
+        if (lettura == EMFILE || lettura == ENFILE || lettura == ENOMEM) return ferma(kMessaggioRisorseEsaurite);
+        return ferma(MessaggioImpostazioniIlleggibili(file, lettura));
+    }
     if (!QFileInfo::exists(file)) {
         kv::IniFile nuovo(file, kCodificaCFGDB);
         scriviPredefiniti(nuovo, file, generale, QString(), false);
