@@ -11,7 +11,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ibase.h>
-#include <langinfo.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -240,8 +239,9 @@ QString engineLockFolder() {
 
 EngineCall::EngineCall() {
     (void)engineLockFolder();
-    const char* codifica = ::nl_langinfo(CODESET);
-    if (codifica && (::strcasecmp(codifica, "UTF-8") == 0 || ::strcasecmp(codifica, "utf8") == 0)) return;
+    // The plain UTF-8 character classes too, whatever the user's: the engine reads its own
+    // configuration files at its first use, and under some locales ("tr_TR": a dotless capital
+    // i) it would refuse its own keys.
     locale_t base = ::duplocale(::uselocale(locale_t(nullptr)));
     if (!base) return;
     for (const char* nome : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {

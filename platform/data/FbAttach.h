@@ -25,8 +25,8 @@
 // own, and keeps the converter it made at its first use for the life of the process: under the
 // "C" locale a path with "ł" or "à" cannot be given to it at all. Every call into the engine that
 // names a file (attach, create) is made inside an EngineCall: the calling thread's character
-// set is UTF-8 (the file system's) for its duration, whatever the process locale, and the
-// rest of the locale stays as it is.
+// classes are those of "C.UTF-8" (UTF-8, the file system's) for its duration, whatever the
+// process locale, and the rest of the locale stays as it is.
 #include <QString>
 #include <clocale>
 #include <cstdint>
