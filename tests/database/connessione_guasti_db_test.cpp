@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -217,6 +218,26 @@ TEST(ConnessioneGuasti, OnlyAnswersThatMeanWrongSettingsReplaceThem) {
              if (!p.database(db) || !p.impostazioni(db)) return false;
              p.ambiente.insert(QStringLiteral("LANG"), QStringLiteral("C"));
              p.ambiente.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+             return true;
+         }},
+        {"the user's locale Turkish (whose capital of \"i\" is not \"I\")", Atteso::Connette,
+         [](Prova& p) {
+             // The locale made for the case (the machine may not have it).
+             const QString locali = p.radice.filePath(QStringLiteral("locali"));
+             QDir().mkpath(locali);
+             QProcess localedef;
+             localedef.start(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("tr_TR"), QStringLiteral("-f"),
+                                                          QStringLiteral("UTF-8"), locali + QStringLiteral("/tr_TR.UTF-8")});
+             if (!localedef.waitForFinished(120000) || localedef.exitCode() != 0 ||
+                 !QFileInfo::exists(locali + QStringLiteral("/tr_TR.UTF-8"))) {
+                 p.perche = QStringLiteral("localedef cannot make tr_TR.UTF-8 here");
+                 return false;
+             }
+             const QString db = p.cartella + QStringLiteral("/Archivio/Quillon.FDB");
+             if (!p.database(db) || !p.impostazioni(db)) return false;
+             p.ambiente.insert(QStringLiteral("LOCPATH"), locali);
+             p.ambiente.insert(QStringLiteral("LANG"), QStringLiteral("tr_TR.UTF-8"));
+             p.ambiente.insert(QStringLiteral("LC_ALL"), QStringLiteral("tr_TR.UTF-8"));
              return true;
          }},
         {"a line end in the program folder's name, no settings yet", Atteso::Connette,
