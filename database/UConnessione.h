@@ -64,37 +64,58 @@ inline const QString kMessaggioRisorseEsaurite =
 inline const QString kMessaggioDatabaseInUso =
     QStringLiteral("Kelvara è già in esecuzione o il database è in uso da un altro programma.");
 // The server (as the settings name it) that did not answer; `secondi` > 0 when it gave no
-// answer within that time, 0 when it refused or could not be reached; the settings file.
-QString MessaggioServerNonRisponde(const QString& server, int secondi, const QString& file);
-// The defaults were written in place of unusable settings; the old file is kept in `copia`.
-QString MessaggioImpostazioniPredefinite(const QString& file, const QString& copia);
-// The settings file cannot be written: its folder (the program folder) is named.
-QString MessaggioCartellaNonScrivibile(const QString& file);
+// answer within that time, 0 when it refused or could not be reached; the settings file; the
+// database as the settings name it (named beside the server, or in its place when the server is
+// named only inside it: "host/port:path" without a protocol).
+QString MessaggioServerNonRisponde(const QString& server, int secondi, const QString& file,
+                                   const QString& database = QString());
+// The defaults were written in place of unusable settings (`motivo`: the answer that showed them
+// wrong); the old file is kept in `copia`.
+QString MessaggioImpostazioniPredefinite(const QString& file, const QString& copia, const QString& motivo = QString());
+// The settings file cannot be written: its folder (the program folder) is named, with the
+// system's reason when `errore` is given.
+QString MessaggioCartellaNonScrivibile(const QString& file, int errore = 0);
+// A failure of the disk, the engine or the machine (`motivo`, in Italian): the settings file
+// was not touched.
+QString MessaggioGuastoConnessione(const QString& motivo, const QString& file);
+// The settings file exists and cannot be read.
+QString MessaggioImpostazioniIlleggibili(const QString& file, int errore);
+
+// The value of "Database" written for `database` into the settings file `file`: the path itself,
+// or, when it holds a line end (a program folder named so), the path from the file's folder.
+QString ValoreDatabase(const QString& file, const QString& database);
 
 // What ends the program when no connection can be made (default: the process exits at once
 // with code 1). Tests replace it to observe the stop; returns the previous hook.
 using TerminaProcesso = std::function<void()>;
 TerminaProcesso setTerminaProcesso(TerminaProcesso hook);
 
-// The data module's connect sequence. The defaults are written when the file is missing (when
-// they cannot be, the stop, naming the folder); then the first attempt. When it fails:
-//  - the database is in use by another process (Firebird's lock error): kMessaggioDatabaseInUso,
-//    the stop; CFGDB.txt is not touched;
-//  - the server did not answer (or refused, or cannot be found): MessaggioServerNonRisponde,
-//    the stop; CFGDB.txt is not touched, no other database is opened;
+// The data module's connect sequence. Settings that exist and cannot be read stop it at once,
+// naming the file. The defaults are written when the file is missing (when they cannot be, the
+// stop, naming the folder); then the first attempt. When it fails, the engine's answer decides
+// (kv::fb::AttachFailure):
+//  - only the answers that mean the settings are wrong (no such database file, a file that is
+//    not a database, a user or password the server refuses, a server name that cannot be found,
+//    no database named): unless the two sections already hold the default values (compared as
+//    values: key case, key order and line ends do not count), the user's file is kept as
+//    CFGDB.txt.bak (a backup holding other settings is never overwritten: the copy then goes to
+//    CFGDB.txt.bak.2, .bak.3, ...), both sections are reset to the defaults, the second attempt
+//    is made and the user is told why (MessaggioImpostazioniPredefinite). When that fails too,
+//    its reason decides as here, and otherwise kMessaggioConnessioneFallita with the reason and
+//    the stop;
+//  - the database is in use by another process (Firebird's lock error): kMessaggioDatabaseInUso;
+//  - the server did not answer or refused: MessaggioServerNonRisponde; no other database is
+//    opened;
 //  - the attach was interrupted (the client library shut down by a termination signal): the
-//    program ends at once with status 0 and no message; CFGDB.txt is not touched;
-//  - the process ran out of descriptors or memory: kMessaggioRisorseEsaurite, the stop;
-//    CFGDB.txt is not touched;
-//  - anything else means unusable settings: unless the two sections already hold the default
-//    values (compared as values: key case, key order and line ends do not count), the user's
-//    file is kept as CFGDB.txt.bak (a backup holding other settings is never overwritten: the
-//    copy then goes to CFGDB.txt.bak.2, .bak.3, ...), both sections are reset to the defaults,
-//    the second attempt is made and the user is told (MessaggioImpostazioniPredefinite). When
-//    that fails too, its reason decides as above, and otherwise kMessaggioConnessioneFallita and
-//    the stop. A file that cannot be kept or written is never said to be: the stop then names
-//    the folder that cannot be written (MessaggioCartellaNonScrivibile), as it does whenever the
-//    program folder is not writable.
+//    program ends at once with status 0 and no message;
+//  - the process ran out of descriptors or memory: kMessaggioRisorseEsaurite;
+//  - any other failure, of the disk, the engine or the machine (an input/output error, a
+//    read-only file system, the engine's lock folder, its configuration, ...):
+//    MessaggioGuastoConnessione with the reason in Italian and the file or folder it concerns.
+// In all but the first case the stop follows and CFGDB.txt is not touched. A file that cannot
+// be kept or written is never said to be: the stop then names the folder that cannot be written
+// (MessaggioCartellaNonScrivibile, judged by a real attempt), as it does whenever the program
+// folder is not writable.
 // Inside the host library (dentroDll) the stop is an ErroreConnessione with the reason, and no
 // message box is shown for a failure. In the program the message is a warning and the stop hook
 // runs (after which, should the hook return, false is answered).

@@ -1,8 +1,10 @@
 #include "database/UDownload.h"
 
 #include "database/UFunzioniUtili_Sistema.h"
+#include "platform/sys/CartelleUtente.h"
 #include "platform/sys/EventPump.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -90,7 +92,14 @@ bool TDownload::DoDownload(const QString& _url, const QString& _dest, DownloadTa
     const kv::HttpResult r = client.get(_url, _dest);
     lastError_ = r.error;
     interrupted_ = r.cancelled;
-    unreachable_ = r.status == 0 && !r.completed && !r.refused && !r.cancelled;
+    // A folder that cannot be written is not a server that cannot be reached.
+    unreachable_ = r.status == 0 && !r.completed && !r.refused && !r.cancelled && !r.destinationFailed;
+    if (r.destinationFailed) {
+        const QString cartella = QFileInfo(_dest).absolutePath();
+        const int e = kv::provaScrittura(cartella);
+        lastError_ = QStringLiteral("Impossibile scrivere nella cartella dei download \"%1\": %2.")
+                         .arg(QDir::toNativeSeparators(cartella), e ? kv::erroreDiSistema(e) : r.error);
+    }
     return QFileInfo::exists(_dest);
 }
 

@@ -12,6 +12,8 @@
 #include "platform/gui/MessageDialog.h"
 #include "platform/gui/QtTranslations.h"
 #include "platform/gui/WindowFrame.h"
+#include "platform/sys/CartelleUtente.h"
+#include "platform/sys/MessageDlg.h"
 #include "platform/sys/TerminationSignals.h"
 
 #include <QApplication>
@@ -151,6 +153,19 @@ void AssicuraTabelleEdizione(int avanzamento, TWIntroBrenti& intro) {
     }
 }
 
+// The folder of the downloads, made with the folders above it and tried by writing a file there:
+// one that cannot be used (a home on a disk that is read-only or failing) is said at the start,
+// with its reason, rather than taken later for a server that does not answer.
+void PreparaCartellaDownload(const QString& cartella) {
+    int errore = kv::creaPercorso(cartella);
+    if (!errore) errore = kv::provaScrittura(cartella);
+    if (!errore) return;
+    kv::MessageDlg(QStringLiteral("La cartella dei download \"%1\" non può essere usata: %2.\r"
+                                  "I listini non potranno essere scaricati finché la cartella non sarà scrivibile.")
+                       .arg(QDir::toNativeSeparators(cartella), kv::erroreDiSistema(errore)),
+                   kv::MsgType::Warning, kv::mbOK);
+}
+
 // The text of the start-up window for a step.
 QString TestoPasso(int passo) {
     if (passo <= 3) return QStringLiteral("Controllo dell'archivio...");
@@ -179,7 +194,7 @@ TWMainListini* PreparaKelvara(const OpzioniAvvio& o) {
     const QString base = appData + QLatin1Char('/') + dm.Progetto + QStringLiteral("LIS");
     dm.CartellaTemporanea = base + QStringLiteral("/TEMP");
     dm.CartellaExport = desktop + QStringLiteral("/EXPORT");
-    QDir().mkpath(dm.CartellaTemporanea);
+    PreparaCartellaDownload(dm.CartellaTemporanea);
     if (kv::mainwin::EdizioneGrossista(dm.Progetto)) dm.SetBrentiFolders();
 
     WIntroBrenti = new TWIntroBrenti(dm.Progetto);

@@ -24,7 +24,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QLocalSocket>
 #include <QMenu>
 #include <QScreen>
 #include <QSplitter>
@@ -140,7 +139,8 @@ void TWMainListini::CostruisciFinestra() {
 
     listener_ = new kv::WindowMessageListener(NomeClasse(), this);
     listener_->setHandler([this](const kv::WindowMessage& m) { return WndProc(m); });
-    listener_->listen();
+    // Without it the other programs' notifications do not reach this window: the reason is said.
+    if (!listener_->listen()) qWarning("%s", qPrintable(listener_->lastError()));
 }
 
 void TWMainListini::CostruisciBarraMenu() {
@@ -453,12 +453,8 @@ bool TWMainListini::PaginaPrincClosePage(int index) {
 
 qint64 TWMainListini::WndProc(const kv::WindowMessage& m) {
     if (m.message == WM_CERCA_IMPORTATORE) {
-        // Whether a window of the companion importer listens now.
-        QLocalSocket probe;
-        probe.connectToServer(kv::windowMessageSocketName(QStringLiteral("TWQuendar")));
-        const bool found = probe.waitForConnected(200);
-        probe.abort();
-        HandleImportatore = found ? 1 : 0;
+        // Whether a window of the companion importer (the user's own) listens now.
+        HandleImportatore = kv::windowListening(QStringLiteral("TWQuendar"), 200) ? 1 : 0;
     }
     return 0;
 }

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     kv::TerminationSignals::hold();
     kv::dateDiSistemaInItaliano();
     QApplication app(argc, argv);
+    kv::ambienteDateDellUtente();
     InizializzaApplicazione(app);
     OpzioniAvvio opzioni;
     opzioni.argomenti = app.arguments().mid(1);

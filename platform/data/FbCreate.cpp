@@ -1,4 +1,5 @@
 #include "platform/data/FbCreate.h"
+#include "platform/data/FbAttach.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -100,6 +101,7 @@ bool createDatabase(const QString& path, const QString& user, const QString& pas
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
+    fb::EngineCall call; // the name in UTF-8 whatever the process locale
     if (isc_dsql_execute_immediate(status, &db, &tr, 0, text.constData(), 3, nullptr)) {
         if (error) *error = QStringLiteral("Cannot create the database %1: %2").arg(path, statusText(status));
         return false;
@@ -126,6 +128,7 @@ bool setForcedWrites(const QString& path, const QString& user, const QString& pa
     const QByteArray name = path.toUtf8();
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = 0;
+    fb::EngineCall call;
     if (isc_attach_database(status, 0, name.constData(), &db, static_cast<short>(dpb.size()), dpb.constData())) {
         if (error) *error = QStringLiteral("Cannot attach %1: %2").arg(path, statusText(status));
         return false;

@@ -167,9 +167,10 @@ bool SqlDatabase::open(const SqlParams& params) {
     struct SenzaDescrittori {
         SqlDatabase& db;
         ~SenzaDescrittori() {
-            if (db.failure_ != ConnectFailure::Other) return;
+            if (db.failure_ != ConnectFailure::Other && db.failure_ != ConnectFailure::WrongSettings) return;
             if (const int e = descriptorsExhausted()) {
                 db.failure_ = ConnectFailure::NoResources;
+                db.attach_.failure = ConnectFailure::NoResources;
                 db.lastError_ += QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(e)) + u')';
             }
         }
@@ -178,18 +179,28 @@ bool SqlDatabase::open(const SqlParams& params) {
     params_ = params;
     lastError_.clear();
     failure_ = ConnectFailure::Other;
+    attach_ = {};
+    attach_.failure = ConnectFailure::Other;
+    attach_.fault = fb::EngineFault::Unknown;
     timedOut_ = false;
     server_.clear();
     embedded_ = isEmbedded(params);
+    // Names reach the engine in UTF-8 whatever the process locale.
+    fb::EngineCall call;
     QSqlDatabase db = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
                                                     : QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name_);
     if (!db.isValid()) {
         lastError_ = QStringLiteral("Firebird driver (QIBASE) not available");
+        attach_.fault = fb::EngineFault::Unavailable;
         return false;
     }
     const QString path = sqlParam(params, QStringLiteral("Database"));
-    if (path.isEmpty()) {
+    if (path.trimmed().isEmpty()) {
         lastError_ = QStringLiteral("No database named in the connection parameters");
+        failure_ = ConnectFailure::WrongSettings;
+        attach_.failure = failure_;
+        attach_.fault = fb::EngineFault::None;
+        attach_.wrong = fb::WrongSetting::NoDatabaseNamed;
         return false;
     }
     bool timeoutOk = false;
@@ -224,9 +235,13 @@ bool SqlDatabase::open(const SqlParams& params) {
         if (!probe.ok) {
             lastError_ = probe.error;
             failure_ = probe.failure;
+            attach_ = probe;
             timedOut_ = probe.timedOut;
             return false;
         }
+    } else {
+        // "host[/port]:path" without a protocol: the client library goes to that server.
+        server_ = serverInPath(path);
     }
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
     if (!db.open()) {
@@ -234,11 +249,16 @@ bool SqlDatabase::open(const SqlParams& params) {
         // The driver gives only texts: the client library's codes tell why.
         if (embedded_) {
             const fb::AttachResult probe = fb::probeAttach(target, user, password, 0);
-            if (!probe.ok) failure_ = probe.failure;
+            if (!probe.ok) {
+                failure_ = probe.failure;
+                attach_ = probe;
+            }
         }
         return false;
     }
     failure_ = ConnectFailure::None;
+    attach_ = {};
+    attach_.ok = true;
     fbDb_ = 0;
     fb::Handle attachment = 0;
     if (db.driver()) {
@@ -268,6 +288,15 @@ bool SqlDatabase::open(const SqlParams& params) {
     if (QFileInfo(path).isAbsolute() && !files.contains(path)) files << path;
     if (!files.isEmpty()) setVitalPlaces(this, {{}, files, {}});
     return true;
+}
+
+QString SqlDatabase::serverInPath(const QString& path) {
+    // A server's name is longer than one letter (a Windows drive) and the path does not begin
+    // with a folder.
+    const qsizetype colon = path.indexOf(u':');
+    if (colon < 2 || path.startsWith(u'/')) return {};
+    const QString server = path.left(colon).trimmed();
+    return server.contains(u'\\') ? QString() : server;
 }
 
 bool SqlDatabase::openFile(const QString& path, const QString& user, const QString& password) {

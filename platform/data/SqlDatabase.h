@@ -144,9 +144,15 @@ public:
     void setLastError(const QString& text) { lastError_ = text; }
     // Why the last open() failed (None after a successful one).
     ConnectFailure connectFailure() const { return failure_; }
-    // The server of the last open() as the parameters name it ("host" or "host/port"; empty
-    // for the embedded engine) and the connect timeout it was given, in seconds.
+    // Why the last open() failed, as the engine told it: the file, folder or server it
+    // concerns and the system's error (see fb::AttachResult; ok after a successful open).
+    const fb::AttachResult& attachFailure() const { return attach_; }
+    // The server of the last open() as the parameters name it ("host" or "host/port"; for the
+    // embedded engine the server a "host[/port]:path" database names, else empty) and the
+    // connect timeout it was given, in seconds.
     QString server() const { return server_; }
+    // The server a database name "host[/port]:path" names; empty for a file path.
+    static QString serverInPath(const QString& path);
     int connectTimeout() const { return timeout_; }
     // The last open() failed because the server gave no answer within the timeout.
     bool timedOut() const { return timedOut_; }
@@ -170,6 +176,7 @@ private:
     bool inTransaction_ = false;
     QString lastError_;
     ConnectFailure failure_ = ConnectFailure::None;
+    fb::AttachResult attach_;
     QString server_;
     int timeout_ = kDefaultConnectTimeout;
     bool timedOut_ = false;

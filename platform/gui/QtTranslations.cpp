@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <clocale>
+
 namespace kv {
 namespace {
 
@@ -32,11 +34,41 @@ public:
 
 } // namespace
 
+namespace {
+// The user's own LC_TIME while the Italian one is named (set: whether it was there).
+struct DateUtente {
+    bool nominate = false;
+    bool impostata = false;
+    QByteArray valore;
+};
+DateUtente& dateUtente() {
+    static DateUtente d;
+    return d;
+}
+} // namespace
+
 void dateDiSistemaInItaliano() {
     if (!qEnvironmentVariableIsEmpty("LC_ALL")) return;
     const QByteArray t = qgetenv("LC_TIME");
     if (t.startsWith("it_") || t.startsWith("it.")) return;
+    DateUtente& d = dateUtente();
+    d = {true, qEnvironmentVariableIsSet("LC_TIME"), t};
     qputenv("LC_TIME", QByteArrayLiteral("it_IT.UTF-8"));
+    // What the application does at its start, done first and category by category when the
+    // machine lacks a locale the environment names: the application's own call then fails and
+    // changes nothing.
+    if (std::setlocale(LC_ALL, "")) return;
+    for (int categoria : {LC_CTYPE, LC_NUMERIC, LC_TIME, LC_COLLATE, LC_MONETARY, LC_MESSAGES, LC_PAPER, LC_NAME,
+                          LC_ADDRESS, LC_TELEPHONE, LC_MEASUREMENT, LC_IDENTIFICATION})
+        std::setlocale(categoria, "");
+}
+
+void ambienteDateDellUtente() {
+    DateUtente& d = dateUtente();
+    if (!d.nominate) return;
+    if (d.impostata) qputenv("LC_TIME", d.valore);
+    else qunsetenv("LC_TIME");
+    d = {};
 }
 
 bool installQtTranslations() {

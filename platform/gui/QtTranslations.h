@@ -9,7 +9,14 @@ bool installQtTranslations();
 // Before the application is made: the dates Qt's own dialogs show from the system's locale (the
 // file chooser's "Data di modifica") in the Italian form whatever the process locale, by naming
 // the Italian locale for dates (LC_TIME) where the environment names no locale for all (LC_ALL).
-// Dates only: the numbers of the C library stay as they are.
+// Dates only: the rest of the user's locale stays as the environment names it, also on a
+// machine that has no Italian locale (the C library, which would then refuse the environment's
+// locale as a whole and leave the process in "C", is given each category on its own, so that
+// only the dates lack what the machine does not have).
 void dateDiSistemaInItaliano();
+
+// After the application is made (Qt has read the locale for dates by then): the environment's
+// LC_TIME back as the user had it, so that the programs this one starts get the user's locale.
+void ambienteDateDellUtente();
 
 } // namespace kv

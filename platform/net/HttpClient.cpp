@@ -301,6 +301,7 @@ HttpResult HttpClient::perform(const QString& url, const QString* destFile, Mode
     // destination, and in its place only when complete.
     ExportFile out(destFile ? *destFile : QString());
     if (destFile && !out.open()) {
+        result.destinationFailed = true;
         result.error = QStringLiteral("Cannot write \"%1\": %2").arg(*destFile, out.error());
         return result;
     }

@@ -80,6 +80,7 @@ struct HttpResult {
     bool cancelled = false; // cancel() or an HttpCancelScope ended it
     bool tooSlow = false;   // the low-speed limit ended it
     bool stalled = false;   // the stall timeout ended it
+    bool destinationFailed = false; // GET: the destination could not be written (nothing was asked of the server)
     qint64 bytes = 0;     // body bytes received of the final answer
     // Empty on success. An interruption: "Download interrotto"; the limits name the server as
     // host:port ("Il server 127.0.0.1:8000 trasmette troppo lentamente: meno di 100 byte al

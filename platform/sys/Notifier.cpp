@@ -1,19 +1,38 @@
 #include "platform/sys/Notifier.h"
+#include "platform/sys/CartelleUtente.h"
 
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 
+#include <climits>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace kv {
 namespace {
 constexpr int kFrameSize = 3 * 8;
 constexpr int kConnectTimeoutMs = 1000;
+
+// The user at the other end of a connected local socket; false when the system does not say.
+bool peerIsOwnUser(const QLocalSocket& sock) {
+    const qintptr fd = sock.socketDescriptor();
+    if (fd < 0) return false;
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) return false;
+    return cred.uid == ::geteuid();
+}
+
+int remaining(const QDeadlineTimer& deadline) {
+    const qint64 ms = deadline.remainingTime();
+    return ms < 0 ? -1 : static_cast<int>(qMin<qint64>(ms, INT_MAX));
+}
 } // namespace
 
-QString windowMessageSocketName(const QString& className) {
+QString windowMessageSocketName(const QString& className, QString* perche) {
     QString safe;
     safe.reserve(className.size());
     for (QChar c : className) {
@@ -21,13 +40,25 @@ QString windowMessageSocketName(const QString& className) {
                         (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
         safe += ok ? c : QChar(u'_');
     }
+    const QString cartella = cartellaPrivata(QStringLiteral("wm"), perche);
+    if (cartella.isEmpty()) return {};
     // KELVARA_WM_SESSION, when set, keeps a group of programs (a test and the processes it
     // starts) apart from every other program of the same user.
     QString session;
     for (QChar c : qEnvironmentVariable("KELVARA_WM_SESSION"))
         if (c.isLetterOrNumber() && c.unicode() < 128) session += c;
-    const QString base = QStringLiteral("kelvara-wm-%1-%2").arg(safe).arg(static_cast<qulonglong>(::getuid()));
+    const QString base = cartella + QStringLiteral("/kelvara-wm-") + safe;
     return session.isEmpty() ? base : base + QLatin1Char('-') + session;
+}
+
+bool windowListening(const QString& className, int timeoutMs) {
+    const QString name = windowMessageSocketName(className);
+    if (name.isEmpty()) return false;
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    const bool found = probe.waitForConnected(timeoutMs) && peerIsOwnUser(probe);
+    probe.abort();
+    return found;
 }
 
 WindowMessageListener::WindowMessageListener(const QString& className, QObject* parent)
@@ -41,7 +72,12 @@ bool WindowMessageListener::isListening() const { return server_ && server_->isL
 
 bool WindowMessageListener::listen() {
     if (isListening()) return true;
-    const QString name = windowMessageSocketName(className_);
+    error_.clear();
+    const QString name = windowMessageSocketName(className_, &error_);
+    if (name.isEmpty()) {
+        error_ = QStringLiteral("Nessuna cartella dell'utente per i messaggi tra programmi: ") + error_;
+        return false;
+    }
     if (!server_) {
         server_ = new QLocalServer(this);
         server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -52,20 +88,30 @@ bool WindowMessageListener::listen() {
     {
         QLocalSocket probe;
         probe.connectToServer(name);
-        if (probe.waitForConnected(200)) {
+        if (probe.waitForConnected(200) && peerIsOwnUser(probe)) {
             probe.abort();
+            error_ = QStringLiteral("Un'altra finestra \"%1\" è già in ascolto").arg(className_);
             return false;
         }
     }
     if (server_->listen(name)) return true;
-    if (server_->serverError() != QAbstractSocket::AddressInUseError) return false;
-    QLocalServer::removeServer(name);
-    return server_->listen(name);
+    if (server_->serverError() == QAbstractSocket::AddressInUseError) {
+        QLocalServer::removeServer(name);
+        if (server_->listen(name)) return true;
+    }
+    error_ = QStringLiteral("Impossibile ascoltare su \"%1\": %2").arg(name, server_->errorString());
+    return false;
 }
 
 void WindowMessageListener::onNewConnection() {
     while (QLocalSocket* sock = server_->nextPendingConnection()) {
         connect(sock, &QLocalSocket::disconnected, sock, &QObject::deleteLater);
+        if (!peerIsOwnUser(*sock)) {
+            // Only root can reach into the user's folder: another user is not listened to.
+            sock->abort();
+            sock->deleteLater();
+            continue;
+        }
         QPointer<QLocalSocket> guard(sock);
         connect(sock, &QLocalSocket::readyRead, this, [this, guard]() {
             if (!guard || guard->bytesAvailable() < kFrameSize) return;
@@ -87,25 +133,37 @@ void WindowMessageListener::onNewConnection() {
 
 int sendWindowMessage(const QString& className, qint64 message, qint64 wParam, qint64 lParam,
                       int timeoutMs, qint64* answer) {
+    const QString name = windowMessageSocketName(className);
+    if (name.isEmpty()) return 1;
+    // One bound for the whole exchange, however the receiver answers (a byte at a time included).
+    const QDeadlineTimer deadline(qMax(timeoutMs, 0));
     QLocalSocket sock;
-    sock.connectToServer(windowMessageSocketName(className));
-    if (!sock.waitForConnected(qMin(timeoutMs, kConnectTimeoutMs))) return 1;
+    sock.connectToServer(name);
+    if (!sock.waitForConnected(qMin(remaining(deadline), kConnectTimeoutMs))) return 1;
+    if (!peerIsOwnUser(sock)) {
+        sock.abort();
+        return 1; // another user's: not spoken to
+    }
     {
         QDataStream out(&sock);
         out.setByteOrder(QDataStream::LittleEndian);
         out << message << wParam << lParam;
     }
-    if (!sock.waitForBytesWritten(timeoutMs)) return sock.bytesToWrite() > 0 ? 1 : 0;
-    // Wait until the receiver's handler ran (it answers), at most timeoutMs.
-    while (sock.bytesAvailable() < 8 && sock.state() == QLocalSocket::ConnectedState) {
-        if (!sock.waitForReadyRead(timeoutMs)) break;
+    while (sock.bytesToWrite() > 0 && sock.state() == QLocalSocket::ConnectedState && !deadline.hasExpired())
+        sock.waitForBytesWritten(remaining(deadline));
+    if (sock.bytesToWrite() > 0) {
+        sock.abort();
+        return 1;
     }
+    // Wait until the receiver's handler ran (it answers), within the same bound.
+    while (sock.bytesAvailable() < 8 && sock.state() == QLocalSocket::ConnectedState && !deadline.hasExpired())
+        sock.waitForReadyRead(remaining(deadline));
     if (sock.bytesAvailable() >= 8 && answer) {
         QDataStream in(&sock);
         in.setByteOrder(QDataStream::LittleEndian);
         in >> *answer;
     }
-    sock.disconnectFromServer();
+    sock.abort();
     return 0;
 }
 

@@ -21,9 +21,18 @@ struct WindowMessage {
     qint64 lParam = 0;
 };
 
-// The local-socket name used for a window class (per user, characters outside
-// [A-Za-z0-9_-] replaced, so the class name can never reach outside the socket folder).
-QString windowMessageSocketName(const QString& className);
+// The local socket of a window class: a file in the user's own folder (cartellaPrivata "wm":
+// the user's runtime folder, or a 0700 folder of the user's own), which no other user can enter,
+// so nobody else can take the name or read what is sent. Characters outside [A-Za-z0-9_-] are
+// replaced, so the class name can never reach outside that folder. Empty, with the reason in
+// `perche`, when the user has no such folder.
+// Both ends also ask the system who is at the other end (SO_PEERCRED): a peer of another user is
+// never spoken to.
+QString windowMessageSocketName(const QString& className, QString* perche = nullptr);
+
+// Whether a window of that class listens now (a listener of the user's own answers the
+// connection within timeoutMs).
+bool windowListening(const QString& className, int timeoutMs = 200);
 
 // Listens under a class name in the thread it lives in (that thread needs an event loop).
 // The handler's answer goes back to the sender.
@@ -35,10 +44,12 @@ public:
     ~WindowMessageListener() override;
 
     void setHandler(Handler handler) { handler_ = std::move(handler); }
-    // Starts listening; false when another live listener already holds the name.
+    // Starts listening; false when another live listener already holds the name, or when the
+    // user has no folder of their own for the socket (lastError() says why).
     bool listen();
     bool isListening() const;
     QString className() const { return className_; }
+    QString lastError() const { return error_; }
 
 signals:
     void messageReceived(qint64 message, qint64 wParam, qint64 lParam);
@@ -46,13 +57,15 @@ signals:
 private:
     void onNewConnection();
     QString className_;
+    QString error_;
     QLocalServer* server_ = nullptr;
     Handler handler_;
 };
 
-// Sends synchronously: 1 when nobody listens under the class name, 0 once the message was
-// delivered (the wait for the receiver's answer ends after timeoutMs; *answer gets the
-// receiver's answer when it came in time). Must not be called from the listener's own thread.
+// Sends synchronously: 1 when nobody of the user's own listens under the class name, 0 once the
+// message was delivered. The whole exchange (connecting, sending, waiting for the receiver's
+// answer) ends after timeoutMs, however the receiver sends its answer; *answer gets the
+// receiver's answer when it came in time. Must not be called from the listener's own thread.
 int sendWindowMessage(const QString& className, qint64 message, qint64 wParam, qint64 lParam,
                       int timeoutMs = 5000, qint64* answer = nullptr);
 

@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kv {
 namespace {
 
@@ -33,6 +36,9 @@ int countProcesses(const QString& name) {
         bool isPid = false;
         entry.toLongLong(&isPid);
         if (!isPid) continue;
+        // Only the user's own: another user's process may be named as it likes.
+        struct stat st {};
+        if (::stat(QFile::encodeName(proc.filePath(entry)).constData(), &st) != 0 || st.st_uid != ::geteuid()) continue;
         const QString exe = executableOf(proc.filePath(entry));
         if (exe.isEmpty()) continue;
         const QString base = QFileInfo(exe).fileName();

@@ -47,6 +47,11 @@ QStringList backups(const TestDatabase& t) {
 }
 
 const QString kStop = QStringLiteral("Impossibile connettersi al DB.\rL'applicazione verrà arrestata.");
+// The stop of a program folder whose default database is missing: the reason follows.
+QString StopSenzaDatabase(const TestDatabase& t) {
+    return kStop + QStringLiteral("\rMotivo: il file del database \"%1\" non esiste.")
+                       .arg(kelvara::DatabasePredefinito(t.programDir(), false));
+}
 const QString kInUso = QStringLiteral("Kelvara è già in esecuzione o il database è in uso da un altro programma.");
 
 // The connect sequence as the host library runs it: the error it raises ("" when it connects),
@@ -151,7 +156,7 @@ TEST(Connessione, NoDatabaseStopsTheProgramOrFailsTheHostCreation) {
     EXPECT_EQ(t.createModule(QStringLiteral("ZELVO")), nullptr);
     ASSERT_EQ(t.messages().size(), 2);
     EXPECT_TRUE(t.messages()[0].contains(QStringLiteral("predefinite")));
-    EXPECT_EQ(t.messages()[1], kStop);
+    EXPECT_EQ(t.messages()[1], StopSenzaDatabase(t));
     EXPECT_EQ(DMQuillon, nullptr);
     // Inside the host library: an error for the host, no message box, the process goes on.
     int shown = 0;
@@ -172,7 +177,7 @@ TEST(Connessione, ABackupOfTheUsersSettingsIsNeverOverwrittenByTheDefaults) {
     EXPECT_EQ(LeggiFile(bak), mine);
     ASSERT_EQ(t.messages().size(), 2);
     EXPECT_TRUE(t.messages()[0].contains(bak)) << t.messages()[0].toStdString();
-    EXPECT_EQ(t.messages()[1], kStop);
+    EXPECT_EQ(t.messages()[1], StopSenzaDatabase(t));
     const QByteArray defaults = LeggiFile(t.configPath());
     EXPECT_NE(defaults, mine);
 
@@ -180,7 +185,7 @@ TEST(Connessione, ABackupOfTheUsersSettingsIsNeverOverwrittenByTheDefaults) {
     EXPECT_EQ(t.createModule(), nullptr);
     EXPECT_EQ(LeggiFile(bak), mine);
     EXPECT_EQ(LeggiFile(t.configPath()), defaults);
-    EXPECT_EQ(t.messages(), QStringList{kStop});
+    EXPECT_EQ(t.messages(), QStringList{StopSenzaDatabase(t)});
     EXPECT_EQ(backups(t), QStringList{QStringLiteral("CFGDB.txt.bak")});
 
     // Other settings of the user that fail as well: kept beside the first backup.
@@ -356,7 +361,7 @@ TEST(Connessione, SettingsHoldingTheDefaultValuesAreTheDefaultsWhateverTheirLine
         for (const QString& b : backups(t)) QFile::remove(t.programDir() + u'/' + b);
         EXPECT_EQ(t.createModule(), nullptr);
         // Nothing to replace: no backup, the file as it was, only the stop.
-        EXPECT_EQ(t.messages(), QStringList{kStop});
+        EXPECT_EQ(t.messages(), QStringList{StopSenzaDatabase(t)});
         EXPECT_TRUE(backups(t).isEmpty());
         EXPECT_EQ(LeggiFile(t.configPath()), impostazioni);
     }

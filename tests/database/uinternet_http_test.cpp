@@ -4,6 +4,7 @@
 #include "platform/net/Zip.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/HttpServer.h"
+#include "tests/support/Montaggi.h"
 
 #include <algorithm>
 #include <QDir>
@@ -121,6 +122,20 @@ TEST_F(Internet, DoDownloadTouchesNothingOfflineOrWhenTheDestinationCannotGo) {
     // A destination that cannot be deleted (here a folder with something in it).
     ScriviFileConCartelle(out.filePath("busy/inside.txt"), "x");
     EXPECT_FALSE(dl.DoDownload(server.url("/files/list.txt"), out.filePath("busy")));
+    EXPECT_EQ(server.requestCount("/files/list.txt"), 0);
+}
+
+// A download folder on a read-only disk (a read-only home): the server is not blamed, the
+// folder and the reason are named, and nothing is asked of the server.
+TEST_F(Internet, AFolderThatCannotBeWrittenIsNotAnUnreachableServer) {
+    QDir().mkpath(out.filePath("casa"));
+    QString perche;
+    auto sola = kvtest::Montaggio::bindSolaLettura(out.filePath("casa"), out.filePath("vista"), &perche);
+    if (!sola) GTEST_SKIP() << perche.toStdString();
+    EXPECT_FALSE(dl.DoDownload(server.url("/files/list.txt"), out.filePath("vista/dest.txt")));
+    EXPECT_FALSE(dl.lastUnreachable());
+    EXPECT_TRUE(dl.lastError().contains(QStringLiteral("\"%1\"").arg(out.filePath("vista")))) << dl.lastError().toStdString();
+    EXPECT_TRUE(dl.lastError().contains(QStringLiteral("il file system è in sola lettura"))) << dl.lastError().toStdString();
     EXPECT_EQ(server.requestCount("/files/list.txt"), 0);
 }
 

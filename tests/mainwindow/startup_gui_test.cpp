@@ -7,6 +7,7 @@
 #include "mainwindow/UMainListini.h"
 #include "platform/gui/NavBar.h"
 #include "platform/sys/MessageDlg.h"
+#include "tests/support/Montaggi.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
@@ -193,4 +194,35 @@ TEST(Avvio, KormelShowsItsOwnPanel) {
     EXPECT_FALSE(w.NavigatoreListini->isPanelVisible(5));
     EXPECT_NE(w.findChild<QWidget*>(QStringLiteral("OFFICEPAGE_LISTINO_KORMEL")), nullptr);
     EXPECT_TRUE(tableExists(QStringLiteral("AZIENDEKORMEL")));
+}
+
+// A home whose disk is read-only: the downloads' folder cannot be made. The start says so, with
+// the folder and the reason, and goes on to the main window (nothing else needs that folder).
+TEST(Avvio, ADownloadFolderThatCannotBeMadeIsSaidAtTheStart) {
+    QTemporaryDir cartelle;
+    QDir().mkpath(cartelle.path() + QStringLiteral("/casa"));
+    QString perche;
+    auto sola = kvtest::Montaggio::bindSolaLettura(cartelle.path() + QStringLiteral("/casa"),
+                                                    cartelle.path() + QStringLiteral("/vista"), &perche);
+    if (!sola) GTEST_SKIP() << perche.toStdString();
+    kvtest::TestDatabase db(kvtest::TestDatabase::Options{QStringLiteral("BRENTI"), false, true, true, {}});
+    QStringList messaggi;
+    auto previous = kv::setMessageDlgHook([&messaggi](const kv::MessageRequest& r) {
+        messaggi << r.text;
+        return int(kv::mrOk);
+    });
+    OpzioniAvvio o;
+    o.progetto = QStringLiteral("BRENTI");
+    o.cartellaProgramma = db.programDir();
+    o.cartellaAppData = cartelle.path() + QStringLiteral("/vista/.local/share");
+    o.cartellaDesktop = cartelle.path() + QStringLiteral("/desktop");
+    TWMainListini* w = PreparaKelvara(o);
+    EXPECT_NE(w, nullptr);
+    ChiudiKelvara();
+    kv::setMessageDlgHook(previous);
+    ASSERT_EQ(messaggi.size(), 1) << messaggi.join(u'|').toStdString();
+    EXPECT_TRUE(messaggi[0].contains(QStringLiteral("La cartella dei download \"%1/vista/.local/share/BRENTILIS/TEMP\"")
+                                         .arg(cartelle.path())))
+        << messaggi[0].toStdString();
+    EXPECT_TRUE(messaggi[0].contains(QStringLiteral("il file system è in sola lettura"))) << messaggi[0].toStdString();
 }

@@ -15,6 +15,10 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <langinfo.h>
+#include <string>
+
 TEST(TraduzioniQt, QtsOwnDialogsSpeakItalian) {
     ASSERT_TRUE(kv::installQtTranslations());
     EXPECT_TRUE(kv::installQtTranslations()) << "a second call keeps the one catalogue";
@@ -116,4 +120,33 @@ TEST(TraduzioniQt, TheSystemDatesAreNamedItalianUnlessOneLocaleIsNamedForAll) {
     else qputenv("LC_ALL", tutto);
     if (date.isEmpty()) qunsetenv("LC_TIME");
     else qputenv("LC_TIME", date);
+}
+
+// Naming the Italian locale for dates keeps the rest of the user's locale, also where the
+// machine has no Italian locale (the C library refuses a locale named as a whole when one of its
+// categories is missing); the programs started afterwards get the user's own LC_TIME back.
+TEST(TraduzioniQt, NamingTheItalianDatesKeepsTheRestOfTheUsersLocale) {
+    const QByteArray tutto = qgetenv("LC_ALL"), date = qgetenv("LC_TIME"), lingua = qgetenv("LANG");
+    const std::string prima = std::setlocale(LC_ALL, nullptr);
+    qunsetenv("LC_ALL");
+    qputenv("LC_TIME", "C");
+    qputenv("LANG", "C.UTF-8");
+    std::setlocale(LC_ALL, "C");
+    kv::dateDiSistemaInItaliano();
+    EXPECT_EQ(qgetenv("LC_TIME"), QByteArray("it_IT.UTF-8"));
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C.UTF-8");
+    EXPECT_STREQ(nl_langinfo(CODESET), "UTF-8");
+    // What the application does when it is made changes nothing of it.
+    std::setlocale(LC_ALL, "");
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C.UTF-8");
+    kv::ambienteDateDellUtente();
+    EXPECT_EQ(qgetenv("LC_TIME"), QByteArray("C"));
+
+    std::setlocale(LC_ALL, prima.c_str());
+    if (tutto.isEmpty()) qunsetenv("LC_ALL");
+    else qputenv("LC_ALL", tutto);
+    if (date.isEmpty()) qunsetenv("LC_TIME");
+    else qputenv("LC_TIME", date);
+    if (lingua.isEmpty()) qunsetenv("LANG");
+    else qputenv("LANG", lingua);
 }

@@ -6,7 +6,10 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -56,35 +59,83 @@ std::unique_ptr<Montaggio> Montaggio::memoria(const QString& punto, int kb, QStr
     return std::unique_ptr<Montaggio>(new Montaggio(punto));
 }
 
-std::unique_ptr<Montaggio> Montaggio::fat(const QString& immagine, const QString& punto, int kb, QString* perche) {
-    *perche = MontaggioImpossibile();
-    if (!perche->isEmpty()) return nullptr;
-    const QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.vfat"), {"/usr/sbin", "/sbin", "/usr/bin"});
+namespace {
+
+// A disk image of `kb` kilobytes made by `mkfs` with `opzioni`, loop-mounted at `punto`.
+bool MontaImmagine(const QString& mkfsNome, const QStringList& opzioni, const QString& pacchetto, const QString& tipo,
+                   const QString& immagine, const QString& punto, int kb, QString* perche) {
+    const QString mkfs = QStandardPaths::findExecutable(mkfsNome, {"/usr/sbin", "/sbin", "/usr/bin"});
     if (mkfs.isEmpty()) {
-        *perche = QStringLiteral("mkfs.vfat (dosfstools) is not installed");
-        return nullptr;
+        *perche = QStringLiteral("%1 (%2) is not installed").arg(mkfsNome, pacchetto);
+        return false;
     }
     QFile f(immagine);
     if (!f.open(QIODevice::WriteOnly) || !f.resize(qint64(kb) * 1024)) {
         *perche = QStringLiteral("cannot make the image %1").arg(immagine);
-        return nullptr;
+        return false;
     }
     f.close();
     QProcess p;
-    p.start(mkfs, {immagine});
+    p.start(mkfs, opzioni + QStringList{immagine});
     if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        *perche = QStringLiteral("mkfs.vfat failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
-        return nullptr;
+        *perche = QStringLiteral("%1 failed: ").arg(mkfsNome) + QString::fromLocal8Bit(p.readAllStandardError());
+        return false;
     }
     QDir().mkpath(punto);
     QProcess m;
     m.start(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), immagine, punto});
     if (!m.waitForFinished(60000) || m.exitCode() != 0) {
-        *perche = QStringLiteral("this machine cannot mount a FAT image (%1)")
-                      .arg(QString::fromLocal8Bit(m.readAllStandardError()).section(u'\n', 0, 0).trimmed());
-        return nullptr;
+        *perche = QStringLiteral("this machine cannot mount a %1 image (%2)")
+                      .arg(tipo, QString::fromLocal8Bit(m.readAllStandardError()).section(u'\n', 0, 0).trimmed());
+        return false;
     }
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<Montaggio> Montaggio::fat(const QString& immagine, const QString& punto, int kb, QString* perche) {
+    *perche = MontaggioImpossibile();
+    if (!perche->isEmpty()) return nullptr;
+    if (!MontaImmagine(QStringLiteral("mkfs.vfat"), {}, QStringLiteral("dosfstools"), QStringLiteral("FAT"), immagine, punto,
+                       kb, perche))
+        return nullptr;
     return std::unique_ptr<Montaggio>(new Montaggio(punto));
+}
+
+std::unique_ptr<Montaggio> Montaggio::ext4(const QString& immagine, const QString& punto, int kb, QString* perche) {
+    *perche = MontaggioImpossibile();
+    if (!perche->isEmpty()) return nullptr;
+    if (!MontaImmagine(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F")}, QStringLiteral("e2fsprogs"),
+                       QStringLiteral("ext4"), immagine, punto, kb, perche))
+        return nullptr;
+    return std::unique_ptr<Montaggio>(new Montaggio(punto));
+}
+
+bool Montaggio::spegni(QString* perche) {
+    // ext4's own ioctl (EXT4_IOC_SHUTDOWN = _IOR('X', 125, __u32)), without flushing its journal.
+    constexpr unsigned long kShutdown = 0x8004587DUL;
+    const std::uint32_t senzaGiornale = 2; // EXT4_GOING_FLAGS_NOLOGFLUSH
+    const int fd = ::open(QFile::encodeName(punto_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        *perche = QStringLiteral("cannot open %1: %2").arg(punto_, sistema());
+        return false;
+    }
+    const int r = ::ioctl(fd, kShutdown, &senzaGiornale);
+    const QString errore = sistema();
+    ::close(fd);
+    if (r != 0) *perche = QStringLiteral("the file system at %1 cannot be shut down: %2").arg(punto_, errore);
+    return r == 0;
+}
+
+bool Montaggio::soloLettura(QString* perche) {
+    QProcess m;
+    m.start(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), punto_});
+    if (!m.waitForFinished(60000) || m.exitCode() != 0) {
+        *perche = QStringLiteral("mount -o remount,ro %1: %2").arg(punto_, QString::fromLocal8Bit(m.readAllStandardError()).trimmed());
+        return false;
+    }
+    return true;
 }
 
 Montaggio::~Montaggio() {

@@ -27,6 +27,16 @@ public:
     // whose names are found whatever their letter case. Needs mkfs.vfat and the kernel's vfat.
     static std::unique_ptr<Montaggio> fat(const QString& immagine, const QString& punto, int kb, QString* perche);
 
+    // An ext4 file system in the image file `immagine` (made, `kb` kilobytes), loop-mounted at
+    // `punto` (created when missing). Needs mkfs.ext4 and the kernel's loop devices.
+    static std::unique_ptr<Montaggio> ext4(const QString& immagine, const QString& punto, int kb, QString* perche);
+    // The file system as the kernel leaves it when its disk fails: every further open, read or
+    // write fails with an input/output error (EIO), while access() still says that its folders
+    // can be written. An ext4 file system only; false with the reason otherwise.
+    bool spegni(QString* perche);
+    // Remounted read-only, as ext4 does after an error of its disk (errors=remount-ro).
+    bool soloLettura(QString* perche);
+
     ~Montaggio();
     Montaggio(const Montaggio&) = delete;
     Montaggio& operator=(const Montaggio&) = delete;
